@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace hoxtest {
+
+// Answers the next modal window that opens: waits for it (up to timeoutMs), lets `inspect`
+// look at it, then clicks the button whose caption (without "&") is `button`. Returns at once;
+// the answer happens while the caller's modal loop runs. An empty `button` only inspects.
+// The number of windows answered so far can be read with answeredCount().
+void answerNextModal(const QString &button, std::function<void(QWidget *)> inspect = {},
+                     int timeoutMs = 5000);
+int answeredCount();
+// Failures seen by the answerer (no window came, no such button); empty when all went well.
+QString answerFailures();
+void resetAnswers();
+
+// Clicks the button with this caption (without "&") inside `window`; false when none is found.
+bool clickButton(QWidget *window, const QString &caption);
+
+// Saves a PNG of the window into $HOXLEY_SCREENSHOTS/<name>.png when that variable is set.
+void screenshot(QWidget *window, const QString &name);
+
+}  // namespace hoxtest
