@@ -1,0 +1,1 @@
+hoxley_test(test_program_state CORE SOURCES test_ProgramState.cpp)
