@@ -15,6 +15,14 @@ enum ErrorNumber : int {
     errFileNotFound = 53,
     errPathFileAccess = 75,   // path/file access error
     errPathNotFound = 76,
+    errBadFileNameOrNumber = 52,
+    errBadFileMode = 54,
+    errFileAlreadyOpen = 55,
+    errDeviceIO = 57,          // a read that failed
+    errFileExists = 58,
+    errDiskFull = 61,          // a write that failed
+    errBadRecordNumber = 63,
+    errPermissionDenied = 70,
     errCancel = 32755,        // a common dialog was cancelled
     errMissingDll = 453,      // DLL entry point not found
 };

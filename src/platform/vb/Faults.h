@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// The fault seam of the file layer: tests make the n-th write or read from now fail, so that
+// failure paths can be driven also when the tests run as root. Process-wide.
+//
+// A child process can be armed through the environment: HOXLEY_FAIL_WRITE=<n> and
+// HOXLEY_FAIL_READ=<n> are read once, at the first write or read.
+namespace vb::faults {
+
+// The n-th write from now fails (1: the next one) with error 61; 0 disarms.
+void failNthWrite(int n);
+// The n-th read from now fails (1: the next one) with error 57; 0 disarms.
+void failNthRead(int n);
+// Disarms both and sets the counters back to 0.
+void reset();
+
+// Writes and reads seen since the last reset (every Put, every Get, every chunk FileCopy writes).
+int writesSeen();
+int readsSeen();
+
+// Called by the file layer before each write / read; raises vb::Error when this one must fail.
+void beforeWrite(const QString &path);
+void beforeRead(const QString &path);
+
+}  // namespace vb::faults

@@ -1,0 +1,208 @@
+#include "FileOps.h"
+
+#include "BinaryFile.h"
+#include "Error.h"
+#include "Faults.h"
+#include "Wildcard.h"
+
+#include <QDir>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vb {
+
+namespace {
+
+QByteArray native(const QString &path)
+{
+    return path.toLocal8Bit();
+}
+
+bool lstatOf(const QString &path, struct stat &st)
+{
+    return ::lstat(native(path).constData(), &st) == 0;
+}
+
+bool isDir(const QString &path)
+{
+    struct stat st {};
+    return ::stat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void splitPath(const QString &path, QString &folder, QString &name)
+{
+    const int slash = path.lastIndexOf('/');
+    folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+    name = path.mid(slash + 1);
+}
+
+[[noreturn]] void fail(int number, const QString &path, const char *text)
+{
+    throw Error(number, path, text);
+}
+
+void deleteOne(const QString &path)
+{
+    struct stat st {};
+    if (!lstatOf(path, st))
+        fail(errFileNotFound, path, "File not found");
+    if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
+        fail(errPathFileAccess, path, "Path/File access error");
+    if (isHeldOpen(path) && !S_ISLNK(st.st_mode))
+        fail(errFileAlreadyOpen, path, "File already open");
+    if (::unlink(native(path).constData()) != 0)
+        fail(errPathFileAccess, path, "Path/File access error");
+}
+
+int copyBytes(int in, int out, const QString &source, const QString &destination)
+{
+    char buffer[1 << 16];
+    for (;;) {
+        faults::beforeRead(source);
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errDeviceIO;
+        if (n == 0)
+            return 0;
+        faults::beforeWrite(destination);
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return errDiskFull;
+            done += w;
+        }
+    }
+}
+
+}  // namespace
+
+QStringList matchingFiles(const QString &folder, const QString &pattern, bool includeHidden)
+{
+    QStringList names;
+    QDir dir(folder);
+    QDir::Filters filters = QDir::Files | QDir::System;
+    if (includeHidden)
+        filters |= QDir::Hidden;
+    for (const QString &n : dir.entryList(filters, QDir::Name))
+        if (matchesWildcard(pattern, n))
+            names << n;
+    return names;
+}
+
+void kill(const QString &pathPattern)
+{
+    QString folder, pattern;
+    splitPath(pathPattern, folder, pattern);
+    if (!isDir(folder))
+        fail(errPathNotFound, pathPattern, "Path not found");
+    if (!hasWildcards(pattern)) {
+        struct stat st {};
+        if (pattern.isEmpty() || !lstatOf(pathPattern, st) || S_ISDIR(st.st_mode))
+            fail(errFileNotFound, pathPattern, "File not found");
+        deleteOne(pathPattern);
+        return;
+    }
+    const QStringList names = matchingFiles(folder, pattern);
+    if (names.isEmpty())
+        fail(errFileNotFound, pathPattern, "File not found");
+    const QString prefix = folder.endsWith('/') ? folder : folder + '/';
+    for (const QString &n : names)
+        deleteOne(prefix + n);
+}
+
+void fileCopy(const QString &source, const QString &destination)
+{
+    struct stat src {};
+    if (::stat(native(source).constData(), &src) != 0 || S_ISDIR(src.st_mode))
+        fail(errno == ENOTDIR ? errPathNotFound : errFileNotFound, source, "File not found");
+    QString folder, leaf;
+    splitPath(destination, folder, leaf);
+    if (!isDir(folder))
+        fail(errPathNotFound, destination, "Path not found");
+    struct stat dst {};
+    if (::stat(native(destination).constData(), &dst) == 0) {
+        if (S_ISDIR(dst.st_mode) || !(dst.st_mode & S_IWUSR)
+            || (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino))
+            fail(errPathFileAccess, destination, "Path/File access error");
+        if (isHeldOpen(destination))
+            fail(errFileAlreadyOpen, destination, "File already open");
+    }
+    if (isHeldOpen(source))
+        fail(errFileAlreadyOpen, source, "File already open");
+    const int in = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        fail(errPathFileAccess, source, "Path/File access error");
+    const int out = ::open(native(destination).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                           src.st_mode & 0777);
+    if (out < 0) {
+        ::close(in);
+        fail(errPathFileAccess, destination, "Path/File access error");
+    }
+    int failure = 0;
+    try {
+        failure = copyBytes(in, out, source, destination);
+    } catch (...) {
+        ::close(in);
+        ::close(out);
+        throw;
+    }
+    ::close(in);
+    if (::close(out) != 0 && !failure)
+        failure = errDiskFull;
+    if (failure)
+        fail(failure, destination, failure == errDiskFull ? "Disk full" : "Device I/O error");
+}
+
+void mkDir(const QString &path)
+{
+    if (::mkdir(native(path).constData(), 0777) == 0)
+        return;
+    fail(errno == ENOENT || errno == ENOTDIR ? errPathNotFound : errPathFileAccess, path,
+          errno == ENOENT ? "Path not found" : "Path/File access error");
+}
+
+void rmDir(const QString &path)
+{
+    if (::rmdir(native(path).constData()) == 0)
+        return;
+    fail(errno == ENOENT || errno == ENOTDIR ? errPathNotFound : errPathFileAccess, path,
+          errno == ENOENT ? "Path not found" : "Path/File access error");
+}
+
+void name(const QString &oldPath, const QString &newPath)
+{
+    struct stat st {};
+    if (!lstatOf(oldPath, st))
+        fail(errFileNotFound, oldPath, "File not found");
+    if (lstatOf(newPath, st))
+        fail(errFileExists, newPath, "File already exists");
+    if (isHeldOpen(oldPath))
+        fail(errFileAlreadyOpen, oldPath, "File already open");
+    if (::rename(native(oldPath).constData(), native(newPath).constData()) != 0)
+        fail(errno == ENOENT ? errPathNotFound : errPathFileAccess, newPath,
+              "Path/File access error");
+}
+
+qint64 fileLen(const QString &path)
+{
+    struct stat st {};
+    if (::stat(native(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
+        fail(errFileNotFound, path, "File not found");
+    return st.st_size;
+}
+
+bool isReadOnly(const QString &path)
+{
+    struct stat st {};
+    return ::stat(native(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode)
+           && !(st.st_mode & S_IWUSR);
+}
+
+}  // namespace vb

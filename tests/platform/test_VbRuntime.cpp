@@ -1,0 +1,66 @@
+#include "platform/vb/Events.h"
+#include "platform/vb/Process.h"
+#include "platform/vb/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+using namespace vb;
+
+TEST(VbRuntime, RndIsSeededByRandomizeAndRepeatable)
+{
+    setTimerClock([] { return 1234.5; });
+    randomize();
+    const double a = rnd(), b = rnd();
+    randomize(1234.5);
+    EXPECT_EQ(rnd(), a);
+    EXPECT_EQ(rnd(), b);
+    EXPECT_NE(a, b);
+    for (int i = 0; i < 1000; ++i) {
+        const double r = rnd();
+        ASSERT_GE(r, 0.0);
+        ASSERT_LT(r, 1.0);
+    }
+    randomize(99.0);
+    EXPECT_NE(rnd(), a);
+    setTimerClock({});
+}
+
+TEST(VbRuntime, GeneratorCanBeReplaced)
+{
+    setRandomGenerator([] { return 0.25; });
+    EXPECT_EQ(rnd(), 0.25);
+    setRandomGenerator({});
+    EXPECT_NE(rnd(), 0.25);
+}
+
+TEST(VbRuntime, PauseSecondsTurnsUntilTheClockMovesOn)
+{
+    long long now = 100;
+    int reads = 0;
+    setSecondsClock([&] { ++reads; return reads % 3 == 0 ? ++now : now; });
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    pauseSeconds(2);
+    EXPECT_EQ(now, 102);
+    EXPECT_TRUE(timerRan);  // events were handled while waiting
+    setSecondsClock({});
+}
+
+TEST(VbRuntime, EndProcessGoesThroughTheHook)
+{
+    int code = -1;
+    auto previous = setEndProcessHook([&](int c) { code = c; });
+    endProcess(3);
+    EXPECT_EQ(code, 3);
+    setEndProcessHook([](int) { throw 42; });
+    EXPECT_THROW(endProcess(), int);
+    setEndProcessHook(previous);
+}
+
+TEST(VbRuntime, EndProcessEndsAtOnceByDefault)
+{
+    EXPECT_EXIT({ setEndProcessHook({}); endProcess(7); }, ::testing::ExitedWithCode(7), "");
+}
