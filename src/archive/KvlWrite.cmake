@@ -1,0 +1,11 @@
+# Creating archives and adding entries: the writer, its journal and the shared copy loop.
+target_sources(hox_archive PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/KvlCopy.h
+    ${CMAKE_CURRENT_LIST_DIR}/KvlCopy.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/KvlJournal.h
+    ${CMAKE_CURRENT_LIST_DIR}/KvlJournal.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/KvlSupport.h
+    ${CMAKE_CURRENT_LIST_DIR}/KvlSupport.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/KvlWrite.h
+    ${CMAKE_CURRENT_LIST_DIR}/KvlWrite.cpp)
+target_link_libraries(hox_archive PUBLIC hox_vb ZLIB::ZLIB)

@@ -1,0 +1,380 @@
+#include "archive/KvlWrite.h"
+
+#include "archive/ArchiveWindow.h"
+#include "archive/KvlCopy.h"
+#include "archive/KvlFormat.h"
+#include "archive/KvlJournal.h"
+#include "archive/KvlSupport.h"
+#include "archive/modEncrypt.h"
+#include "common/ProgramState.h"
+#include "platform/vb/BinaryFile.h"
+#include "platform/vb/Error.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::function<QDateTime()> &addClock()
+{
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+
+QDateTime nowLocal()
+{
+    return addClock() ? addClock()() : QDateTime::currentDateTime();
+}
+
+// 100-nanosecond intervals between 1 January 1601 and 1 January 1970.
+constexpr qint64 FileTimeEpochOffset = 116444736000000000LL;
+
+KvlFileTime fileTimeOf(qint64 seconds, quint32 nanoseconds)
+{
+    const quint64 t = quint64(seconds * 10000000LL + nanoseconds / 100 + FileTimeEpochOffset);
+    return {quint32(t & 0xffffffffu), quint32(t >> 32)};
+}
+
+// The temporary copy of a compressed or encrypted add: the file NameADD in the temp folder, or
+// another name there when that file is the one being added (or NameADD is not a plain name).
+// It is created afresh, exclusively, after any stale file of its name is deleted, and deleted
+// again when the add ends.
+class TempCopy {
+public:
+    ~TempCopy() { remove(); }
+
+    const QString &path() const { return path_; }
+
+    void create(const QString &tempFolder, const QString &name, const QString &fileAdd)
+    {
+        QString folder = tempFolder;
+        if (!folder.endsWith('/'))
+            folder += '/';
+        const QString base = kvlsupport::IsPlainEntryName(name) ? name : QString("hoxley-add");
+        QString candidate = folder + base;
+        for (int n = 1; kvlsupport::SameFile(candidate, fileAdd); ++n)
+            candidate = folder + base + QString(".~%1").arg(n);
+        path_ = candidate;
+        const QByteArray native = QFile::encodeName(path_);
+        ::unlink(native.constData());
+        int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0600);
+        if (fd < 0) {
+            path_.clear();
+            throw vb::Error(vb::errPathFileAccess, "KvlAdd", "cannot create the temporary copy");
+        }
+        ::close(fd);
+        owned_ = true;
+    }
+
+    // The add is over: the copy goes (its result is ignored, as TryDeleteFile's).
+    void remove()
+    {
+        if (owned_)
+            kvlsupport::TryDeleteFile(path_);
+        owned_ = false;
+    }
+
+private:
+    QString path_;
+    bool owned_ = false;
+};
+
+QByteArray readWhole(const QString &path)
+{
+    vb::BinaryFile f(path, vb::BinaryFile::Access::Read);
+    const qint64 n = f.lof();
+    if (n <= 0)  // an array cannot have length 0
+        throw vb::Error(vb::errSubscript, "KvlAdd", "empty file");
+    return f.get(1, n);
+}
+
+void writeWhole(const QString &path, const QByteArray &bytes)
+{
+    vb::BinaryFile f(path, vb::BinaryFile::Access::Write);
+    f.put(1, bytes);
+    f.close();
+}
+
+// What the archive looks like before the add.
+struct ArchiveLayout {
+    qint64 length = 0;
+    QByteArray header;
+    qint64 position = 0;  // P: where the new data block goes
+    QByteArray oldDirectory;
+};
+
+// Reads the header and the old directory. False when the header is short or its
+// DirectoryPosition is neither 0 nor inside the file: writing from there would hit the header.
+bool readLayout(vb::BinaryFile &archive, ArchiveLayout &layout)
+{
+    layout.length = archive.lof();
+    if (layout.length < kvl::HeaderSize)
+        return false;
+    layout.header = archive.get(1, kvl::HeaderSize);
+    const qint64 dp = kvl::ReadInt32LE(layout.header.constData() + kvl::DirectoryPositionOffset);
+    if (dp == 0) {
+        layout.position = layout.length + 1;
+        return true;
+    }
+    if (dp < kvl::HeaderSize + 1 || dp > layout.length + 1)
+        return false;
+    layout.position = dp;
+    layout.oldDirectory = archive.get(dp, layout.length - dp + 1);
+    return true;
+}
+
+// A name the directory can hold: not empty (an empty name ends every walk: the archive would
+// list as empty), no zero byte, at most 254 bytes (a longer text makes the archive unreadable).
+bool storableName(const QByteArray &name)
+{
+    return !name.isEmpty() && !name.contains('\0') && name.size() < kvl::TextWindow;
+}
+
+kvl::EntryRecord makeRecord(const QString &fileAdd, const QString &nameAdd, qint64 position,
+                            qint64 stored, qint64 originalSize)
+{
+    kvl::EntryRecord r;
+    r.dataPosition = int32_t(position);
+    r.storedSize = int32_t(stored);
+    r.name = nameAdd.toUtf8();
+    r.created = CreatedText(FileTimeToSystemTime(FindFileData(fileAdd).ftCreationTime));
+    r.originalSize = QByteArray::number(originalSize);
+    r.added = AddedText(nowLocal(), QLocale::system());
+    return r;
+}
+
+qint64 roundHalfEven(double v)
+{
+    return qint64(std::nearbyint(v));
+}
+
+void addRow(ArchiveWindow &window, ProgramState &state, const kvl::EntryRecord &r,
+            qint64 originalSize)
+{
+    qint64 w = roundHalfEven(100.0 / double(originalSize) * double(r.storedSize));
+    if (w > 100)
+        w = 100;
+    const QString sizeText = kvlsupport::FormatByteSize(int32_t(originalSize)) + "  ("
+                             + QString::number(originalSize) + ") bytes";
+    kvlsupport::AddListEntry(state, window, QString::fromUtf8(r.name), r.dataPosition,
+                             r.storedSize, sizeText, QString::fromUtf8(r.created), int(100 - w),
+                             QString::fromUtf8(r.added), int32_t(originalSize));
+}
+
+// The add proper (steps from the temporary copy on). Throws on any failure after the archive
+// was touched; the caller rolls the journal back.
+class Adder {
+public:
+    Adder(ProgramState &state, ArchiveWindow &window, const QString &fileKvl,
+          const QString &fileAdd, const QString &nameAdd)
+        : state_(state), window_(window), fileKvl_(fileKvl), fileAdd_(fileAdd), nameAdd_(nameAdd)
+    {
+    }
+    ~Adder()
+    {
+        if (journalWritten_) {
+            archive_.close();
+            kvljournal::recover(fileKvl_);
+        }
+    }
+
+    bool run();
+
+private:
+    ProgramState &state_;
+    ArchiveWindow &window_;
+    const QString fileKvl_, fileAdd_, nameAdd_;
+    TempCopy temp_;
+    vb::BinaryFile archive_;
+    bool journalWritten_ = false;
+
+    bool prepareFileToStore(QString &fileToStore);
+    bool write(const QString &fileToStore, qint64 originalSize);
+};
+
+bool Adder::prepareFileToStore(QString &fileToStore)
+{
+    fileToStore = fileAdd_;
+    if (state_.IsCompressed == vbTrue) {
+        temp_.create(state_.TempFolder, nameAdd_, fileAdd_);
+        if (kvlsupport::CompressFile(window_, fileAdd_, temp_.path(), state_.CompressionLevel)
+            != 0)
+            return false;
+        fileToStore = temp_.path();
+    }
+    if (state_.IsEncrypted == vbTrue) {
+        QByteArray bytes = readWhole(fileAdd_);
+        modEncrypt::CryptBytes(bytes, state_.ArchiveKey, fileAdd_, state_.CryptDirection,
+                               window_);
+        temp_.create(state_.TempFolder, nameAdd_, fileAdd_);
+        writeWhole(temp_.path(), bytes);
+        fileToStore = temp_.path();
+    }
+    return true;
+}
+
+bool Adder::run()
+{
+    state_.CryptDirection = 1;
+    if (!kvlsupport::ChkFile(state_, window_, fileKvl_))
+        return false;
+    if (!KvlRecoverJournal(fileKvl_) || !storableName(nameAdd_.toUtf8())
+        || kvlsupport::SameFile(fileAdd_, fileKvl_))
+        return false;
+    const qint64 originalSize = kvlsupport::FileLength(fileAdd_);
+    if (originalSize >= kvl::PositionLimit)
+        return false;
+    QString fileToStore;
+    if (!prepareFileToStore(fileToStore))
+        return false;
+    if (!kvlsupport::FileHasData(fileKvl_) || !kvlsupport::FileHasData(fileToStore))
+        return false;
+    if (!kvlsupport::KvlValid(state_, window_, fileKvl_))
+        return false;
+    return write(fileToStore, originalSize);
+}
+
+bool Adder::write(const QString &fileToStore, qint64 originalSize)
+{
+    archive_.open(fileKvl_, vb::BinaryFile::Access::ReadWrite);
+    ArchiveLayout layout;
+    if (!readLayout(archive_, layout))
+        return false;
+    vb::BinaryFile source(fileToStore, vb::BinaryFile::Access::Read);
+    const qint64 stored = source.lof();
+    const kvl::EntryRecord record =
+        makeRecord(fileAdd_, nameAdd_, layout.position, stored, originalSize);
+    const QByteArray directory = layout.oldDirectory + kvl::EncodeEntryRecord(record);
+    const qint64 finalLength = layout.position - 1 + stored + directory.size();
+    if (stored < 1 || stored >= kvl::PositionLimit || finalLength >= kvl::PositionLimit)
+        return false;
+
+    window_.SetBusyStepText("Adding " + kvlsupport::FileNameOf(fileToStore));
+    window_.RepaintBusy();
+    kvljournal::write(fileKvl_, layout.length, layout.header, layout.position - 1,
+                      layout.oldDirectory);
+    journalWritten_ = true;
+    kvlcopy::CopyBlock(source, 1, archive_, layout.position, stored, kvlcopy::Direction::Add,
+                       state_.IsSwap == vbTrue, window_);
+    source.close();
+    archive_.put(layout.position + stored, directory);
+    archive_.putLong(kvl::DirectoryPositionOffset + 1, int32_t(layout.position + stored));
+    archive_.close();
+    kvljournal::commit(fileKvl_);
+    journalWritten_ = false;
+
+    if (state_.RowOnAdd == vbTrue) {
+        try {
+            addRow(window_, state_, record, originalSize);
+        } catch (...) {
+            return false;  // the entry is written; only the row failed
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+KvlFindData FindFileData(const QString &path)
+{
+    KvlFindData d;
+    kvlsupport::FileTimes t;
+    if (!kvlsupport::ReadFileTimes(path, t))
+        return d;
+    d.dwFileAttributes = t.attributes;
+    d.ftCreationTime = fileTimeOf(t.birthSeconds, t.birthNanoseconds);
+    d.ftLastAccessTime = fileTimeOf(t.accessSeconds, t.accessNanoseconds);
+    d.ftLastWriteTime = fileTimeOf(t.writeSeconds, t.writeNanoseconds);
+    d.nFileSizeHigh = quint32(quint64(t.size) >> 32);
+    d.nFileSizeLow = quint32(quint64(t.size) & 0xffffffffu);
+    d.cFileName = kvlsupport::FileNameOf(path);
+    return d;
+}
+
+KvlSystemTime FileTimeToSystemTime(const KvlFileTime &time)
+{
+    const qint64 ticks = qint64((quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+    const qint64 ms = (ticks - FileTimeEpochOffset) / 10000;
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    KvlSystemTime s;
+    s.wYear = uint16_t(t.date().year());
+    s.wMonth = uint16_t(t.date().month());
+    s.wDayOfWeek = uint16_t(t.date().dayOfWeek() % 7);
+    s.wDay = uint16_t(t.date().day());
+    s.wHour = uint16_t(t.time().hour());
+    s.wMinute = uint16_t(t.time().minute());
+    s.wSecond = uint16_t(t.time().second());
+    s.wMilliseconds = uint16_t(t.time().msec());
+    return s;
+}
+
+QByteArray CreatedText(const KvlSystemTime &t)
+{
+    return QString("%1/%2/%3 %4:%5:%6")
+        .arg(t.wDay)
+        .arg(t.wMonth)
+        .arg(t.wYear)
+        .arg(t.wHour)
+        .arg(t.wMinute)
+        .arg(t.wSecond)
+        .toUtf8();
+}
+
+QByteArray AddedText(const QDateTime &localTime, const QLocale &locale)
+{
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    // The system's time format names no zone: drop the zone field and the blanks around it.
+    timeFormat.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*")));
+    return (locale.toString(localTime.date(), QLocale::ShortFormat) + ' '
+            + locale.toString(localTime.time(), timeFormat))
+        .toUtf8();
+}
+
+void SetKvlAddClock(std::function<QDateTime()> clock)
+{
+    addClock() = std::move(clock);
+}
+
+bool KvlCreate(ProgramState &state, ArchiveWindow &window, const ShowNewArchiveDialog &showFrmNew,
+               const QString &FileName)
+{
+    try {
+        state.NewArchiveType = 0;
+        if (showFrmNew)
+            showFrmNew();
+        if (state.NewArchiveType < 0 || state.NewArchiveType > 3)
+            return false;
+        const auto kind = kvl::ArchiveKind(state.NewArchiveType);
+        kvlsupport::ShowArchiveKind(state, window, kind);
+        if (kvlsupport::FileHasData(FileName))
+            return false;
+        vb::BinaryFile f(FileName, vb::BinaryFile::Access::ReadWrite);
+        f.put(1, kvl::EncodeHeader(kind, 0));
+        f.close();
+        // Whatever journal lay beside an earlier file of this name is not this archive's.
+        ::unlink(QFile::encodeName(kvljournal::journalPath(FileName)).constData());
+        state.CurrentArchivePath = FileName;
+        window.ReadyLights();
+        window.EnableArchiveTools();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool KvlAdd(ProgramState &state, ArchiveWindow &window, const QString &FileKvl,
+            const QString &FileAdd, const QString &NameADD)
+{
+    try {
+        Adder adder(state, window, FileKvl, FileAdd, NameADD);
+        return adder.run();
+    } catch (...) {
+        return false;
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class ArchiveWindow;
+struct ProgramState;
+
+// The Windows find-data records that FindFileData fills (the fields the program reads).
+struct KvlFileTime {
+    uint32_t dwLowDateTime = 0;   // 100-nanosecond intervals since 1 January 1601, UTC
+    uint32_t dwHighDateTime = 0;
+};
+struct KvlSystemTime {
+    uint16_t wYear = 0, wMonth = 0, wDayOfWeek = 0, wDay = 0;
+    uint16_t wHour = 0, wMinute = 0, wSecond = 0, wMilliseconds = 0;
+};
+struct KvlFindData {
+    uint32_t dwFileAttributes = 0;
+    KvlFileTime ftCreationTime;   // birth time, else the modification time
+    KvlFileTime ftLastAccessTime;
+    KvlFileTime ftLastWriteTime;
+    uint32_t nFileSizeHigh = 0;
+    uint32_t nFileSizeLow = 0;
+    QString cFileName;
+    QString cAlternateFileName;
+};
+
+// The find data of a path; every field zero when nothing is found.
+KvlFindData FindFileData(const QString &path);
+// FileTimeToSystemTime, in UTC.
+KvlSystemTime FileTimeToSystemTime(const KvlFileTime &time);
+
+// The created text of an entry: day/month/year hour:minute:second, no leading zeros.
+QByteArray CreatedText(const KvlSystemTime &time);
+// The added text: the date in the locale's short date format, one blank, the time in the
+// locale's time format without any time-zone part (07/03/2001 18:05:12 in en_GB).
+QByteArray AddedText(const QDateTime &localTime, const QLocale &locale);
+
+// The clock of the added text (local time). Tests install a fixed one; an empty function puts
+// the real clock back.
+void SetKvlAddClock(std::function<QDateTime()> clock);
+
+// Shows the new-archive dialog FrmNew modally; it leaves the chosen index in NewArchiveType.
+using ShowNewArchiveDialog = std::function<void()>;
+
+// KvlCreate: asks for the kind of a new archive and writes its 10-byte header. False when
+// FileName already holds data (nothing is written then) or the header cannot be written.
+bool KvlCreate(ProgramState &state, ArchiveWindow &window, const ShowNewArchiveDialog &showFrmNew,
+               const QString &FileName);
+
+// KvlAdd: appends the file FileAdd to the archive FileKvl as the entry NameADD, compressed or
+// encrypted as the open archive's kind says, and writes the directory behind it. True when the
+// entry was written. A failure at any moment, the process being killed included, leaves the
+// archive with its old entries (see KvlJournal.h); refused before anything is written: a file
+// that is the archive itself, a damaged header, a name that the directory cannot hold, and a
+// file or an archive that would reach 2,147,483,647 bytes.
+bool KvlAdd(ProgramState &state, ArchiveWindow &window, const QString &FileKvl,
+            const QString &FileAdd, const QString &NameADD);
