@@ -1,0 +1,216 @@
+#include "CommonDialog.h"
+
+#include "platform/vb/Error.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+namespace commondialog {
+
+QList<FilterEntry> parseFilter(const QString &filter)
+{
+    QList<FilterEntry> entries;
+    const QStringList parts = filter.split('|');
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        FilterEntry e;
+        e.description = parts[i];
+        for (const QString &p : parts[i + 1].split(';', Qt::SkipEmptyParts))
+            e.patterns << p.trimmed();
+        entries << e;
+    }
+    return entries;
+}
+
+namespace {
+
+bool isEveryFile(const QString &pattern)
+{
+    return pattern == "*.*" || pattern == "*";
+}
+
+// A Windows pattern as a Qt wildcard: only "*" and "?" are special.
+QString qtWildcard(const QString &pattern)
+{
+    if (isEveryFile(pattern))
+        return "*";
+    QString out;
+    for (QChar c : pattern) {
+        if (c == '[')
+            out += "[[]";
+        else
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool matchesPattern(const QString &fileName, const QString &pattern)
+{
+    if (isEveryFile(pattern))
+        return true;
+    const QRegularExpression re(
+        QRegularExpression::wildcardToRegularExpression(qtWildcard(pattern)),
+        QRegularExpression::CaseInsensitiveOption);
+    return re.match(fileName).hasMatch();
+}
+
+bool matchesAny(const QString &fileName, const QStringList &patterns)
+{
+    for (const QString &p : patterns) {
+        if (matchesPattern(fileName, p))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace commondialog
+
+namespace {
+
+using commondialog::FilterEntry;
+
+// The non-native file dialog with the Windows checks done before it accepts a name.
+class FileChooser : public QFileDialog {
+public:
+    FileChooser(QWidget *owner, int32_t flags, const QList<FilterEntry> &filters)
+        : QFileDialog(owner), flags_(flags), filters_(filters)
+    {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setOption(QFileDialog::DontConfirmOverwrite);
+        setFileMode(QFileDialog::AnyFile);
+        setObjectName(CommonDialog::objectNameText);
+        connect(this, &QFileDialog::filterSelected, this, [this](const QString &text) {
+            applyFilter(nameFilters().indexOf(text));
+        });
+    }
+
+    // Name filters as Windows applies them: without regard to case, "*.*" every file.
+    void applyFilter(int index)
+    {
+        auto *model = findChild<QFileSystemModel *>();
+        if (!model)
+            return;
+        model->setFilter(model->filter() & ~QDir::CaseSensitive);
+        QStringList patterns;
+        if (index >= 0 && index < filters_.size()) {
+            for (const QString &p : filters_[index].patterns)
+                patterns << (p == "*.*" ? QString("*") : p);
+        }
+        model->setNameFilters(patterns);
+    }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (files.isEmpty())
+            return;
+        const QFileInfo info(files.first());
+        if (info.isDir()) {
+            QFileDialog::accept();  // opens the folder
+            return;
+        }
+        if (!checksPass(info))
+            return;
+        QFileDialog::accept();
+    }
+
+private:
+    bool checksPass(const QFileInfo &info)
+    {
+        const bool mustExist = flags_ & CommonDialog::cdlOFNFileMustExist;
+        const bool pathMustExist = mustExist || (flags_ & CommonDialog::cdlOFNPathMustExist);
+        if (pathMustExist && !QFileInfo(info.absolutePath()).isDir()) {
+            warn(info.fileName() + "\nPath does not exist.\nCheck the path and try again.");
+            return false;
+        }
+        if (mustExist && !info.exists()) {
+            warn(info.fileName() + "\nFile not found.\nCheck the file name and try again.");
+            return false;
+        }
+        if ((flags_ & CommonDialog::cdlOFNOverwritePrompt) && acceptMode() == AcceptSave
+            && info.exists()) {
+            const auto answer = QMessageBox::warning(
+                this, windowTitle(),
+                info.fileName() + " already exists.\nDo you want to replace it?",
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            return answer == QMessageBox::Yes;
+        }
+        return true;
+    }
+
+    void warn(const QString &text) { QMessageBox::warning(this, windowTitle(), text); }
+
+    int32_t flags_;
+    QList<FilterEntry> filters_;
+};
+
+QString displayText(const FilterEntry &e)
+{
+    // Qt reads the patterns from the last "(...)"; the real filter is set by applyFilter.
+    if (e.description.trimmed().endsWith(')'))
+        return e.description;
+    return e.description + " (" + e.patterns.join(' ') + ")";
+}
+
+}  // namespace
+
+void CommonDialog::ShowOpen()
+{
+    show(false);
+}
+
+void CommonDialog::ShowSave()
+{
+    show(true);
+}
+
+void CommonDialog::show(bool save)
+{
+    const QList<FilterEntry> filters = commondialog::parseFilter(Filter);
+    FileChooser dialog(owner_, Flags, filters);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (!DialogTitle.isEmpty())
+        dialog.setWindowTitle(DialogTitle);
+    QString suffix = DefaultExt;
+    if (suffix.startsWith('.'))
+        suffix.remove(0, 1);
+    dialog.setDefaultSuffix(suffix);
+
+    QStringList names;
+    for (const FilterEntry &e : filters)
+        names << displayText(e);
+    if (!names.isEmpty()) {
+        dialog.setNameFilters(names);
+        const int index = qBound(0, FilterIndex - 1, int(names.size()) - 1);
+        dialog.selectNameFilter(names[index]);
+        dialog.applyFilter(index);
+    }
+
+    const QFileInfo preset(FileName);
+    if (!FileName.isEmpty() && FileName.contains('/') && preset.absoluteDir().exists()) {
+        dialog.setDirectory(preset.absolutePath());
+        dialog.selectFile(preset.fileName());
+    } else {
+        dialog.setDirectory(QDir::currentPath());
+        if (!FileName.isEmpty())
+            dialog.selectFile(FileName);
+    }
+
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        if (CancelError)
+            throw vb::Error(vb::errCancel, "CommonDialog", "Cancel was selected.");
+        return;
+    }
+    const QFileInfo chosen(dialog.selectedFiles().first());
+    FileName = chosen.absoluteFilePath();
+    FileTitle = chosen.fileName();
+    if (!names.isEmpty())
+        FilterIndex = int(names.indexOf(dialog.selectedNameFilter())) + 1;
+    if (!(Flags & cdlOFNNoChangeDir))
+        QDir::setCurrent(chosen.absolutePath());
+}

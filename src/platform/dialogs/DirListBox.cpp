@@ -1,0 +1,86 @@
+#include "DirListBox.h"
+
+#include "platform/vb/Error.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString cleanFolder(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString childPath(const QString &folder, const QString &name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+}  // namespace
+
+DirListBox::DirListBox(QWidget *parent)
+    : QListWidget(parent)
+{
+    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        try {
+            setPath(item->data(Qt::UserRole).toString());
+        } catch (const vb::Error &) {
+            // A folder that vanished stays unopened; the list shows what is there now.
+            fill();
+        }
+    });
+    path_ = cleanFolder(QDir::currentPath());
+    fill();
+}
+
+void DirListBox::setPath(const QString &path)
+{
+    const QString folder = cleanFolder(path);
+    const QFileInfo info(folder);
+    if (!info.isDir() || !info.isReadable() || !info.isExecutable())
+        throw vb::Error(vb::errPathNotFound, "DirListBox", "Path not found");
+    const bool changed = folder != path_;
+    path_ = folder;
+    fill();
+    if (changed)
+        emit Change();
+}
+
+void DirListBox::Refresh()
+{
+    fill();
+}
+
+QString DirListBox::List(int row) const
+{
+    const QListWidgetItem *it = item(row);
+    return it ? it->data(Qt::UserRole).toString() : QString();
+}
+
+void DirListBox::fill()
+{
+    clear();
+    QStringList chain;
+    for (QString p = path_; ; p = QFileInfo(p).path()) {
+        chain.prepend(p);
+        if (p == "/" || p == QFileInfo(p).path())
+            break;
+    }
+    int depth = 0;
+    QListWidgetItem *open = nullptr;
+    for (const QString &p : chain) {
+        const QString name = p == "/" ? QString("/") : QFileInfo(p).fileName();
+        open = new QListWidgetItem(QString(depth * 2, ' ') + name, this);
+        open->setData(Qt::UserRole, p);
+        ++depth;
+    }
+    const QDir dir(path_);
+    const QStringList subs = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot,
+                                           QDir::Name | QDir::IgnoreCase);
+    for (const QString &name : subs) {
+        auto *it = new QListWidgetItem(QString(depth * 2, ' ') + name, this);
+        it->setData(Qt::UserRole, childPath(path_, name));
+    }
+    setCurrentItem(open);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QListWidget>
+
+// The folder list: the open folder's ancestors down to it, then its subfolders. A double click
+// opens a folder; a single click only highlights it. Path has no trailing separator except "/".
+class DirListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit DirListBox(QWidget *parent = nullptr);
+
+    QString Path() const { return path_; }
+    // Opens a folder; raises vb::Error 76 (path not found) when it cannot be listed, leaving
+    // the list as it was. Raises Change when the open folder changes.
+    void setPath(const QString &path);
+    void Refresh();
+    // The full path of the folder shown at a row.
+    QString List(int row) const;
+
+signals:
+    void Change();
+
+private:
+    void fill();
+    QString path_;
+};

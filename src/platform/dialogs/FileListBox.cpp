@@ -1,0 +1,58 @@
+#include "FileListBox.h"
+
+#include "CommonDialog.h"
+#include "platform/vb/Error.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+FileListBox::FileListBox(QWidget *parent)
+    : QListWidget(parent), path_(QDir::currentPath())
+{
+    setSortingEnabled(false);
+    fill();
+}
+
+void FileListBox::setPath(const QString &path)
+{
+    const QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QFileInfo info(folder);
+    if (!info.isDir() || !info.isReadable() || !info.isExecutable())
+        throw vb::Error(vb::errPathNotFound, "FileListBox", "Path not found");
+    path_ = folder;
+    fill();
+}
+
+void FileListBox::setPattern(const QString &pattern)
+{
+    pattern_ = pattern;
+    fill();
+}
+
+void FileListBox::Refresh()
+{
+    fill();
+}
+
+QString FileListBox::List(int index) const
+{
+    const QListWidgetItem *it = item(index);
+    return it ? it->text() : QString();
+}
+
+void FileListBox::fill()
+{
+    clear();
+    const QStringList patterns = pattern_.split(';', Qt::SkipEmptyParts);
+    QStringList names;
+    const QFileInfoList files = QDir(path_).entryInfoList(QDir::Files, QDir::NoSort);
+    for (const QFileInfo &f : files) {
+        if (commondialog::matchesAny(f.fileName(), patterns))
+            names << f.fileName();
+    }
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int c = QString::compare(a, b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    addItems(names);
+}

@@ -1,0 +1,166 @@
+#include "platform/dialogs/CommonDialog.h"
+
+#include "FileDialogDriver.h"
+#include "ModalAnswer.h"
+#include "TestEnv.h"
+#include "platform/vb/Error.h"
+
+#include <QFileSystemModel>
+#include <QMessageBox>
+
+namespace {
+
+class CommonDialogTest : public hoxtest::TestEnv {
+protected:
+    void SetUp() override
+    {
+        TestEnv::SetUp();
+        hoxtest::resetAnswers();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(hoxtest::answerFailures(), "");
+        TestEnv::TearDown();
+    }
+    // Answers the message box that the next click raises, keeping its text.
+    void answerMessage(QString *text, const QString &button, std::function<void()> then = {})
+    {
+        hoxtest::answerNextModal(button, [text, then](QWidget *w) {
+            if (auto *box = qobject_cast<QMessageBox *>(w))
+                *text = box->text();
+            if (then)
+                then();
+        });
+    }
+};
+
+int raisedNumber(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const vb::Error &e) {
+        return e.number;
+    }
+    return 0;
+}
+
+TEST(CommonDialogFilter, PatternsMatchAsWindowsDoes)
+{
+    struct Case {
+        const char *name, *pattern;
+        bool match;
+    } cases[] = {
+        {"a.Hox", "*.Hox", true},     {"A.HOX", "*.hox", true},  {"a.hoxx", "*.Hox", false},
+        {"README", "*.*", true},      {"a.b.c", "*.*", true},    {"README", "*", true},
+        {"x1.txt", "x?.txt", true},   {"x12.txt", "x?.txt", false},
+        {"[a].txt", "[a].txt", true}, {"a.txt", "[a].txt", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(commondialog::matchesPattern(c.name, c.pattern), c.match)
+            << c.name << " ~ " << c.pattern;
+
+    const auto entries = commondialog::parseFilter("Hox File (*.Hox)|*.Hox|Pictures|*.bmp;*.jpg");
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].description, "Hox File (*.Hox)");
+    EXPECT_EQ(entries[1].patterns, QStringList({"*.bmp", "*.jpg"}));
+}
+
+TEST_F(CommonDialogTest, OpenReturnsPathAndTitleAndKeepsThemForTheNextUse)
+{
+    const QString file = writeFile("data/report.txt", "x");
+    CommonDialog cd;
+    cd.Flags = 0x180C;
+    cd.DialogTitle = "ADD files to archive";
+    cd.Filter = "All files (*.*)|*.*";
+    cd.CancelError = true;
+    QStringList filters;
+    bool caseSensitive = true;
+    answerFileDialog(file, "Open", [&](QFileDialog *d) {
+        EXPECT_EQ(d->windowTitle(), "ADD files to archive");
+        auto *model = d->findChild<QFileSystemModel *>();
+        ASSERT_NE(model, nullptr);
+        filters = model->nameFilters();
+        caseSensitive = model->filter() & QDir::CaseSensitive;
+    });
+    cd.ShowOpen();
+    EXPECT_EQ(cd.FileName, file);
+    EXPECT_EQ(cd.FileTitle, "report.txt");
+    EXPECT_EQ(filters, QStringList{"*"});
+    EXPECT_FALSE(caseSensitive);
+
+    // The next use opens in the same folder with the same name, and a cancel keeps both.
+    QString shownName, shownDir;
+    answerFileDialog(QString(), "Cancel", [&](QFileDialog *d) {
+        shownName = d->findChild<QLineEdit *>("fileNameEdit")->text();
+        shownDir = d->directory().absolutePath();
+    });
+    EXPECT_EQ(raisedNumber([&] { cd.ShowOpen(); }), vb::errCancel);
+    EXPECT_EQ(shownName, "report.txt");
+    EXPECT_EQ(shownDir, path("data"));
+    EXPECT_EQ(cd.FileName, file);
+}
+
+TEST_F(CommonDialogTest, CancelWithoutCancelErrorRaisesNothing)
+{
+    CommonDialog cd;
+    cd.FileName = "keep.txt";
+    answerFileDialog(QString(), "Cancel");
+    EXPECT_EQ(raisedNumber([&] { cd.ShowSave(); }), 0);
+    EXPECT_EQ(cd.FileName, "keep.txt");
+}
+
+TEST_F(CommonDialogTest, MissingFileOrFolderIsRefusedAndTheDialogStays)
+{
+    struct Case {
+        int32_t flags;
+        QString name;
+        QString expected;
+    } cases[] = {
+        {0x180C, path("data") + "/missing.txt", "missing.txt\nFile not found."},
+        {0xC0E, root() + "/no-such-folder/new.Hox", "new.Hox\nPath does not exist."},
+    };
+    path("data/");
+    for (const Case &c : cases) {
+        CommonDialog cd;
+        cd.Flags = c.flags;
+        cd.CancelError = true;
+        QString warning;
+        answerFileDialog(c.name, (c.flags & 0x1000) ? "Open" : "Save", [&](QFileDialog *) {
+            // After the refusal the dialog is still there: cancel it.
+            answerMessage(&warning, "OK", [] { hoxtest::answerNextModal("Cancel"); });
+        });
+        EXPECT_EQ(raisedNumber([&] { (c.flags & 0x1000) ? cd.ShowOpen() : cd.ShowSave(); }),
+                  vb::errCancel);
+        EXPECT_TRUE(warning.startsWith(c.expected)) << warning.toStdString();
+    }
+}
+
+TEST_F(CommonDialogTest, SaveAsksBeforeReplacingAndAddsTheDefaultExtension)
+{
+    const QString existing = writeFile("out/old.Hox", "data");
+    CommonDialog cd;
+    cd.Flags = 0xC0E;
+    cd.Filter = "Hox File (*.Hox)|*.Hox|All files (*.*)|*.*";
+    cd.DefaultExt = ".Hox";
+    cd.CancelError = true;
+
+    QString question;
+    answerFileDialog(existing, "Save", [&](QFileDialog *) { answerMessage(&question, "Yes"); });
+    cd.ShowSave();
+    EXPECT_EQ(question, "old.Hox already exists.\nDo you want to replace it?");
+    EXPECT_EQ(cd.FileName, existing);
+
+    answerFileDialog(path("out") + "/fresh", "Save");
+    cd.ShowSave();
+    EXPECT_EQ(cd.FileName, path("out") + "/fresh.Hox");
+    EXPECT_EQ(cd.FileTitle, "fresh.Hox");
+
+    // Without the flag nothing is asked.
+    cd.Flags = 0x80C;
+    answerFileDialog(existing, "Save");
+    cd.ShowSave();
+    EXPECT_EQ(cd.FileName, existing);
+    EXPECT_EQ(hoxtest::answeredCount(), 4);
+}
+
+}  // namespace
