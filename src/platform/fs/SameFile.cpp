@@ -1,0 +1,16 @@
+#include "SameFile.h"
+
+#include <sys/stat.h>
+
+namespace fs {
+
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa {}, sb {};
+    if (::stat(a.toLocal8Bit().constData(), &sa) != 0
+        || ::stat(b.toLocal8Bit().constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace fs

@@ -1,0 +1,1 @@
+hoxley_test(test_fs CORE SOURCES test_Fs.cpp LIBS hox_fs)
