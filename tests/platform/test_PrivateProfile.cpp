@@ -1,0 +1,141 @@
+#include "TestEnv.h"
+#include "platform/profile/PrivateProfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <thread>
+
+using win::GetPrivateProfileString;
+using win::WritePrivateProfileString;
+
+namespace {
+
+class PrivateProfileTest : public hoxtest::TestEnv {
+protected:
+    QString ini() const { return path("prog/Settings.ini"); }
+
+    QByteArray read(const char *section, const char *key, uint32_t size = 100,
+                    const char *def = nullptr)
+    {
+        QByteArray buf(int(size), '*');
+        const uint32_t n = GetPrivateProfileString(section, key, def, buf.data(), size, ini());
+        const QByteArray text(buf.constData(), qstrnlen(buf.constData(), size));
+        EXPECT_EQ(n, uint32_t(text.size()));
+        return text;
+    }
+};
+
+TEST_F(PrivateProfileTest, Reads)
+{
+    const QByteArray longValue(120, 'v');
+    struct Case {
+        const char *what;
+        QByteArray file;  // empty: no file
+        const char *section, *key;
+        QByteArray expected;
+    } cases[] = {
+        {"missing file", {}, "Settings", "Report", ""},
+        {"missing section", "[Other]\r\nReport=True\r\n", "Settings", "Report", ""},
+        {"missing key", "[Settings]\r\nGrid=1\r\n", "Settings", "Report", ""},
+        {"names without case", "[sETTINGS]\r\nrePORT=True\r\n", "Settings", "Report", "True"},
+        {"LF file", "[Settings]\nGrid=0\nSort=1\n", "Settings", "Sort", "1"},
+        {"no last line break", "[Settings]\r\nSort=1", "Settings", "Sort", "1"},
+        {"spaced", "  [ Settings ]  \r\n  ExPath =  /a b  \r\n", "Settings", "ExPath", "/a b"},
+        {"quoted", "[Settings]\r\nExPath=\" /a b \"\r\n", "Settings", "ExPath", " /a b "},
+        {"one quote only", "[Settings]\r\nExPath=\"/a\r\n", "Settings", "ExPath", "\"/a"},
+        {"empty value", "[Settings]\r\nExPath=\r\n", "Settings", "ExPath", ""},
+        {"first of two", "[S]\r\nk=1\r\nk=2\r\n[S]\r\nk=3\r\n", "S", "k", "1"},
+        {"next section ends it", "[A]\r\n[B]\r\nk=2\r\n", "A", "k", ""},
+        {"comment is no key", "[S]\r\n;k=1\r\n", "S", ";k", ""},
+        {"cut to the buffer", "[S]\r\nk=" + longValue + "\r\n", "S", "k", longValue.left(99)},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(ini());
+        if (!c.file.isEmpty())
+            writeFile("prog/Settings.ini", c.file);
+        EXPECT_EQ(read(c.section, c.key), c.expected) << c.what;
+    }
+}
+
+TEST_F(PrivateProfileTest, DefaultAndNameLists)
+{
+    writeFile("prog/Settings.ini", "[A]\r\nx=1\r\ny=2\r\n[B]\r\n");
+    EXPECT_EQ(read("A", "z", 100, "fallback  "), "fallback");
+    QByteArray buf(16, '*');
+    EXPECT_EQ(GetPrivateProfileString("a", nullptr, nullptr, buf.data(), 16, ini()), 4u);
+    EXPECT_EQ(buf.left(5), QByteArray("x\0y\0\0", 5));
+    EXPECT_EQ(GetPrivateProfileString(nullptr, nullptr, nullptr, buf.data(), 16, ini()), 4u);
+    EXPECT_EQ(buf.left(5), QByteArray("A\0B\0\0", 5));
+}
+
+TEST_F(PrivateProfileTest, WritesKeepEveryOtherLineByteForByte)
+{
+    const QByteArray before = "; written by hand\n[Settings]\nUnknown = keep me \nReport=True\n"
+                              "\n[Compression]\r\nLevel=6\r\n# odd line\r\n";
+    writeFile("prog/Settings.ini", before);
+    struct Step {
+        const char *section, *key, *value;
+        QByteArray expected;
+    } steps[] = {
+        {"compression", "LEVEL", "-1",
+         "; written by hand\n[Settings]\nUnknown = keep me \nReport=True\n"
+         "\n[Compression]\r\nLevel=-1\r\n# odd line\r\n"},
+        {"Compression", "Level", "-1", {}},  // unchanged
+        {"Settings", "Grid", "1",
+         "; written by hand\n[Settings]\nUnknown = keep me \nReport=True\nGrid=1\n"
+         "\n[Compression]\r\nLevel=-1\r\n# odd line\r\n"},
+        {"TipSettings", "Report", "0",
+         "; written by hand\n[Settings]\nUnknown = keep me \nReport=True\nGrid=1\n"
+         "\n[Compression]\r\nLevel=-1\r\n# odd line\r\n\n[TipSettings]\nReport=0\n"},
+        {"Settings", "Unknown", nullptr,
+         "; written by hand\n[Settings]\nReport=True\nGrid=1\n"
+         "\n[Compression]\r\nLevel=-1\r\n# odd line\r\n\n[TipSettings]\nReport=0\n"},
+    };
+    QByteArray expected = before;
+    for (const Step &s : steps) {
+        EXPECT_TRUE(WritePrivateProfileString(s.section, s.key, s.value, ini()));
+        if (!s.expected.isEmpty())
+            expected = s.expected;
+        EXPECT_EQ(readFile(ini()), expected) << s.section << "/" << s.key;
+    }
+}
+
+TEST_F(PrivateProfileTest, FirstWriteCreatesTheFileWithWindowsLineBreaks)
+{
+    EXPECT_TRUE(WritePrivateProfileString("Compression", "Level", "1", ini()));
+    EXPECT_TRUE(WritePrivateProfileString("Settings", "ExPath", "", ini()));
+    EXPECT_EQ(readFile(ini()), "[Compression]\r\nLevel=1\r\n\r\n[Settings]\r\nExPath=\r\n");
+}
+
+TEST_F(PrivateProfileTest, RefusedAndFailingWritesChangeNothing)
+{
+    writeFile("prog/Settings.ini", "[Settings]\r\nExPath=/old\r\n");
+    EXPECT_FALSE(WritePrivateProfileString("Settings", "ExPath", "/a\r\n[Evil]", ini()));
+    EXPECT_FALSE(WritePrivateProfileString("Settings", "Ex\nPath", "/a", ini()));
+    EXPECT_FALSE(WritePrivateProfileString("Set\rtings", "ExPath", "/a", ini()));
+    EXPECT_EQ(readFile(ini()), "[Settings]\r\nExPath=/old\r\n");
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", root() + "/missing/dir/Settings.ini"));
+    // No temporary file is left beside the settings.
+    const QStringList left = QDir(root() + "/prog").entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left.filter(QRegularExpression("^\\.Settings\\.ini\\.[^l]")), QStringList());
+}
+
+TEST_F(PrivateProfileTest, ConcurrentWritersLoseNoKey)
+{
+    auto writer = [this](char name) {
+        for (int i = 0; i < 40; ++i) {
+            const QByteArray key = name + QByteArray::number(i);
+            WritePrivateProfileString("S", key.constData(), "v", ini());
+        }
+    };
+    std::thread a(writer, 'a'), b(writer, 'b');
+    a.join();
+    b.join();
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(read("S", ("a" + QByteArray::number(i)).constData()), "v");
+        EXPECT_EQ(read("S", ("b" + QByteArray::number(i)).constData()), "v");
+    }
+}
+
+}  // namespace
