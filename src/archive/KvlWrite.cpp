@@ -4,9 +4,13 @@
 #include "archive/KvlCopy.h"
 #include "archive/KvlFormat.h"
 #include "archive/KvlJournal.h"
+#include "archive/KvlOpen.h"
+#include "archive/ListEntry.h"
+#include "archive/modCompression.h"
 #include "archive/KvlSupport.h"
 #include "archive/modEncrypt.h"
 #include "common/ProgramState.h"
+#include "platform/fs/SameFile.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
 
@@ -31,15 +35,6 @@ QDateTime nowLocal()
     return addClock() ? addClock()() : QDateTime::currentDateTime();
 }
 
-// 100-nanosecond intervals between 1 January 1601 and 1 January 1970.
-constexpr qint64 FileTimeEpochOffset = 116444736000000000LL;
-
-KvlFileTime fileTimeOf(qint64 seconds, quint32 nanoseconds)
-{
-    const quint64 t = quint64(seconds * 10000000LL + nanoseconds / 100 + FileTimeEpochOffset);
-    return {quint32(t & 0xffffffffu), quint32(t >> 32)};
-}
-
 // The temporary copy of a compressed or encrypted add: the file NameADD in the temp folder, or
 // another name there when that file is the one being added (or NameADD is not a plain name).
 // It is created afresh, exclusively, after any stale file of its name is deleted, and deleted
@@ -57,7 +52,7 @@ public:
             folder += '/';
         const QString base = kvlsupport::IsPlainEntryName(name) ? name : QString("hoxley-add");
         QString candidate = folder + base;
-        for (int n = 1; kvlsupport::SameFile(candidate, fileAdd); ++n)
+        for (int n = 1; fs::sameFile(candidate, fileAdd); ++n)
             candidate = folder + base + QString(".~%1").arg(n);
         path_ = candidate;
         const QByteArray native = QFile::encodeName(path_);
@@ -143,28 +138,21 @@ kvl::EntryRecord makeRecord(const QString &fileAdd, const QString &nameAdd, qint
     r.dataPosition = int32_t(position);
     r.storedSize = int32_t(stored);
     r.name = nameAdd.toUtf8();
-    r.created = CreatedText(FileTimeToSystemTime(FindFileData(fileAdd).ftCreationTime));
+    fs::SystemTime created;
+    fs::fileTimeToSystemTime(FindFileData(fileAdd).ftCreationTime, created);
+    r.created = CreatedText(created);
     r.originalSize = QByteArray::number(originalSize);
     r.added = AddedText(nowLocal(), QLocale::system());
     return r;
 }
 
-qint64 roundHalfEven(double v)
-{
-    return qint64(std::nearbyint(v));
-}
-
 void addRow(ArchiveWindow &window, ProgramState &state, const kvl::EntryRecord &r,
             qint64 originalSize)
 {
-    qint64 w = roundHalfEven(100.0 / double(originalSize) * double(r.storedSize));
-    if (w > 100)
-        w = 100;
-    const QString sizeText = kvlsupport::FormatByteSize(int32_t(originalSize)) + "  ("
-                             + QString::number(originalSize) + ") bytes";
-    kvlsupport::AddListEntry(state, window, QString::fromUtf8(r.name), r.dataPosition,
-                             r.storedSize, sizeText, QString::fromUtf8(r.created), int(100 - w),
-                             QString::fromUtf8(r.added), int32_t(originalSize));
+    const int32_t size = int32_t(originalSize);
+    AddListEntry(state, window, QString::fromUtf8(r.name), r.dataPosition, r.storedSize,
+                 listentry::SizeText(size), QString::fromUtf8(r.created),
+                 listentry::RatioOf(size, r.storedSize), QString::fromUtf8(r.added), size);
 }
 
 // The add proper (steps from the temporary copy on). Throws on any failure after the archive
@@ -203,7 +191,8 @@ bool Adder::prepareFileToStore(QString &fileToStore)
     fileToStore = fileAdd_;
     if (state_.IsCompressed == vbTrue) {
         temp_.create(state_.TempFolder, nameAdd_, fileAdd_);
-        if (kvlsupport::CompressFile(window_, fileAdd_, temp_.path(), state_.CompressionLevel)
+        if (modCompression::CompressFile(fileAdd_, temp_.path(), state_.CompressionLevel,
+                                         window_)
             != 0)
             return false;
         fileToStore = temp_.path();
@@ -222,10 +211,10 @@ bool Adder::prepareFileToStore(QString &fileToStore)
 bool Adder::run()
 {
     state_.CryptDirection = 1;
-    if (!kvlsupport::ChkFile(state_, window_, fileKvl_))
+    if (!ChkFile(state_, window_, fileKvl_))
         return false;
     if (!KvlRecoverJournal(fileKvl_) || !storableName(nameAdd_.toUtf8())
-        || kvlsupport::SameFile(fileAdd_, fileKvl_))
+        || fs::sameFile(fileAdd_, fileKvl_))
         return false;
     const qint64 originalSize = kvlsupport::FileLength(fileAdd_);
     if (originalSize >= kvl::PositionLimit)
@@ -235,7 +224,7 @@ bool Adder::run()
         return false;
     if (!kvlsupport::FileHasData(fileKvl_) || !kvlsupport::FileHasData(fileToStore))
         return false;
-    if (!kvlsupport::KvlValid(state_, window_, fileKvl_))
+    if (!KvlValid(state_, window_, fileKvl_))
         return false;
     return write(fileToStore, originalSize);
 }
@@ -281,40 +270,12 @@ bool Adder::write(const QString &fileToStore, qint64 originalSize)
 
 }  // namespace
 
-KvlFindData FindFileData(const QString &path)
+fs::FindData FindFileData(const QString &path)
 {
-    KvlFindData d;
-    kvlsupport::FileTimes t;
-    if (!kvlsupport::ReadFileTimes(path, t))
-        return d;
-    d.dwFileAttributes = t.attributes;
-    d.ftCreationTime = fileTimeOf(t.birthSeconds, t.birthNanoseconds);
-    d.ftLastAccessTime = fileTimeOf(t.accessSeconds, t.accessNanoseconds);
-    d.ftLastWriteTime = fileTimeOf(t.writeSeconds, t.writeNanoseconds);
-    d.nFileSizeHigh = quint32(quint64(t.size) >> 32);
-    d.nFileSizeLow = quint32(quint64(t.size) & 0xffffffffu);
-    d.cFileName = kvlsupport::FileNameOf(path);
-    return d;
+    return fs::findFileData(path);
 }
 
-KvlSystemTime FileTimeToSystemTime(const KvlFileTime &time)
-{
-    const qint64 ticks = qint64((quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime);
-    const qint64 ms = (ticks - FileTimeEpochOffset) / 10000;
-    const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-    KvlSystemTime s;
-    s.wYear = uint16_t(t.date().year());
-    s.wMonth = uint16_t(t.date().month());
-    s.wDayOfWeek = uint16_t(t.date().dayOfWeek() % 7);
-    s.wDay = uint16_t(t.date().day());
-    s.wHour = uint16_t(t.time().hour());
-    s.wMinute = uint16_t(t.time().minute());
-    s.wSecond = uint16_t(t.time().second());
-    s.wMilliseconds = uint16_t(t.time().msec());
-    return s;
-}
-
-QByteArray CreatedText(const KvlSystemTime &t)
+QByteArray CreatedText(const fs::SystemTime &t)
 {
     return QString("%1/%2/%3 %4:%5:%6")
         .arg(t.wDay)
@@ -351,7 +312,7 @@ bool KvlCreate(ProgramState &state, ArchiveWindow &window, const ShowNewArchiveD
         if (state.NewArchiveType < 0 || state.NewArchiveType > 3)
             return false;
         const auto kind = kvl::ArchiveKind(state.NewArchiveType);
-        kvlsupport::ShowArchiveKind(state, window, kind);
+        ShowArchiveKind(state, window, kind);
         if (kvlsupport::FileHasData(FileName))
             return false;
         vb::BinaryFile f(FileName, vb::BinaryFile::Access::ReadWrite);

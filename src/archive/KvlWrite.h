@@ -4,39 +4,20 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include "platform/fs/FindData.h"
+
 #include <cstdint>
 #include <functional>
 
 class ArchiveWindow;
 struct ProgramState;
 
-// The Windows find-data records that FindFileData fills (the fields the program reads).
-struct KvlFileTime {
-    uint32_t dwLowDateTime = 0;   // 100-nanosecond intervals since 1 January 1601, UTC
-    uint32_t dwHighDateTime = 0;
-};
-struct KvlSystemTime {
-    uint16_t wYear = 0, wMonth = 0, wDayOfWeek = 0, wDay = 0;
-    uint16_t wHour = 0, wMinute = 0, wSecond = 0, wMilliseconds = 0;
-};
-struct KvlFindData {
-    uint32_t dwFileAttributes = 0;
-    KvlFileTime ftCreationTime;   // birth time, else the modification time
-    KvlFileTime ftLastAccessTime;
-    KvlFileTime ftLastWriteTime;
-    uint32_t nFileSizeHigh = 0;
-    uint32_t nFileSizeLow = 0;
-    QString cFileName;
-    QString cAlternateFileName;
-};
-
-// The find data of a path; every field zero when nothing is found.
-KvlFindData FindFileData(const QString &path);
-// FileTimeToSystemTime, in UTC.
-KvlSystemTime FileTimeToSystemTime(const KvlFileTime &time);
+// FindFileData: the find data of a path (fs::findFileData), every field zero when nothing is
+// found. KvlAdd takes the created text from its ftCreationTime.
+fs::FindData FindFileData(const QString &path);
 
 // The created text of an entry: day/month/year hour:minute:second, no leading zeros.
-QByteArray CreatedText(const KvlSystemTime &time);
+QByteArray CreatedText(const fs::SystemTime &time);
 // The added text: the date in the locale's short date format, one blank, the time in the
 // locale's time format without any time-zone part (07/03/2001 18:05:12 in en_GB).
 QByteArray AddedText(const QDateTime &localTime, const QLocale &locale);

@@ -1,0 +1,169 @@
+#include "archive/KvlExtract.h"
+
+#include "archive/ArchiveWindow.h"
+#include "archive/KvlCopy.h"
+#include "archive/KvlFormat.h"
+#include "archive/KvlJournal.h"
+#include "archive/KvlOpen.h"
+#include "archive/modCompression.h"
+#include "archive/KvlSupport.h"
+#include "archive/modEncrypt.h"
+#include "common/ProgramState.h"
+#include "platform/vb/BinaryFile.h"
+#include "platform/vb/Error.h"
+
+#include <QFile>
+#include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A name that cannot stand as one path component, at the end of the destination built from it.
+bool nameFormsUnsafePath(const QString &name, const QString &destination)
+{
+    if (kvlsupport::IsPlainEntryName(name))
+        return false;
+    return destination == name || destination.endsWith('/' + name)
+           || destination.endsWith('\\' + name);
+}
+
+// The first record of the name (lower case), if the walk finds one before an empty record.
+std::optional<kvl::EntryRecord> findEntry(const QString &archivePath, const QString &name,
+                                          int32_t &directoryPosition)
+{
+    QFile file(archivePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw vb::Error(vb::errPathFileAccess, "KvlExtract", "cannot open the archive");
+    kvl::ArchiveBytes bytes(file);
+    kvl::DirectoryWalker walk(bytes);
+    directoryPosition = walk.directoryPosition();
+    if (directoryPosition == 0)
+        return std::nullopt;
+    const QString wanted = name.toLower();
+    kvl::EntryRecord record;
+    while (walk.next(record)) {
+        if (QString::fromUtf8(record.name).toLower() == wanted)
+            return record;
+    }
+    return std::nullopt;
+}
+
+// The stored bytes lie inside the data blocks: after the header, before the directory.
+bool insideDataBlocks(const kvl::EntryRecord &r, int32_t directoryPosition)
+{
+    return r.dataPosition >= kvl::HeaderSize + 1 && r.storedSize >= 1
+           && qint64(r.dataPosition) - 1 + r.storedSize <= qint64(directoryPosition) - 1;
+}
+
+void createExclusively(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    ::unlink(native.constData());
+    int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
+    if (fd < 0)
+        throw vb::Error(vb::errPathFileAccess, "KvlExtract", "cannot create the copy");
+    ::close(fd);
+}
+
+// Whatever a failed extraction wrote goes again: the destination and the decryption copy.
+class Leftovers {
+public:
+    ~Leftovers()
+    {
+        if (done_)
+            return;
+        for (const QString &p : paths_)
+            kvlsupport::DeleteFileQuiet(p);
+    }
+    void add(const QString &path) { paths_ << path; }
+    void keep() { done_ = true; }
+
+private:
+    QStringList paths_;
+    bool done_ = false;
+};
+
+void decryptInPlace(ProgramState &state, ArchiveWindow &window, const QString &destination,
+                    Leftovers &leftovers)
+{
+    const QString copy = DecryptionCopyPath(state.TempFolder);
+    leftovers.add(copy);
+    createExclusively(copy);
+    QByteArray bytes;
+    {
+        vb::BinaryFile from(destination, vb::BinaryFile::Access::Read);
+        bytes = from.get(1, from.lof());
+    }
+    {
+        vb::BinaryFile to(copy, vb::BinaryFile::Access::Write);
+        to.put(1, bytes);
+    }
+    {
+        vb::BinaryFile from(copy, vb::BinaryFile::Access::Read);
+        bytes = from.get(1, from.lof());
+    }
+    modEncrypt::CryptBytes(bytes, state.ArchiveKey, destination, state.CryptDirection, window);
+    {
+        vb::BinaryFile to(destination, vb::BinaryFile::Access::ReadWrite);
+        to.put(1, bytes);
+    }
+    kvlsupport::DeleteFileQuiet(copy);
+}
+
+bool extract(ProgramState &state, ArchiveWindow &window, const QString &archivePath,
+             const QString &name, const QString &destination)
+{
+    state.CryptDirection = -1;
+    if (!ChkFile(state, window, archivePath))
+        return false;
+    if (!KvlRecoverJournal(archivePath) || name.isEmpty()
+        || nameFormsUnsafePath(name, destination))
+        return false;
+    if (!kvlsupport::FileHasData(archivePath) || kvlsupport::FileHasData(destination))
+        return false;
+    if (!KvlValid(state, window, archivePath))
+        return false;
+    int32_t directoryPosition = 0;
+    const auto entry = findEntry(archivePath, name, directoryPosition);
+    if (!entry || !insideDataBlocks(*entry, directoryPosition))
+        return false;
+
+    window.SetBusyStepText("Extracting " + name);
+    Leftovers leftovers;
+    {
+        vb::BinaryFile archive(archivePath, vb::BinaryFile::Access::Read);
+        vb::BinaryFile out;
+        leftovers.add(destination);
+        out.open(destination, vb::BinaryFile::Access::ReadWrite);
+        kvlcopy::CopyBlock(archive, entry->dataPosition, out, 1, entry->storedSize,
+                           kvlcopy::Direction::Extract, state.IsSwap == vbTrue, window);
+    }
+    if (state.IsCompressed == vbTrue
+        && modCompression::DecompressFile(destination, destination, window) != 0)
+        return false;
+    if (state.IsEncrypted == vbTrue)
+        decryptInPlace(state, window, destination, leftovers);
+    leftovers.keep();
+    return true;
+}
+
+}  // namespace
+
+QString DecryptionCopyPath(const QString &tempFolder)
+{
+    const bool separated = tempFolder.endsWith('/') || tempFolder.endsWith('\\');
+    return tempFolder + (separated ? "" : "/") + "INF~KVL10.tmp";
+}
+
+bool KvlExtract(ProgramState &state, ArchiveWindow &window, const QString &KvlFile,
+                const QString &FileToExtract, const QString &DestinationFile)
+{
+    try {
+        return extract(state, window, KvlFile, FileToExtract, DestinationFile);
+    } catch (...) {
+        return false;
+    }
+}
