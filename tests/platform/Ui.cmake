@@ -1,0 +1,1 @@
+hoxley_test(test_ui GUI SOURCES test_Ui.cpp LIBS hox_ui)
