@@ -1,0 +1,162 @@
+#include "archive/KvlFormat.h"
+
+#include "platform/vb/Error.h"
+
+#include <QtEndian>
+#include <algorithm>
+
+namespace kvl {
+
+namespace {
+
+constexpr int BufferSize = 1 << 20;
+constexpr int errBadRecordNumber = 63;
+
+const char *const CurrentMagics[] = {"KVL5.0", "KVL6.0", "KVL7.0", "KVL8.0"};
+
+}  // namespace
+
+QByteArray MagicOf(ArchiveKind kind)
+{
+    return QByteArray(CurrentMagics[int(kind)]);
+}
+
+std::optional<ArchiveKind> KindFromMagic(const QByteArray &magic)
+{
+    for (int k = 0; k < 4; ++k) {
+        if (magic == CurrentMagics[k])
+            return ArchiveKind(k);
+    }
+    return std::nullopt;
+}
+
+bool IsOldMagic(const QByteArray &magic)
+{
+    return magic == "KVL1.0" || magic == "KVL2.0" || magic == "KVL3.0";
+}
+
+int32_t ReadInt32LE(const char *p)
+{
+    return qFromLittleEndian<qint32>(p);
+}
+
+void AppendInt32LE(QByteArray &out, int32_t value)
+{
+    char b[4];
+    qToLittleEndian<qint32>(value, b);
+    out.append(b, 4);
+}
+
+QByteArray EncodeHeader(const QByteArray &magic, int32_t directoryPosition)
+{
+    QByteArray out = magic.left(MagicSize);
+    out.append(MagicSize - out.size(), '\0');
+    AppendInt32LE(out, directoryPosition);
+    return out;
+}
+
+QByteArray EncodeHeader(ArchiveKind kind, int32_t directoryPosition)
+{
+    return EncodeHeader(MagicOf(kind), directoryPosition);
+}
+
+QByteArray EncodeEntryRecord(const EntryRecord &record)
+{
+    QByteArray out;
+    out.reserve(8 + record.name.size() + record.created.size() + record.originalSize.size()
+                + record.added.size() + 4);
+    AppendInt32LE(out, record.dataPosition);
+    AppendInt32LE(out, record.storedSize);
+    for (const QByteArray *text : {&record.name, &record.created, &record.originalSize,
+                                   &record.added}) {
+        out.append(*text);
+        out.append('\0');
+    }
+    return out;
+}
+
+ArchiveBytes::ArchiveBytes(QIODevice &device)
+    : device_(device), length_(device.size())
+{
+}
+
+void ArchiveBytes::fill(int64_t offset, int n)
+{
+    bufferStart_ = offset;
+    buffer_.clear();
+    if (offset >= length_)
+        return;
+    const int64_t want = std::min<int64_t>(std::max(n, BufferSize), length_ - offset);
+    if (!device_.seek(offset))
+        throw vb::Error(vb::errDeviceIO, "ArchiveBytes", "Seek failed");
+    buffer_ = device_.read(want);
+}
+
+QByteArray ArchiveBytes::read(int64_t pos, int n)
+{
+    if (pos < 1)
+        throw vb::Error(errBadRecordNumber, "ArchiveBytes", "Bad record number");
+    const int64_t offset = pos - 1;
+    const int64_t end = std::min<int64_t>(offset + n, length_);
+    const bool inside = offset >= bufferStart_
+                        && end <= bufferStart_ + buffer_.size();
+    if (!inside && offset < length_)
+        fill(offset, n);
+    QByteArray out(n, '\0');
+    if (offset < length_) {
+        const int64_t from = offset - bufferStart_;
+        const int64_t have = std::min<int64_t>(end - offset, buffer_.size() - from);
+        if (have > 0)
+            std::copy_n(buffer_.constData() + from, have, out.data());
+    }
+    return out;
+}
+
+int32_t ArchiveBytes::readInt32(int64_t pos)
+{
+    return ReadInt32LE(read(pos, 4).constData());
+}
+
+DirectoryWalker::DirectoryWalker(ArchiveBytes &bytes)
+    : bytes_(bytes),
+      directoryPosition_(bytes.readInt32(DirectoryPositionOffset + 1)),
+      cursor_(directoryPosition_)
+{
+    if (directoryPosition_ == 0) {
+        over_ = true;
+        emptyRecord_ = true;
+    }
+}
+
+QByteArray DirectoryWalker::readText()
+{
+    const QByteArray window = bytes_.read(cursor_, TextWindow);
+    const int zero = window.indexOf('\0');
+    if (zero < 0)
+        throw vb::Error(vb::errInvalidCall, "DirectoryWalker", "Text without terminator");
+    cursor_ += zero + 1;
+    return window.left(zero);
+}
+
+bool DirectoryWalker::next(EntryRecord &record)
+{
+    if (over_)
+        return false;
+    record.dataPosition = bytes_.readInt32(cursor_);
+    record.storedSize = bytes_.readInt32(cursor_ + 4);
+    cursor_ += 8;
+    record.name = readText();
+    record.created = readText();
+    record.originalSize = readText();
+    record.added = readText();
+    if (record.isEmpty()) {
+        over_ = true;
+        emptyRecord_ = true;
+        return false;
+    }
+    if (cursor_ > bytes_.length())
+        over_ = true;
+    return true;
+}
+
+}  // namespace kvl

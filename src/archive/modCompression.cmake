@@ -1,0 +1,5 @@
+# zlib entry compression.
+target_sources(hox_archive PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/modCompression.h
+    ${CMAKE_CURRENT_LIST_DIR}/modCompression.cpp)
+target_link_libraries(hox_archive PUBLIC hox_vb ZLIB::ZLIB)

@@ -1,0 +1,164 @@
+#include "archive/modCompression.h"
+
+#include "archive/ArchiveWindow.h"
+#include "archive/KvlFormat.h"
+#include "platform/vb/BinaryFile.h"
+#include "platform/vb/Error.h"
+
+#include <QFile>
+#include <cmath>
+#include <new>
+#include <zlib.h>
+
+namespace modCompression {
+
+namespace {
+
+// Deflate cannot expand data by more than about 1032 to 1, so no valid stream of n bytes
+// decompresses to more than this: a larger output buffer would stay unused.
+int64_t largestPossibleOutput(int64_t streamLength)
+{
+    return streamLength * 1040 + 1024;
+}
+
+QString fileNameOf(const QString &path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+    return path.mid(cut + 1);
+}
+
+void deleteQuiet(const QString &path)
+{
+    QFile::remove(path);
+}
+
+void writeWhole(const QString &path, const QByteArray &head, const QByteArray &body)
+{
+    vb::BinaryFile file(path, vb::BinaryFile::Access::Write);
+    if (!head.isEmpty())
+        file.put(1, head);
+    if (!body.isEmpty())
+        file.put(head.size() + 1, body);
+    file.close();
+}
+
+}  // namespace
+
+int64_t Capacity(int64_t length)
+{
+    if (length < 0)
+        return -1;
+    const double capacity = std::nearbyint(double(length) + double(length) * 0.01 + 12.0);
+    if (capacity > double(kvl::PositionLimit))
+        return -1;
+    return int64_t(capacity);
+}
+
+int32_t CompressBytes(QByteArray &bytes, int16_t level)
+{
+    const int64_t capacity = Capacity(bytes.size());
+    if (capacity < 0)
+        return Z_MEM_ERROR;
+    QByteArray out;
+    try {
+        out = QByteArray(qsizetype(capacity + 1), '\0');
+    } catch (const std::bad_alloc &) {
+        return Z_MEM_ERROR;
+    }
+    uLongf outLength = uLongf(capacity);
+    const int status = compress2(reinterpret_cast<Bytef *>(out.data()), &outLength,
+                                 reinterpret_cast<const Bytef *>(bytes.constData()),
+                                 uLong(bytes.size()), int32_t(level));
+    out.truncate(qsizetype(outLength));
+    bytes = out;
+    return status;
+}
+
+int32_t DecompressBytes(QByteArray &bytes, int32_t uncompressedLength)
+{
+    int64_t capacity = Capacity(uncompressedLength);
+    if (capacity < 0)
+        return Z_MEM_ERROR;
+    capacity = std::min(capacity, largestPossibleOutput(bytes.size()));
+    QByteArray out;
+    try {
+        out = QByteArray(qsizetype(capacity + 1), '\0');
+    } catch (const std::bad_alloc &) {
+        return Z_MEM_ERROR;
+    }
+    uLongf outLength = uLongf(capacity);
+    const int status = uncompress(reinterpret_cast<Bytef *>(out.data()), &outLength,
+                                  reinterpret_cast<const Bytef *>(bytes.constData()),
+                                  uLong(bytes.size()));
+    out.truncate(qsizetype(outLength));
+    bytes = out;
+    return status;
+}
+
+int32_t CompressFile(const QString &source, const QString &destination, int16_t level,
+                     BusyProgress &busy)
+{
+    busy.SetBusyStepText("Compressing file " + fileNameOf(source));
+    busy.SetBusyProgressMax(100);
+    busy.SetBusyProgressValue(0);
+    busy.RepaintBusy();
+
+    vb::BinaryFile in(source, vb::BinaryFile::Access::Read);
+    const qint64 length = in.lof();
+    if (length <= 0)
+        throw vb::Error(vb::errSubscript, "CompressFile", "Subscript out of range");
+    if (length >= kvl::PositionLimit)
+        throw vb::Error(vb::errOverflow, "CompressFile", "Overflow");
+    busy.SetBusyProgressValue(10);
+    QByteArray bytes = in.get(1, length);
+    in.close();
+    busy.SetBusyProgressValue(30);
+    busy.RepaintBusy();
+
+    const int32_t status = CompressBytes(bytes, level);
+    busy.SetBusyProgressValue(60);
+
+    deleteQuiet(destination);
+    QByteArray head;
+    kvl::AppendInt32LE(head, int32_t(length));
+    writeWhole(destination, head, bytes);
+    busy.SetBusyProgressValue(90);
+
+    bytes.clear();
+    busy.SetBusyProgressValue(100);
+    return status;
+}
+
+int32_t DecompressFile(const QString &source, const QString &destination, BusyProgress &busy)
+{
+    busy.SetBusyStepText("Decompressing file " + fileNameOf(source));
+    busy.SetBusyProgressMax(100);
+    busy.SetBusyProgressValue(0);
+    busy.RepaintBusy();
+
+    vb::BinaryFile in(source, vb::BinaryFile::Access::Read);
+    const qint64 length = in.lof();
+    if (length <= 0)
+        throw vb::Error(vb::errSubscript, "DecompressFile", "Subscript out of range");
+    if (length >= kvl::PositionLimit)
+        throw vb::Error(vb::errOverflow, "DecompressFile", "Overflow");
+    busy.SetBusyProgressValue(30);
+    const int32_t uncompressedLength = in.getLong(1);
+    // The array is as long as the file; its last four bytes lie past the end and stay zero.
+    QByteArray bytes = in.get(5, length);
+    in.close();
+    busy.SetBusyProgressValue(60);
+    busy.RepaintBusy();
+
+    const int32_t status = DecompressBytes(bytes, uncompressedLength);
+
+    deleteQuiet(destination);
+    busy.SetBusyProgressValue(90);
+    writeWhole(destination, QByteArray(), bytes);
+
+    bytes.clear();
+    busy.SetBusyProgressValue(100);
+    return status;
+}
+
+}  // namespace modCompression

@@ -1,0 +1,168 @@
+#include "archive/modEncrypt.h"
+
+#include "archive/ArchiveWindow.h"
+#include "platform/vb/Error.h"
+#include "platform/vb/Events.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace modEncrypt {
+
+void CipherState::InitCipherState()
+{
+    for (int k = 0; k < 256; ++k)
+        S[k] = uint8_t(k);
+}
+
+void CipherState::SetCipherKey(const QByteArray &key)
+{
+    InitCipherState();
+    const int n = int(std::min<qsizetype>(key.size(), 256));
+    for (int p = 0; p < n; ++p) {
+        for (int q = p; q < 256; q += n)
+            K[q] = uint8_t(key[p]);
+    }
+    uint8_t jj = 0;
+    for (int ii = 0; ii < 256; ++ii) {
+        jj = uint8_t(jj + S[ii] + K[ii]);
+        std::swap(S[ii], S[jj]);
+    }
+    i = 0;
+    j = 0;
+}
+
+void CipherState::crypt(char *data, int64_t n)
+{
+    uint8_t ii = i;
+    uint8_t jj = j;
+    for (int64_t k = 0; k < n; ++k) {
+        ii = uint8_t(ii + 1);
+        const uint8_t si = S[ii];
+        jj = uint8_t(jj + si);
+        const uint8_t sj = S[jj];
+        S[ii] = sj;
+        S[jj] = si;
+        data[k] = char(uint8_t(data[k]) ^ S[uint8_t(si + sj)]);
+    }
+    i = ii;
+    j = jj;
+}
+
+QByteArray KeyBytes(const QString &key)
+{
+    return key.toLatin1();
+}
+
+namespace {
+
+// The rounded percentage of byte n out of the upper bound u, halves to even.
+int percentAt(int64_t n, int64_t u)
+{
+    return int(std::nearbyint(double(n) / double(u) * 100.0));
+}
+
+// The first index after n whose percentage differs from that of n (u + 1 when none does).
+int64_t nextPercentChange(int64_t n, int64_t u)
+{
+    const int current = percentAt(n, u);
+    int64_t m = int64_t(std::ceil((current + 0.5) * double(u) / 100.0));
+    m = std::clamp<int64_t>(m, n + 1, u + 1);
+    while (m > n + 1 && percentAt(m - 1, u) != current)
+        --m;
+    while (m <= u && percentAt(m, u) == current)
+        ++m;
+    return m;
+}
+
+}  // namespace
+
+void CryptBytes(QByteArray &bytes, const QString &key, const QString &label,
+                int16_t cryptDirection, BusyProgress &busy)
+{
+    if (key.isEmpty())
+        throw vb::Error(vb::errInvalidCall, "CryptBytes", "The archive key is empty");
+    CipherState state;
+    state.SetCipherKey(KeyBytes(key));
+
+    busy.SetBusyProgressMax(100);
+    busy.SetBusyProgressValue(0);
+    if (cryptDirection == 1)
+        busy.SetBusyStepText("Encrypting file (" + label + ")");
+    else if (cryptDirection == -1)
+        busy.SetBusyStepText("Decrypting file (" + label + ")");
+    vb::doEvents();
+
+    const int64_t u = int64_t(bytes.size()) - 1;
+    if (u < 0)
+        return;
+    char *data = bytes.data();
+    if (u == 0) {
+        state.crypt(data, 1);
+        return;
+    }
+    for (int64_t n = 0; n <= u;) {
+        const int64_t end = nextPercentChange(n, u);
+        state.crypt(data + n, end - n);
+        const int percent = percentAt(n, u);
+        if (percent != busy.BusyProgressValue())
+            busy.SetBusyProgressValue(percent);
+        n = end;
+    }
+}
+
+}  // namespace modEncrypt
+
+namespace archivekey {
+
+QString ArchiveKeyPath()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty())
+        config = QDir::homePath() + "/.config";
+    return config + "/hoxley/archive-key";
+}
+
+QString LoadArchiveKey()
+{
+    QFile file(ArchiveKeyPath());
+    if (!file.exists())
+        return DefaultKey;
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = file.read(4096);
+    if (bytes.endsWith("\r\n"))
+        bytes.chop(2);
+    else if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    return QString::fromLatin1(bytes);
+}
+
+bool SaveArchiveKey(const QString &key)
+{
+    const QString path = ArchiveKeyPath();
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return false;
+    const QByteArray temp = QFile::encodeName(path + ".new-" + QString::number(getpid()));
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const QByteArray bytes = modEncrypt::KeyBytes(key);
+    const bool written = ::write(fd, bytes.constData(), bytes.size()) == bytes.size();
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed
+        || ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
+        ::unlink(temp.constData());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace archivekey
