@@ -122,6 +122,13 @@ QPixmap BusyFolder()
     return load(QStringLiteral("busy-folder"));
 }
 
+QPixmap SetupPicture(int size)
+{
+    if (size != 16 && size != 32 && size != 48)
+        return QPixmap();
+    return load(QStringLiteral("setup-") + QString::number(size));
+}
+
 QPixmap SplashBackground()
 {
     return load(QStringLiteral("splash"));

@@ -66,6 +66,11 @@ QIcon WindowIcon();
 // frmBusy's ViewPic2: an open yellow folder with papers, 32 x 32.
 QPixmap BusyFolder();
 
+// The set-up package (an archive box with an arrow going in), 16, 32 or 48 pixels square: the
+// Install Creator's header and panel pictures, the setup program's title strip and imgIcon.
+// Any other size gives a null picture.
+QPixmap SetupPicture(int size);
+
 // FrmSplash's background picture, 420 x 240; its label sits at 160,200 px.
 QPixmap SplashBackground();
 

@@ -132,6 +132,9 @@ TEST(Art, windowPictures)
     expectPicture(art::ProgramIcon(), 32, "ProgramIcon", 0);
     expectPicture(art::BusyFolder(), 32, "BusyFolder", 0);
     EXPECT_EQ(art::WindowIcon().availableSizes().size(), 4);
+    for (int size : {16, 32, 48})
+        expectPicture(art::SetupPicture(size), size, "SetupPicture", size);
+    EXPECT_TRUE(art::SetupPicture(24).isNull());
     EXPECT_EQ(art::SplashBackground().size(), QSize(420, 240));
     EXPECT_EQ(art::TipBackground().size(), QSize(320, 167));
     EXPECT_EQ(art::ProgressBar().size(), QSize(369, 16));
@@ -167,6 +170,7 @@ TEST(Art, contactSheet)
         other.push_back(art::MessageIcon(code));
     other.push_back(art::ProgramIcon());
     other.push_back(art::BusyFolder());
+    other.push_back(art::SetupPicture(48));
     row(normal);
     row(gray);
     row(small);

@@ -346,10 +346,15 @@ void drawGear(QPainter &p, const QPointF &c, double outer, double inner, int tee
 
 void toolOpen(QPainter &p)
 {
-    drawOpenFolder(p, QRectF(2.5, 7.5, 27, 19), [&] {
-        drawBox(p, QRectF(10.5, 11.5, 11, 8), false);
+    // An archive taken out of an open folder.
+    drawOpenFolder(p, QRectF(1.5, 9.5, 28, 19), [&] {
+        p.save();
+        p.translate(16, 10);
+        p.rotate(-8);
+        p.translate(-16, -10);
+        drawBox(p, QRectF(9.5, 6.5, 13, 10), false);
+        p.restore();
     });
-    drawArrow(p, QPointF(24, 8), QPointF(24, 0.8), 2.6, 6.5, greenLight, greenDark);
 }
 
 void toolExtract(QPainter &p)
@@ -518,7 +523,10 @@ void gBlank(QPainter &, bool) {}
 void gReadme(QPainter &p, bool small)
 {
     gText(p, small);
-    drawBadge(p, QPointF(11, 11), 5, blueLight, blue, QStringLiteral("i"), 8);
+    if (small)
+        drawBadge(p, QPointF(10.5, 10.5), 6, blueLight, blue, QStringLiteral("i"), 11);
+    else
+        drawBadge(p, QPointF(11, 11), 5, blueLight, blue, QStringLiteral("i"), 8);
 }
 
 void gLandscape(QPainter &p, const QColor &sky, const QColor &hill, const QColor &sun)
@@ -616,7 +624,7 @@ void gEmblem(QPainter &p, bool)
 
 void gCogs(QPainter &p, bool small)
 {
-    drawGear(p, QPointF(6.5, 6.5), 6.2, 4.4, 7, QColor(0xdc, 0xe4, 0xee), steel,
+    drawGear(p, QPointF(6.5, 6.5), 6.2, 4.4, 7, QColor(0xc4, 0xcc, 0xd8), steelDark,
              small ? 0.5 : 0.7);
     drawGear(p, QPointF(12, 12), 4.2, 3, 6, QColor(0xbe, 0xd8, 0xf6), blue, small ? 0.5 : 0.7);
 }
@@ -666,16 +674,16 @@ void gPuzzle(QPainter &p, bool)
 void gZipper(QPainter &p, bool small)
 {
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x50, 0x58, 0x64));
-    const double step = small ? 2.4 : 1.8;
+    p.setBrush(QColor(0x3c, 0x44, 0x50));
+    const double step = small ? 3.0 : 2.0;
     int i = 0;
-    for (double y = 0.5; y < 10; y += step, ++i)
-        p.drawRect(QRectF(i % 2 ? 8 : 6, y, 2, step * 0.6));
-    p.setPen(cpen(QColor(0x40, 0x48, 0x54), 1));
-    p.setBrush(vgrad(9, 16, QColor(0xe8, 0xec, 0xf0), QColor(0x9c, 0xa6, 0xb2)));
-    p.drawRoundedRect(QRectF(5.5, 9.5, 5, 6), 1.2, 1.2);
-    p.setBrush(QColor(0x50, 0x58, 0x64));
-    p.drawRect(QRectF(7.2, 11.5, 1.6, 2.5));
+    for (double y = 0; y < 9.5; y += step, ++i)
+        p.drawRect(QRectF(i % 2 ? 8 : 5, y, 3, step * 0.65));
+    p.setPen(cpen(QColor(0x30, 0x38, 0x44), 1));
+    p.setBrush(vgrad(9, 16, QColor(0xf0, 0xf2, 0xf6), QColor(0x8c, 0x96, 0xa4)));
+    p.drawRoundedRect(QRectF(4.5, 9, 7, 7), 1.5, 1.5);
+    p.setBrush(QColor(0x3c, 0x44, 0x50));
+    p.drawRoundedRect(QRectF(7, 11, 2, 3.5), 0.8, 0.8);
 }
 
 void gSettings(QPainter &p, bool small)
@@ -754,12 +762,18 @@ void gKeyboard(QPainter &p, bool small)
     p.drawRect(QRectF(4.1, -1, 0.9, 3.2));
 }
 
+// The set-up package: an archive box with a green arrow going into it.
+void drawSetupPackage(QPainter &p)
+{
+    drawBox(p, QRectF(5.5, 16.5, 21, 13), false);
+    drawArrow(p, QPointF(16, 0.5), QPointF(16, 21), 6, 13, greenLight, greenDark);
+}
+
 void gPackage(QPainter &p, bool)
 {
     p.save();
     p.scale(0.5, 0.5);
-    drawBox(p, QRectF(5.5, 16.5, 21, 14), false);
-    drawArrow(p, QPointF(16, 0), QPointF(16, 20), 6, 13, greenLight, greenDark);
+    drawSetupPackage(p);
     p.restore();
 }
 
@@ -1050,6 +1064,19 @@ void makeBusyFolder()
     save(img, QStringLiteral("busy-folder"));
 }
 
+void makeSetupPictures()
+{
+    for (int size : {16, 32, 48}) {
+        QImage img = canvas(size, size);
+        QPainter p;
+        begin(p, img);
+        p.scale(size / 32.0, size / 32.0);
+        drawSetupPackage(p);
+        p.end();
+        save(img, QStringLiteral("setup-%1").arg(size));
+    }
+}
+
 void makeSplash()
 {
     const int w = 420, h = 240;
@@ -1177,6 +1204,7 @@ int main(int argc, char **argv)
     makeMessageIcons();
     makeProgramIcons();
     makeBusyFolder();
+    makeSetupPictures();
     makeSplash();
     makeTipBack();
     makeProgressBar();
