@@ -124,7 +124,7 @@ void text(QPainter &p, const QRectF &r, const QString &s, double pixelSize, cons
     p.drawText(r, Qt::AlignCenter, s);
 }
 
-// ---- shared motifs (drawn in a 32 x 32 space) -------------------------------------------------
+// ---- shared motifs (drawn in a 32 x 32 space)
 
 // The archive: a closed cardboard box with a lid and a paper label.
 void drawBox(QPainter &p, const QRectF &body, bool label = true)
@@ -342,7 +342,7 @@ void drawGear(QPainter &p, const QPointF &c, double outer, double inner, int tee
     p.drawPath(gear);
 }
 
-// ---- ImageList ----------------------------------------------------------------------------------
+// ---- ImageList
 
 void toolOpen(QPainter &p)
 {
@@ -476,7 +476,7 @@ void makeTools()
     }
 }
 
-// ---- Lights -------------------------------------------------------------------------------------
+// ---- Lights
 
 void makeLights()
 {
@@ -502,7 +502,7 @@ void makeLights()
     }
 }
 
-// ---- FilePics -----------------------------------------------------------------------------------
+// ---- FilePics
 
 // Glyphs are drawn in a 16 x 16 unit square; the painter is scaled to the space they get.
 using Glyph = void (*)(QPainter &, bool small);
@@ -863,15 +863,13 @@ void gRibbon(QPainter &p, bool)
     p.drawEllipse(QPointF(8, 6), 5, 5);
 }
 
-void drawPage(QPainter &p, int size, const QColor &band, const QString &label, Glyph glyph,
+void drawPage(QPainter &p, const QColor &band, const QString &label, Glyph glyph,
               bool small)
 {
     // The page with its folded corner.
-    const double s = size / 32.0;
     const double l = small ? 2.5 : 5.5, t = small ? 0.5 : 1.5;
     const double r = small ? 13.5 : 26.5, b = small ? 15.5 : 30.5;
     const double fold = small ? 4 : 7;
-    (void)s;
     QPainterPath page;
     page.moveTo(l, t);
     page.lineTo(r - fold, t);
@@ -979,7 +977,7 @@ void makeFilePics()
             QPainter p;
             begin(p, img);
             if (k.page)
-                drawPage(p, size, k.band, QString::fromLatin1(k.label), k.glyph, size == 16);
+                drawPage(p, k.band, QString::fromLatin1(k.label), k.glyph, size == 16);
             else
                 drawFree(p, size, k.glyph);
             p.end();
@@ -988,7 +986,7 @@ void makeFilePics()
     }
 }
 
-// ---- message box icons, program icon, other windows ---------------------------------------------
+// ---- message box icons, program icon, other windows
 
 void makeMessageIcons()
 {
@@ -1116,7 +1114,8 @@ void makeTipBack()
     QPainter p;
     begin(p, img);
     p.fillRect(QRect(0, 0, w, h), QColor(0xff, 0xff, 0xfc));
-    p.fillRect(QRect(0, 0, 72, h), vgrad(0, h, QColor(0xf4, 0xf6, 0xfa), QColor(0xdc, 0xe4, 0xee)));
+    p.fillRect(QRect(0, 0, 72, h),
+               vgrad(0, h, QColor(0xf4, 0xf6, 0xfa), QColor(0xdc, 0xe4, 0xee)));
     p.setPen(pen(QColor(0xc4, 0xcc, 0xd8), 1));
     p.drawLine(QPointF(72.5, 0), QPointF(72.5, h));
     // A light bulb: a good idea.
