@@ -1,5 +1,7 @@
 #include "archive/KvlSupport.h"
 
+#include "platform/shell/ByteSize.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -40,7 +42,7 @@ QString FileNameOf(const QString &path)
 
 QString FormatByteSize(int32_t bytes)
 {
-    return QString::number(quint32(bytes)) + " bytes";
+    return shell::formatByteSize(uint32_t(bytes));
 }
 
 bool IsPlainEntryName(const QString &name)

@@ -15,8 +15,7 @@ void DeleteFileQuiet(const QString &path);
 // The text after the last "\" or "/"; empty when there is none or the path ends with one.
 QString FileNameOf(const QString &path);
 
-// StrFormatByteSize's text of a size (taken as unsigned 32-bit). Stand-in: until the shell
-// module's formatter is in, the "N bytes" form only.
+// StrFormatByteSize's text of a size, taken as unsigned 32-bit (shell::formatByteSize).
 QString FormatByteSize(int32_t bytes);
 
 // A name that can stand as one path component: not empty, not "." or "..", without "/" or "\".

@@ -1,0 +1,364 @@
+#include "KvlTestSupport.h"
+
+#include "archive/KvlExtract.h"
+#include "archive/KvlJournal.h"
+#include "archive/KvlOpen.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+using kvl::ArchiveKind;
+using namespace kvltest;
+
+namespace {
+
+class KvlAddTest : public EngineTest {
+protected:
+    bool add(const QString &archive, const QString &file, const QString &name = {})
+    {
+        return KvlAdd(state, window, archive, file,
+                      name.isEmpty() ? QFileInfo(file).fileName() : name);
+    }
+    QByteArray extract(const QString &archive, const QString &name)
+    {
+        const QString out = path("out/" + QString::number(++extracted_));
+        EXPECT_TRUE(KvlExtract(state, window, archive, name, out)) << name.toStdString();
+        return readAll(out);
+    }
+    bool journalLeft(const QString &archive)
+    {
+        return QFileInfo::exists(kvljournal::journalPath(archive));
+    }
+
+private:
+    int extracted_ = 0;
+};
+
+QByteArray record(qint32 position, qint32 stored, const QByteArray &name,
+                  const QByteArray &created, const QByteArray &original)
+{
+    kvl::EntryRecord r{position, stored, name, created, original, "07/03/2001 18:05:12"};
+    return kvl::EncodeEntryRecord(r);
+}
+
+}  // namespace
+
+TEST_F(KvlAddTest, CreateWritesTheHeaderOfEachKind)
+{
+    const struct {
+        ArchiveKind kind;
+        const char *magic;
+        int16_t compressed, encrypted, swap;
+    } cases[] = {
+        {ArchiveKind::Plain, "KVL5.0", 0, 0, 0},
+        {ArchiveKind::Compressed, "KVL6.0", -1, 0, 0},
+        {ArchiveKind::Encrypted, "KVL7.0", 0, -1, 0},
+        {ArchiveKind::Swap, "KVL8.0", 0, 0, -1},
+    };
+    for (const auto &c : cases) {
+        window.calls.clear();
+        const QString p = newArchive(c.kind, QString("k%1.Kvl").arg(int(c.kind)));
+        EXPECT_EQ(readAll(p), QByteArray(c.magic) + QByteArray(4, '\0'));
+        EXPECT_EQ(state.IsCompressed, c.compressed);
+        EXPECT_EQ(state.IsEncrypted, c.encrypted);
+        EXPECT_EQ(state.IsSwap, c.swap);
+        EXPECT_EQ(state.CurrentArchivePath, p);
+        EXPECT_EQ(window.calls.mid(window.calls.size() - 2),
+                  (QStringList{"ReadyLights", "EnableArchiveTools"}));
+    }
+}
+
+TEST_F(KvlAddTest, CreateLeavesAFileWithDataAlone)
+{
+    const QString p = writeFile("taken.Kvl", "data");
+    EXPECT_FALSE(KvlCreate(state, window, [&] { state.NewArchiveType = 1; }, p));
+    EXPECT_EQ(readAll(p), QByteArray("data"));
+    EXPECT_EQ(state.IsCompressed, vbTrue);  // the kind was shown before the test
+    EXPECT_TRUE(state.CurrentArchivePath.isEmpty());
+}
+
+TEST_F(KvlAddTest, WorkedExampleByteForByte)
+{
+    const QString archive = newArchive(ArchiveKind::Plain);
+    const QString a = writeFile("in/a.txt", "abc");
+    ASSERT_TRUE(add(archive, a));
+    const QByteArray createdA = createdTextOf(a);
+    const QByteArray recA = record(11, 3, "a.txt", createdA, "3");
+    EXPECT_EQ(readAll(archive), QByteArray("KVL5.0\x0e\0\0\0abc", 13) + recA);
+    EXPECT_FALSE(journalLeft(archive));
+
+    const QString b = writeFile("in/b.bin", "12345");
+    ASSERT_TRUE(add(archive, b));
+    EXPECT_EQ(readAll(archive), QByteArray("KVL5.0\x13\0\0\0abc12345", 18) + recA
+                                    + record(14, 5, "b.bin", createdTextOf(b), "5"));
+}
+
+TEST_F(KvlAddTest, TextsOfTheRecord)
+{
+    fs::SystemTime t;
+    t.wYear = 2001, t.wMonth = 3, t.wDay = 7, t.wHour = 17, t.wMinute = 5, t.wSecond = 9;
+    EXPECT_EQ(CreatedText(t), QByteArray("7/3/2001 17:5:9"));
+    t.wMonth = 12, t.wDay = 31, t.wHour = 0, t.wMinute = 0, t.wSecond = 0;
+    EXPECT_EQ(CreatedText(t), QByteArray("31/12/2001 0:0:0"));
+
+    const QDateTime when(QDate(2001, 3, 7), QTime(18, 5, 12));
+    EXPECT_EQ(AddedText(when, QLocale("en_GB")), QByteArray("07/03/2001 18:05:12"));
+    EXPECT_EQ(AddedText(when, QLocale("de_DE")), QByteArray("07.03.01 18:05:12"));
+    const QByteArray us = AddedText(when, QLocale("en_US"));
+    EXPECT_TRUE(us.startsWith("3/7/01 6:05:12")) << us.constData();
+    EXPECT_FALSE(us.contains("UTC") || us.contains("GMT")) << us.constData();
+}
+
+// How a file is cut while it is copied in: the writes seen (one per part, then the directory
+// and the header) and the progress bar.
+TEST_F(KvlAddTest, PiecesAndSlices)
+{
+    const struct {
+        ArchiveKind kind;
+        qint64 size;
+        int parts;
+        int progressMax;
+        std::vector<int> values;
+    } cases[] = {
+        {ArchiveKind::Plain, 1000000, 1, 1, {0, 1}},
+        {ArchiveKind::Plain, 1000001, 2, 1000001, {1, 1000001}},
+        {ArchiveKind::Plain, 2000000, 2, 2000000, {1, 2000000}},
+        {ArchiveKind::Plain, 2500000, 3, 2500000, {1, 1000001, 2500000}},
+        {ArchiveKind::Swap, 1000000, 1, 1, {0, 1}},
+        {ArchiveKind::Swap, 1500001, 101, -1, {}},  // 100 slices of 15,000 and one byte
+        {ArchiveKind::Swap, 1000099, 100, -1, {}},  // 99 slices of 10,001 and 10,000 bytes
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size);
+        const QString archive = newArchive(c.kind, QString("p%1.Kvl").arg(++n));
+        const QByteArray data = noiseBytes(c.size, n);
+        const QString file = writeFile(QString("in/p%1.bin").arg(n), data);
+        window.progressValues.clear();
+        window.progressMax = -1;
+        vb::faults::reset();
+        ASSERT_TRUE(add(archive, file));
+        EXPECT_EQ(vb::faults::writesSeen(), c.parts + 2);
+        EXPECT_EQ(window.progressMax, c.progressMax);
+        EXPECT_EQ(window.progressValues, c.values);
+        const QByteArray bytes = readAll(archive);
+        EXPECT_EQ(bytes.mid(10, c.size), data);
+        EXPECT_EQ(int32At(bytes, 6), 11 + c.size);
+        EXPECT_EQ(extract(archive, QFileInfo(file).fileName()), data);
+    }
+}
+
+TEST_F(KvlAddTest, EveryKindRoundTrips)
+{
+    const QByteArray small = "hello, archive";
+    const QByteArray large = noiseBytes(2300000, 7) + textBytes(700000);
+    int n = 0;
+    for (ArchiveKind kind : {ArchiveKind::Plain, ArchiveKind::Compressed,
+                             ArchiveKind::Encrypted, ArchiveKind::Swap}) {
+        SCOPED_TRACE(int(kind));
+        const QString archive = newArchive(kind, QString("r%1.Kvl").arg(++n));
+        const QString s = writeFile(QString("in/%1/small.txt").arg(n), small);
+        const QString l = writeFile(QString("in/%1/large.dat").arg(n), large);
+        ASSERT_TRUE(add(archive, s));
+        ASSERT_TRUE(add(archive, l));
+        EXPECT_EQ(extract(archive, "small.txt"), small);
+        EXPECT_EQ(extract(archive, "LARGE.dat"), large);
+
+        // The stored block is what the kind makes of the file.
+        const QByteArray bytes = readAll(archive);
+        const QByteArray firstBlock = bytes.mid(10, int32At(bytes, 6) - 11);
+        const bool coded = kind == ArchiveKind::Compressed || kind == ArchiveKind::Encrypted;
+        EXPECT_EQ(firstBlock.startsWith(small), !coded);
+        EXPECT_FALSE(QFileInfo::exists(state.TempFolder + "small.txt"));
+        EXPECT_FALSE(QFileInfo::exists(state.TempFolder + "large.dat"));
+    }
+}
+
+TEST_F(KvlAddTest, OneNameTwiceKeepsBothAndTheOlderIsExtracted)
+{
+    const QString archive = newArchive(ArchiveKind::Compressed);
+    ASSERT_TRUE(add(archive, writeFile("one/Readme.txt", "first"), "Readme.txt"));
+    ASSERT_TRUE(add(archive, writeFile("two/Readme.txt", "second"), "Readme.txt"));
+    EXPECT_EQ(extract(archive, "readme.TXT"), QByteArray("first"));
+    ASSERT_TRUE(KvlOpen(state, window, archive));
+    ASSERT_EQ(window.rows.size(), 2u);
+    EXPECT_EQ(window.rows[1].name, "Readme.txt");
+}
+
+TEST_F(KvlAddTest, AFileFromTheTempFolderStays)
+{
+    int n = 0;
+    for (ArchiveKind kind : {ArchiveKind::Plain, ArchiveKind::Compressed,
+                             ArchiveKind::Encrypted, ArchiveKind::Swap}) {
+        const QString archive = newArchive(kind, QString("t%1.Kvl").arg(++n));
+        const QString inTemp = state.TempFolder + "keep.txt";
+        const QByteArray data = textBytes(5000);
+        QFile f(inTemp);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        f.close();
+        ASSERT_TRUE(add(archive, inTemp, "keep.txt")) << n;
+        EXPECT_EQ(readAll(inTemp), data) << n;
+        EXPECT_EQ(extract(archive, "keep.txt"), data) << n;
+        EXPECT_EQ(QDir(state.TempFolder).entryList(QDir::Files), QStringList{"keep.txt"}) << n;
+    }
+}
+
+TEST_F(KvlAddTest, RowOnAddAppendsTheNewRow)
+{
+    const QString archive = newArchive(ArchiveKind::Compressed);
+    state.RowOnAdd = vbTrue;
+    ASSERT_TRUE(add(archive, writeFile("in/notes.txt", textBytes(1000))));
+    ASSERT_EQ(window.rows.size(), 1u);
+    EXPECT_EQ(window.rows[0].name, "notes.txt");
+    EXPECT_EQ(window.rows[0].offset, "11");
+    EXPECT_EQ(window.rows[0].added, "07/03/2001 18:05:12");
+    EXPECT_EQ(window.rows[0].fileNumber, "1");
+}
+
+TEST_F(KvlAddTest, StepTextsAndOrder)
+{
+    const QString archive = newArchive(ArchiveKind::Encrypted);
+    const QString file = writeFile("in/s.txt", "secret");
+    window.calls.clear();
+    ASSERT_TRUE(add(archive, file));
+    EXPECT_EQ(window.calls.filter("Step("),
+              (QStringList{"Step(Encrypting file (" + file + "))", "Step(Adding s.txt)"}));
+    EXPECT_EQ(state.CryptDirection, 1);
+}
+
+// Anything that would damage the archive is refused before a byte is written.
+TEST_F(KvlAddTest, RefusalsWriteNothing)
+{
+    const QString good = writeFile("in/good.txt", "good");
+    auto archiveWith = [&](const QByteArray &bytes) { return writeFile("bad.Kvl", bytes); };
+    const QByteArray oneEntry = [&] {
+        const QString a = newArchive(ArchiveKind::Plain, "one.Kvl");
+        EXPECT_TRUE(add(a, writeFile("in/x.txt", "xyz")));
+        return readAll(a);
+    }();
+    const struct {
+        const char *what;
+        QByteArray archive;
+        QString name;
+    } cases[] = {
+        {"short header", QByteArray("KVL5.0\0\0", 8), "good.txt"},
+        {"directory in the header", QByteArray("KVL5.0\x05\0\0\0abc", 13), "good.txt"},
+        {"directory past the end", QByteArray("KVL5.0\x0f\0\0\0abc", 13), "good.txt"},
+        {"negative directory", QByteArray("KVL5.0\xff\xff\xff\xff" "abc", 13), "good.txt"},
+        {"empty name", oneEntry, ""},
+        {"name of 255 bytes", oneEntry, QString(255, 'n')},
+        {"unknown magic", QByteArray("KVL9.0\0\0\0\0", 10), "good.txt"},
+    };
+    for (const auto &c : cases) {
+        const QString archive = archiveWith(c.archive);
+        EXPECT_FALSE(KvlAdd(state, window, archive, good, c.name)) << c.what;
+        EXPECT_EQ(readAll(archive), c.archive) << c.what;
+        EXPECT_FALSE(journalLeft(archive)) << c.what;
+    }
+}
+
+TEST_F(KvlAddTest, LongestNameAndDirectoryAtTheEnd)
+{
+    // A DirectoryPosition just past the end (an emptied directory) is a valid place to add.
+    const QString archive = writeFile("end.Kvl", QByteArray("KVL5.0\x0e\0\0\0abc", 13));
+    const QString name(254, 'n');
+    ASSERT_TRUE(add(archive, writeFile("in/f.txt", "data"), name));
+    EXPECT_EQ(extract(archive, name), QByteArray("data"));
+}
+
+TEST_F(KvlAddTest, TheArchiveNeverAddsItself)
+{
+    const QString archive = newArchive(ArchiveKind::Compressed);
+    ASSERT_TRUE(add(archive, writeFile("in/x.txt", "xyz")));
+    const QByteArray before = readAll(archive);
+    const QString link = path("alias.Kvl");
+    ASSERT_EQ(::symlink(QFile::encodeName(archive).constData(),
+                        QFile::encodeName(link).constData()), 0);
+    const QString doubled = QFileInfo(archive).path() + "//./" + QFileInfo(archive).fileName();
+    for (const QString &spelling : {archive, link, doubled}) {
+        EXPECT_FALSE(add(archive, spelling, "self.Kvl")) << spelling.toStdString();
+        EXPECT_EQ(readAll(archive), before);
+    }
+}
+
+TEST_F(KvlAddTest, TheSizeLimitIsCheckedFirst)
+{
+    const QString archive = newArchive(ArchiveKind::Plain);
+    // Sparse files: no disk space is used.
+    const QString huge = path("in/huge.bin");
+    ASSERT_TRUE(QFile(huge).open(QIODevice::WriteOnly));
+    ASSERT_EQ(::truncate(QFile::encodeName(huge).constData(), 2147483647LL), 0);
+    EXPECT_FALSE(add(archive, huge));
+    EXPECT_EQ(readAll(archive).size(), 10);
+
+    // An archive that the new entry would take to the limit.
+    ASSERT_EQ(::truncate(QFile::encodeName(archive).constData(), 2147483600LL), 0);
+    EXPECT_FALSE(add(archive, writeFile("in/small.bin", QByteArray(20, 'x'))));
+    QFile f(archive);
+    EXPECT_EQ(f.size(), 2147483600LL);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(10), QByteArray("KVL5.0\0\0\0\0", 10));
+}
+
+TEST_F(KvlAddTest, EmptyFilesFailForEveryKind)
+{
+    const QString empty = writeFile("in/empty.txt", "");
+    int n = 0;
+    for (ArchiveKind kind : {ArchiveKind::Plain, ArchiveKind::Compressed,
+                             ArchiveKind::Encrypted, ArchiveKind::Swap}) {
+        const QString archive = newArchive(kind, QString("e%1.Kvl").arg(++n));
+        EXPECT_FALSE(add(archive, empty)) << n;
+        EXPECT_EQ(readAll(archive).size(), 10) << n;
+        EXPECT_TRUE(QDir(state.TempFolder).entryList(QDir::Files).isEmpty()) << n;
+    }
+}
+
+TEST_F(KvlAddTest, MissingArchiveShowsChkFileMessage)
+{
+    EXPECT_FALSE(add(path("gone.Kvl"), writeFile("in/a.txt", "a")));
+    EXPECT_EQ(window.messages, QStringList{"Error, Could not find default Kvl archive. Please "
+                                           "create a new archive before adding files."});
+    EXPECT_TRUE(window.calls.contains("ResetToNoArchive"));
+}
+
+// A file layer that fails the n-th write or read: every failure leaves the archive exactly as
+// it was, for every n until the add gets through.
+TEST_F(KvlAddTest, AFailedWriteOrReadLeavesTheArchiveByteIdentical)
+{
+    const QByteArray data = noiseBytes(1200000, 3) + textBytes(1300000);
+    const QString file = writeFile("in/big.dat", data);
+    int n = 0;
+    for (ArchiveKind kind : {ArchiveKind::Plain, ArchiveKind::Swap, ArchiveKind::Compressed,
+                             ArchiveKind::Encrypted}) {
+        const QString archive = newArchive(kind, QString("f%1.Kvl").arg(++n));
+        ASSERT_TRUE(add(archive, writeFile("in/old.txt", "old entry")));
+        const QByteArray before = readAll(archive);
+        for (bool reads : {false, true}) {
+            int failures = 0;
+            for (int nth = 1;; ++nth) {
+                vb::faults::reset();
+                reads ? vb::faults::failNthRead(nth) : vb::faults::failNthWrite(nth);
+                if (add(archive, file))
+                    break;
+                ++failures;
+                ASSERT_EQ(readAll(archive), before) << int(kind) << " reads " << reads
+                                                    << " n " << nth;
+                ASSERT_FALSE(journalLeft(archive));
+                ASSERT_TRUE(QDir(state.TempFolder).entryList(QDir::Files).isEmpty());
+                ASSERT_LT(nth, 400);
+            }
+            vb::faults::reset();
+            EXPECT_GT(failures, 2) << int(kind);
+            EXPECT_EQ(extract(archive, "big.dat"), data);
+            EXPECT_EQ(extract(archive, "old.txt"), QByteArray("old entry"));
+            // Back to one entry for the next sweep.
+            ASSERT_TRUE(QFile::remove(archive));
+            QFile f(archive);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(before);
+        }
+    }
+}
