@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <cstdint>
 
@@ -10,6 +11,9 @@ constexpr int16_t vbTrue = -1;
 constexpr int16_t vbFalse = 0;
 
 struct ProgramState {
+    // The program folder (App.Path), without a trailing separator: Settings.ini lives here.
+    QString AppPath = QCoreApplication::applicationDirPath();
+
     QString CurrentArchivePath;   // empty when no archive is open
     QString CurrentArchiveTitle;  // file name shown in the status line and captions
     QString TempFolder;           // the private temp folder, always ending with "/"
@@ -18,12 +22,13 @@ struct ProgramState {
     int16_t IsEncrypted = vbFalse;
     int16_t IsSwap = vbFalse;
 
-    int16_t CompressionLevel = 6;  // one of 9, 6, -1, 3, 1, 0
+    int16_t CompressionLevel = 0;  // one of 9, 6, -1, 3, 1, 0; 0 until the settings are read
     int16_t NewArchiveType = 0;    // ArchiveKind index chosen in the new-archive dialog
     int16_t CryptDirection = 1;    // 1 while adding, -1 while extracting
     int16_t MessageResult = 0;     // answer code of the last ShowMessage
 
     int16_t StartedFromCommandLine = vbFalse;
+    QString CommandLineArguments;  // the text after the program's name on its command line
     int16_t RowOnAdd = vbFalse;
     int16_t MainWindowLoaded = vbFalse;
 

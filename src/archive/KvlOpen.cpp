@@ -1,0 +1,154 @@
+#include "archive/KvlOpen.h"
+
+#include "archive/ArchiveWindow.h"
+#include "archive/KvlSupport.h"
+#include "archive/ListEntry.h"
+#include "common/ProgramState.h"
+#include "platform/vb/BinaryFile.h"
+#include "platform/vb/Convert.h"
+#include "platform/vb/Error.h"
+#include "platform/vb/Process.h"
+
+#include <QFile>
+
+namespace {
+
+const char *const EmptyArchiveText = "Empty archive!";
+const char *const AccessFailureText = "Error, could not access file.";
+const char *const OldArchiveText =
+    "This archive has been created in an older version of Kordavel and needs updating. "
+    "Please run the archive convertor in the menu.";
+const char *const NoArchiveText =
+    "Error, Could not find default Kvl archive. Please create a new archive before adding files.";
+
+// A program started with an archive on its command line ends when that archive cannot be
+// listed. Returns true when the process was told to end (a test hook may return).
+void endRule(const ProgramState &state)
+{
+    if (state.StartedFromCommandLine == vbTrue && !state.CommandLineArguments.isEmpty())
+        vb::endProcess(0);
+}
+
+bool emptyArchive(ProgramState &state, ArchiveWindow &window)
+{
+    state.CurrentArchivePath.clear();
+    window.ResetToNoArchive();
+    window.ShowMessage(EmptyArchiveText, mbOk, miInformation);
+    endRule(state);
+    return false;
+}
+
+bool accessFailure(ProgramState &state, ArchiveWindow &window)
+{
+    state.CurrentArchivePath.clear();
+    window.ResetToNoArchiveKeepCompressPic();
+    window.ShowMessage(AccessFailureText, mbOk, miError);
+    endRule(state);
+    return false;
+}
+
+QString storedText(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes);
+}
+
+// Lists the records of the walk. Returns false when the walk met an empty record.
+bool listEntries(ProgramState &state, ArchiveWindow &window, kvl::DirectoryWalker &walker)
+{
+    listentry::FileTypeCache types;
+    kvl::EntryRecord record;
+    for (;;) {
+        const bool used = walker.next(record);
+        if (!used && !walker.endedOnEmptyRecord())
+            return true;
+        const QString originalText = QString::fromLatin1(record.originalSize);
+        const int32_t originalSize = vb::clng(originalText);
+        const int32_t ratio = listentry::RatioOf(originalSize, record.storedSize);
+        state.TotalPackedSize += record.storedSize;
+        state.TotalOriginalSize += originalSize;
+        const QString sizeText =
+            FormatByteSize(originalSize) + "  (" + originalText + ") bytes";
+        if (!used)
+            return false;
+        AddListEntry(state, window, storedText(record.name), record.dataPosition,
+                     record.storedSize, sizeText, storedText(record.created), ratio,
+                     storedText(record.added), originalSize, &types);
+    }
+}
+
+}  // namespace
+
+void ShowArchiveKind(ProgramState &state, ArchiveWindow &window, kvl::ArchiveKind kind)
+{
+    using kvl::ArchiveKind;
+    state.IsCompressed = kind == ArchiveKind::Compressed ? vbTrue : vbFalse;
+    state.IsEncrypted = kind == ArchiveKind::Encrypted ? vbTrue : vbFalse;
+    state.IsSwap = kind == ArchiveKind::Swap ? vbTrue : vbFalse;
+    const bool compressed = kind == ArchiveKind::Compressed;
+    window.SetCompressPic(compressed,
+                          compressed ? PictureList::ImageList : PictureList::ImageListGray, 9);
+    window.SetCompressionMenuEnabled(compressed);
+    const int busyPictures[] = {8, 9, 13, 14};
+    window.SetBusyPicture(busyPictures[int(kind)]);
+}
+
+bool KvlValid(ProgramState &state, ArchiveWindow &window, const QString &KvlFileName)
+{
+    if (!kvlsupport::FileHasData(KvlFileName))
+        return false;
+    vb::BinaryFile file(KvlFileName, vb::BinaryFile::Access::Read);
+    const QByteArray magic = file.get(1, kvl::MagicSize);
+    file.close();
+    if (magic == "KVL2.0" || magic == "KVL1.0" || magic == "KVL3.0") {
+        window.ShowMessage(OldArchiveText, mbOk, miError);
+        return false;
+    }
+    const std::optional<kvl::ArchiveKind> kind = kvl::KindFromMagic(magic);
+    if (!kind)
+        return false;
+    ShowArchiveKind(state, window, *kind);
+    return true;
+}
+
+bool ChkFile(ProgramState &, ArchiveWindow &window, const QString &Filen)
+{
+    if (kvlsupport::FileHasData(Filen))
+        return true;
+    window.ShowMessage(NoArchiveText, mbOk, miError);
+    window.ResetToNoArchive();
+    return false;
+}
+
+bool KvlOpen(ProgramState &state, ArchiveWindow &window, const QString &FileName)
+{
+    bool result = false;
+    try {
+        state.TotalOriginalSize = 0;
+        state.TotalPackedSize = 0;
+        window.ClearList();
+        if (!KvlValid(state, window, FileName))
+            return accessFailure(state, window);
+
+        result = true;
+        QFile file(FileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw vb::Error(vb::errPathFileAccess, "KvlOpen", "Path/File access error");
+        kvl::ArchiveBytes bytes(file);
+        kvl::DirectoryWalker walker(bytes);
+        if (walker.directoryPosition() == 0)
+            return emptyArchive(state, window);
+
+        state.CurrentArchivePath = FileName;
+        window.EnableArchiveTools();
+        if (!listEntries(state, window, walker))
+            return emptyArchive(state, window);
+        return true;
+    } catch (const vb::Error &e) {
+        if (e.number != vb::errInvalidCall)
+            return result;
+        window.ClearList();
+        return accessFailure(state, window);
+    } catch (const std::exception &) {
+        return result;
+    }
+}

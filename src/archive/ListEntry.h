@@ -1,0 +1,60 @@
+#pragma once
+
+#include "archive/ArchiveWindow.h"
+
+#include <QHash>
+#include <QString>
+#include <cstdint>
+
+struct ProgramState;
+
+// The rows of ListFiles: icon by extension and well-known names, the file type from the
+// registry, and the size, packed, saved-space and share texts.
+namespace listentry {
+
+// The text after the last "." of the name, in lower case; empty when there is none or the name
+// ends with it.
+QString ExtensionOf(const QString &name);
+// The FilePics picture of a name (36 when nothing matches).
+int IconOf(const QString &name);
+// "No extension", the registered type name (shorter than 88 characters, up to its first zero
+// character), or the upper-case extension and " file".
+QString FileTypeOf(const QString &extension);
+// The ratio of an entry: 100 - w, w := 100 / original x stored, halves to even, at most 100.
+// Error 11 for an original size of 0, error 6 when the ratio leaves the 32-bit range.
+int32_t RatioOf(int32_t originalSize, int32_t storedSize);
+// FormatByteSize(n) & "  (" & n & ") bytes".
+QString SizeText(int32_t bytes);
+// The "Saved Space" text and its FilePics picture (66 saved, 67 lost, 68 even).
+QString SavedSpaceText(int32_t originalSize, int32_t storedSize, int *icon);
+// The "% Of archive" text without the "%": the share written as the system writes a double,
+// cut after the second digit behind the first "." or to four characters.
+QString ShareText(double share);
+
+// File types by extension, looked up once per extension while one listing runs.
+class FileTypeCache {
+public:
+    QString fileType(const QString &extension);
+
+private:
+    QHash<QString, QString> types_;
+};
+
+// Builds the row; fileNumber is the count of rows once it is added, archiveLength the current
+// length of the archive file.
+ListEntryRow BuildRow(const QString &name, int32_t dataPosition, int32_t storedSize,
+                      const QString &sizeText, const QString &created, int32_t ratio,
+                      const QString &added, int32_t originalSize, qint64 archiveLength,
+                      int fileNumber, FileTypeCache *types = nullptr);
+
+}  // namespace listentry
+
+// The shell's byte-size text of a 32-bit count, its bits taken as unsigned.
+QString FormatByteSize(int32_t bytes);
+
+// Appends one entry's row to ListFiles, then SetMenusFilesPresent and ShowArchiveStatus.
+// Errors (the registry read, the archive's length) reach the caller.
+void AddListEntry(ProgramState &state, ArchiveWindow &window, const QString &name,
+                  int32_t dataPosition, int32_t storedSize, const QString &sizeText,
+                  const QString &created, int32_t ratio, const QString &added,
+                  int32_t originalSize, listentry::FileTypeCache *types = nullptr);
