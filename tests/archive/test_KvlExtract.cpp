@@ -1,0 +1,263 @@
+#include "KvlTestSupport.h"
+
+#include "archive/KvlExtract.h"
+#include "archive/KvlJournal.h"
+#include "archive/KvlOpen.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+using kvl::ArchiveKind;
+using namespace kvltest;
+
+namespace {
+
+class KvlExtractTest : public EngineTest {
+protected:
+    QString archiveWith(ArchiveKind kind, const QString &name, const QByteArray &data,
+                        const QString &archiveName = "a.Kvl")
+    {
+        const QString archive = newArchive(kind, archiveName);
+        const QString file = writeFile("in/" + archiveName + "/" + name, data);
+        EXPECT_TRUE(KvlAdd(state, window, archive, file, name));
+        return archive;
+    }
+    bool extract(const QString &archive, const QString &name, const QString &destination)
+    {
+        return KvlExtract(state, window, archive, name, destination);
+    }
+    QStringList tempFiles() const { return QDir(state.TempFolder).entryList(QDir::Files); }
+};
+
+// A plain archive with one record of the given fields over a 20-byte data block.
+QByteArray hostileArchive(qint32 dataPosition, qint32 storedSize, qint32 directoryPosition = 31)
+{
+    QByteArray a = kvl::EncodeHeader(ArchiveKind::Plain, directoryPosition);
+    a += QByteArray(20, 'd');
+    kvl::EntryRecord r{dataPosition, storedSize, "x.txt", "1/1/2001 0:0:0", "20", "now"};
+    a += kvl::EncodeEntryRecord(r);
+    return a;
+}
+
+}  // namespace
+
+TEST_F(KvlExtractTest, PiecesAndSlices)
+{
+    const struct {
+        ArchiveKind kind;
+        qint64 size;
+        int parts;
+        int progressMax;
+        std::vector<int> values;
+    } cases[] = {
+        {ArchiveKind::Plain, 100000, 1, -1, {}},
+        {ArchiveKind::Plain, 100001, 1, 100001, {100001}},
+        {ArchiveKind::Plain, 1999999, 2, 1999999, {0, 1999999}},
+        {ArchiveKind::Plain, 2000001, 3, 2000001, {0, 1000000, 2000001}},
+        {ArchiveKind::Swap, 100000, 1, -1, {}},
+        {ArchiveKind::Swap, 150001, 101, -1, {}},   // 100 slices of 1,500 and one byte
+        {ArchiveKind::Swap, 1000099, 100, -1, {}},  // slices of 10,001; the last 10,000
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size);
+        const QByteArray data = noiseBytes(c.size, ++n);
+        const QString archive = archiveWith(c.kind, "e.bin", data, QString("p%1.Kvl").arg(n));
+        const QString out = path(QString("out/%1.bin").arg(n));
+        window.progressValues.clear();
+        window.progressMax = -1;
+        vb::faults::reset();
+        ASSERT_TRUE(extract(archive, "e.bin", out));
+        EXPECT_EQ(vb::faults::writesSeen(), c.parts);
+        EXPECT_EQ(window.progressMax, c.progressMax);
+        EXPECT_EQ(window.progressValues, c.values);
+        EXPECT_EQ(readAll(out), data);
+        EXPECT_EQ(window.stepText, "Extracting e.bin");
+    }
+}
+
+TEST_F(KvlExtractTest, Destinations)
+{
+    const QString archive = archiveWith(ArchiveKind::Compressed, "c.txt", textBytes(3000));
+    const QString full = writeFile("out/full.txt", "keep me");
+    EXPECT_FALSE(extract(archive, "c.txt", full));
+    EXPECT_EQ(readAll(full), QByteArray("keep me"));
+
+    const QString empty = writeFile("out/empty.txt", "");
+    ASSERT_TRUE(extract(archive, "c.txt", empty));
+    EXPECT_EQ(readAll(empty), textBytes(3000));
+
+    EXPECT_FALSE(extract(archive, "", path("out/none")));
+    EXPECT_FALSE(extract(archive, "missing.txt", path("out/none")));
+    EXPECT_FALSE(QFileInfo::exists(path("out/none")));
+    EXPECT_EQ(state.CryptDirection, -1);
+}
+
+TEST_F(KvlExtractTest, DecryptionCopyIsMadeAfreshAndRemoved)
+{
+    EXPECT_EQ(DecryptionCopyPath("/t/"), "/t/INF~KVL10.tmp");
+    EXPECT_EQ(DecryptionCopyPath("/t"), "/t/INF~KVL10.tmp");
+    EXPECT_EQ(DecryptionCopyPath("C:\\t\\"), "C:\\t\\INF~KVL10.tmp");
+
+    const QByteArray data = noiseBytes(250000, 9);
+    const QString archive = archiveWith(ArchiveKind::Encrypted, "s.bin", data);
+    const QString copy = DecryptionCopyPath(state.TempFolder);
+
+    ASSERT_TRUE(extract(archive, "s.bin", path("out/1.bin")));
+    EXPECT_EQ(readAll(path("out/1.bin")), data);
+    EXPECT_TRUE(tempFiles().isEmpty());
+
+    // A stale copy and a symbolic link in its place are both replaced, never written through.
+    QFile stale(copy);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("stale");
+    stale.close();
+    ASSERT_TRUE(extract(archive, "s.bin", path("out/2.bin")));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+
+    const QString victim = writeFile("victim.txt", "victim");
+    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(),
+                        QFile::encodeName(copy).constData()), 0);
+    ASSERT_TRUE(extract(archive, "s.bin", path("out/3.bin")));
+    EXPECT_EQ(readAll(victim), QByteArray("victim"));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_EQ(readAll(path("out/3.bin")), data);
+}
+
+TEST_F(KvlExtractTest, AFailedExtractionLeavesNothingBehind)
+{
+    // A compressed block whose stream is damaged: zlib gives a status other than 0.
+    const QString compressed = archiveWith(ArchiveKind::Compressed, "c.txt", textBytes(50000),
+                                           "c.Kvl");
+    {
+        QFile f(compressed);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(10 + 4 + 20);
+        f.write(QByteArray(40, '\x55'));
+    }
+    EXPECT_FALSE(extract(compressed, "c.txt", path("out/c.txt")));
+    EXPECT_FALSE(QFileInfo::exists(path("out/c.txt")));
+
+    // A cipher failure: an empty archive key.
+    const QString encrypted = archiveWith(ArchiveKind::Encrypted, "e.txt", "secret", "e.Kvl");
+    state.ArchiveKey = "";
+    EXPECT_FALSE(extract(encrypted, "e.txt", path("out/e.txt")));
+    EXPECT_FALSE(QFileInfo::exists(path("out/e.txt")));
+    EXPECT_TRUE(tempFiles().isEmpty());
+    state.ArchiveKey = "QUIVERLY";
+
+    // A read that fails half-way through the copy.
+    const QString plain = archiveWith(ArchiveKind::Plain, "p.bin", noiseBytes(2500000), "p.Kvl");
+    vb::faults::failNthRead(2);
+    EXPECT_FALSE(extract(plain, "p.bin", path("out/p.bin")));
+    EXPECT_FALSE(QFileInfo::exists(path("out/p.bin")));
+}
+
+// Records that point into the header or the directory, past the end, or nowhere: False, no
+// destination, no crash.
+TEST_F(KvlExtractTest, HostileArchives)
+{
+    const struct {
+        const char *what;
+        QByteArray archive;
+    } cases[] = {
+        {"sound record", hostileArchive(11, 20)},
+        {"data in the header", hostileArchive(5, 10)},
+        {"data at the header's last byte", hostileArchive(10, 10)},
+        {"data into the directory", hostileArchive(11, 21)},
+        {"data past the end", hostileArchive(1000, 20)},
+        {"negative position", hostileArchive(-100, 20)},
+        {"negative size", hostileArchive(11, -5)},
+        {"huge size", hostileArchive(11, 0x7fffffff)},
+        {"huge position", hostileArchive(0x7ffffff0, 0x7ffffff0)},
+        {"DirectoryPosition 5", hostileArchive(11, 20, 5)},
+        {"DirectoryPosition past the end", hostileArchive(11, 20, 5000)},
+        {"name without terminator", kvl::EncodeHeader(ArchiveKind::Plain, 11) + "\x0b\0\0\0"
+                                        "\x01\0\0\0" + QByteArray(300, 'n')},
+        {"header only", QByteArray("KVL5.0\0\0", 8)},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString archive = writeFile(QString("h%1.Kvl").arg(++n), c.archive);
+        const QString out = path(QString("out/h%1").arg(n));
+        const bool sound = n == 1;
+        EXPECT_EQ(extract(archive, "x.txt", out), sound) << c.what;
+        EXPECT_EQ(QFileInfo::exists(out), sound) << c.what;
+        EXPECT_EQ(readAll(archive), c.archive) << c.what;
+    }
+    EXPECT_EQ(readAll(path("out/h1")), QByteArray(20, 'd'));
+}
+
+TEST_F(KvlExtractTest, NamesThatWouldLeaveTheFolder)
+{
+    const QString archive = newArchive(ArchiveKind::Plain);
+    const QString file = writeFile("in/f.txt", "payload");
+    for (const QString name : {"..", "../evil.txt", "sub/x.txt", "a\\b.txt", "."})
+        ASSERT_TRUE(KvlAdd(state, window, archive, file, name)) << name.toStdString();
+    const QString folder = path("dest/inner");
+    QDir().mkpath(folder);
+    for (const QString name : {"..", "../evil.txt", "sub/x.txt", "a\\b.txt", "."}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(extract(archive, name, folder + "/" + name));
+        EXPECT_FALSE(extract(archive, name, folder + "\\" + name));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("dest/evil.txt")));
+    EXPECT_TRUE(QDir(path("dest")).entryList(QDir::Files).isEmpty());
+    // A destination that was not built from the name is fine.
+    ASSERT_TRUE(extract(archive, "../evil.txt", path("dest/chosen.txt")));
+    EXPECT_EQ(readAll(path("dest/chosen.txt")), QByteArray("payload"));
+}
+
+// An add that did not finish is rolled back by the next add or extraction.
+TEST_F(KvlExtractTest, UnfinishedAddsAreRolledBack)
+{
+    const QString archive = archiveWith(ArchiveKind::Plain, "old.txt", "old entry");
+    const QByteArray before = readAll(archive);
+    const qint64 dirOffset = int32At(before, 6) - 1;
+    auto interruptedAdd = [&] {
+        kvljournal::write(archive, before.size(), before.left(10), dirOffset,
+                          before.mid(dirOffset));
+        QFile f(archive);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(dirOffset);
+        f.write(noiseBytes(5000));  // new data over the old directory, no directory yet
+        f.seek(6);
+        f.write("\x7f\x13\0\0", 4);
+    };
+
+    interruptedAdd();
+    ASSERT_TRUE(extract(archive, "old.txt", path("out/1.txt")));
+    EXPECT_EQ(readAll(path("out/1.txt")), QByteArray("old entry"));
+    EXPECT_EQ(readAll(archive), before);
+    EXPECT_FALSE(QFileInfo::exists(kvljournal::journalPath(archive)));
+
+    interruptedAdd();
+    ASSERT_TRUE(KvlAdd(state, window, archive, writeFile("in/new.txt", "new"), "new.txt"));
+    EXPECT_EQ(readAll(archive).mid(10, dirOffset - 10), before.mid(10, dirOffset - 10));
+    ASSERT_TRUE(KvlOpen(state, window, archive));
+    ASSERT_EQ(window.rows.size(), 2u);
+    EXPECT_EQ(window.rows[1].name, "new.txt");
+}
+
+TEST_F(KvlExtractTest, TornAndForeignJournalsAreDiscarded)
+{
+    const QString archive = archiveWith(ArchiveKind::Plain, "old.txt", "old entry");
+    const QByteArray before = readAll(archive);
+    const QString journal = kvljournal::journalPath(archive);
+
+    // Torn while it was written: the archive was never touched.
+    kvljournal::write(archive, before.size(), before.left(10), 10, before.mid(10));
+    ASSERT_TRUE(QFile::resize(journal, QFileInfo(journal).size() - 3));
+    EXPECT_EQ(kvljournal::recover(archive), kvljournal::Recovery::Discarded);
+    EXPECT_EQ(readAll(archive), before);
+
+    // Written for a longer file than this one: not this archive's.
+    kvljournal::write(archive, before.size() + 100, before.left(10), 10,
+                      before.mid(10) + QByteArray(100, 'z'));
+    EXPECT_EQ(kvljournal::recover(archive), kvljournal::Recovery::Discarded);
+    EXPECT_EQ(readAll(archive), before);
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_EQ(kvljournal::recover(archive), kvljournal::Recovery::NoJournal);
+}
