@@ -762,11 +762,27 @@ void gKeyboard(QPainter &p, bool small)
     p.drawRect(QRectF(4.1, -1, 0.9, 3.2));
 }
 
-// The set-up package: an archive box with a green arrow going into it.
+// The set-up package: an archive box with a green arrow going into it and an install disc.
 void drawSetupPackage(QPainter &p)
 {
-    drawBox(p, QRectF(5.5, 16.5, 21, 13), false);
-    drawArrow(p, QPointF(16, 0.5), QPointF(16, 21), 6, 13, greenLight, greenDark);
+    drawBox(p, QRectF(2.5, 16.5, 20, 13), false);
+    drawArrow(p, QPointF(12.5, 0.5), QPointF(12.5, 21), 6, 13, greenLight, greenDark);
+    const QPointF c(23.5, 22.5);
+    QLinearGradient g(c.x() - 8, c.y() - 8, c.x() + 8, c.y() + 8);
+    g.setColorAt(0, QColor(0xf4, 0xf6, 0xfa));
+    g.setColorAt(0.35, QColor(0xc8, 0xe0, 0xf8));
+    g.setColorAt(0.6, QColor(0xf0, 0xd8, 0xf0));
+    g.setColorAt(1, QColor(0xa8, 0xb4, 0xc4));
+    p.setPen(pen(steelDark, 1));
+    p.setBrush(g);
+    QPainterPath disc;
+    disc.addEllipse(c, 8, 8);
+    QPainterPath hole;
+    hole.addEllipse(c, 2, 2);
+    p.drawPath(disc.subtracted(hole));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen(QColor(0x9c, 0xa8, 0xb8), 0.8));
+    p.drawEllipse(c, 3.6, 3.6);
 }
 
 void gPackage(QPainter &p, bool)
