@@ -103,10 +103,7 @@ void kill(const QString &pathPattern)
     if (!isDir(folder))
         fail(errPathNotFound, pathPattern, "Path not found");
     if (!hasWildcards(pattern)) {
-        struct stat st {};
-        if (pattern.isEmpty() || !lstatOf(pathPattern, st) || S_ISDIR(st.st_mode))
-            fail(errFileNotFound, pathPattern, "File not found");
-        deleteOne(pathPattern);
+        killFile(pathPattern);
         return;
     }
     const QStringList names = matchingFiles(folder, pattern);
@@ -115,6 +112,18 @@ void kill(const QString &pathPattern)
     const QString prefix = folder.endsWith('/') ? folder : folder + '/';
     for (const QString &n : names)
         deleteOne(prefix + n);
+}
+
+void killFile(const QString &path)
+{
+    QString folder, leaf;
+    splitPath(path, folder, leaf);
+    if (!isDir(folder))
+        fail(errPathNotFound, path, "Path not found");
+    struct stat st {};
+    if (leaf.isEmpty() || !lstatOf(path, st) || S_ISDIR(st.st_mode))
+        fail(errFileNotFound, path, "File not found");
+    deleteOne(path);
 }
 
 void fileCopy(const QString &source, const QString &destination)

@@ -17,6 +17,10 @@ namespace vb {
 // name order; the first refusal stops the statement.
 void kill(const QString &pathPattern);
 
+// Kill of exactly one file: "?" and "*" are ordinary characters of the name here. The same
+// errors as kill.
+void killFile(const QString &path);
+
 // FileCopy: copies the bytes of source over destination (created or truncated). Error 53 when
 // the source is missing, 76 when a folder is missing, 75 when the destination is read-only, a
 // folder or the source itself, 55 when either file is held open, 61 / 57 on a failed write / read.

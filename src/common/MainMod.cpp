@@ -1,0 +1,152 @@
+#include "common/MainMod.h"
+
+#include "platform/fs/ShortPath.h"
+#include "platform/fs/TempFolder.h"
+#include "platform/shell/ByteSize.h"
+#include "platform/vb/BinaryFile.h"
+#include "platform/vb/Error.h"
+#include "platform/vb/FileOps.h"
+#include "platform/vb/Wildcard.h"
+
+#include <QDir>
+#include <sys/stat.h>
+
+namespace {
+
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains('/') && !name.contains('\\');
+}
+
+// A normal file for the directory search: a regular file (links followed) not starting with ".".
+bool isNormalFile(const QString &folder, const QString &name)
+{
+    if (name.startsWith('.'))
+        return false;
+    struct stat st {};
+    return ::stat((folder + name).toLocal8Bit().constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+void DeleteFileQuiet(const QString &path)
+{
+    TryDeleteFile(path);
+}
+
+bool TryDeleteFile(const QString &path)
+{
+    try {
+        vb::killFile(path);
+        return true;
+    } catch (const vb::Error &) {
+        return false;
+    }
+}
+
+bool CloseAllAndDelete(const QString &path)
+{
+    vb::closeAllFiles();
+    return TryDeleteFile(path);
+}
+
+void DeleteSelectedTempCopy(const ProgramState &state, const MainModWindow &window)
+{
+    vb::closeAllFiles();
+    std::optional<QString> name;
+    try {
+        name = window.SelectedEntryText();
+    } catch (...) {
+        return;
+    }
+    // The name comes from an archive: it must name one file inside the temp folder.
+    if (!name || !isPlainName(*name) || state.TempFolder.isEmpty())
+        return;
+    TryDeleteFile(state.TempFolder + '/' + *name);
+}
+
+QString GetTempFolder()
+{
+    const QString folder = fs::privateTempFolder();
+    if (folder.size() > tempFolderFieldLength - 1) {
+        throw vb::Error(vb::errPathFileAccess, folder,
+                        QStringLiteral("The temp folder's path is too long: %1").arg(folder));
+    }
+    return folder + QString(tempFolderFieldLength - folder.size(), QChar(0));
+}
+
+QString TempFolderOf(const QString &getTempFolderResult)
+{
+    const qsizetype cut = std::max(getTempFolderResult.lastIndexOf('/'),
+                                   getTempFolderResult.lastIndexOf('\\'));
+    return getTempFolderResult.left(cut + 1);
+}
+
+bool PathExists(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QString folder = slash < 0 ? QString() : path.left(slash + 1);
+    const QString pattern = path.mid(slash + 1);
+    if (path.isEmpty())
+        return false;
+    const QString searched = folder.isEmpty() ? QStringLiteral(".") : folder;
+    const QStringList names = vb::matchingFiles(searched, pattern.isEmpty() ? "*" : pattern);
+    for (const QString &n : names)
+        if (isNormalFile(folder.isEmpty() ? QStringLiteral("./") : folder, n))
+            return true;
+    return false;
+}
+
+QString GetShortName(const QString &path)
+{
+    try {
+        return fs::shortPathName(path);
+    } catch (...) {
+        return QString();
+    }
+}
+
+QString FormatByteSize(int32_t bytes)
+{
+    return shell::formatByteSize(uint32_t(bytes));
+}
+
+QString FileNameOf(const QString &path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+    return cut < 0 ? QString() : path.mid(cut + 1);
+}
+
+QString ArchiveStatusText(const QString &archiveTitle)
+{
+    if (archiveTitle.isEmpty())
+        return QStringLiteral("Choose \"New\" to create or \"Open\" to open an archive");
+    return QStringLiteral("Kordavel (") + archiveTitle + ')';
+}
+
+void ShowArchiveStatus(const ProgramState &state, MainModWindow &window)
+{
+    try {
+        window.SetStatusText(ArchiveStatusText(state.CurrentArchiveTitle));
+    } catch (...) {
+    }
+}
+
+int16_t LevelFromOption(ProgramState &state, int32_t optionIndex)
+{
+    static constexpr int16_t levels[] = {9, 6, -1, 3, 1, 0};
+    if (optionIndex < 0 || optionIndex > 5)
+        throw vb::Error(vb::errSubscript, "LevelFromOption", "Subscript out of range");
+    state.CompressionLevel = levels[optionIndex];
+    return state.CompressionLevel;
+}
+
+bool FileHasData(const QString &path)
+{
+    try {
+        return !path.isEmpty() && vb::fileLen(path) != 0;
+    } catch (...) {
+        return false;
+    }
+}

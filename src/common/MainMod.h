@@ -1,0 +1,71 @@
+#pragma once
+
+#include "common/ProgramState.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// MainMod: the plain file and path helpers that the engine, the main window and the dialogs
+// share. They keep no state and show no message. The picture helpers (DrawFileIcon, FitPicture)
+// are in MainModPictures.h.
+
+// The two places of the main window that MainMod reaches; frmMain implements them.
+class MainModWindow {
+public:
+    virtual ~MainModWindow() = default;
+    // Panel 1 of StatusBar.
+    virtual void SetStatusText(const QString &text) = 0;
+    // The text of the selected row of ListFiles (the entry's name); nothing when no row is
+    // selected.
+    virtual std::optional<QString> SelectedEntryText() const = 0;
+};
+
+// The four deleters. Each deletes exactly the path it is given: wildcard characters in it are
+// part of the name, never a pattern.
+// Deletes the file; every failure is ignored.
+void DeleteFileQuiet(const QString &path);
+// Deletes the file; false when it is missing, read-only, in use or cannot be deleted.
+bool TryDeleteFile(const QString &path);
+// Closes every file the program holds open, then deletes the file as TryDeleteFile does.
+bool CloseAllAndDelete(const QString &path);
+// Closes every open file, then deletes TempFolder & "/" & the selected entry's name. Nothing is
+// deleted when no row is selected, when TempFolder is empty, or when the name cannot stand as a
+// single file name (empty, ".", "..", or holding "/" or "\"). Every failure is ignored.
+void DeleteSelectedTempCopy(const ProgramState &state, const MainModWindow &window);
+
+// The length of GetTempFolder's result.
+constexpr int tempFolderFieldLength = 255;
+// The private temp folder (ending with "/"), then zero characters up to 255 characters in all.
+// Raises vb::Error 75 when the folder cannot be made or is not safe to use, or its path does not
+// fit the field: the program must then stop rather than work in another folder.
+QString GetTempFolder();
+// The callers' cut of GetTempFolder's result: its longest leading part that ends with "\" or "/".
+QString TempFolderOf(const QString &getTempFolderResult);
+
+// True when a search for normal files (not hidden, not folders, not special files; read-only
+// ones count) at the path finds a name. The last part of the path may hold "?" and "*" and is
+// matched without regard to case; a path ending with "/" looks for any file in that folder.
+bool PathExists(const QString &path);
+
+// The short form of a path: the path unchanged when it exists, else the empty text.
+QString GetShortName(const QString &path);
+
+// The shell's byte-size text; the count is taken as unsigned 32-bit (-1 is 4,294,967,295 bytes).
+QString FormatByteSize(int32_t bytes);
+
+// The text after the last "\" or "/"; empty when the path holds neither or ends with one.
+QString FileNameOf(const QString &path);
+
+// Panel 1 of the status bar: the no-archive hint, or "Kordavel (" & title & ")".
+void ShowArchiveStatus(const ProgramState &state, MainModWindow &window);
+// The text ShowArchiveStatus shows for this title.
+QString ArchiveStatusText(const QString &archiveTitle);
+
+// Sets CompressionLevel from the compression dialog's option index (0..5: 9, 6, -1, 3, 1, 0)
+// and returns it. Another index raises vb::Error 9 and leaves the level alone.
+int16_t LevelFromOption(ProgramState &state, int32_t optionIndex);
+
+// True when the file exists and its length is not 0; false when it is empty or missing, its
+// folder is missing, the name is not valid, and on any other error. Never raises.
+bool FileHasData(const QString &path);
