@@ -1,0 +1,43 @@
+// Helper of the kill test: adds one file to an archive, as the program does, and can kill
+// itself with SIGKILL when the busy window's progress is set for the n-th time.
+//   kvl_add_child <archive> <file> <name> <temp folder> [n]
+// Exit status 0 when the add succeeded, 1 when it failed, 2 on bad arguments.
+#include "FakeArchiveWindow.h"
+
+#include "archive/KvlWrite.h"
+#include "common/ProgramState.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <csignal>
+
+namespace {
+
+class KillingWindow : public FakeArchiveWindow {
+public:
+    int killAt = 0;
+
+    void SetBusyProgressValue(int value) override
+    {
+        FakeArchiveWindow::SetBusyProgressValue(value);
+        if (killAt > 0 && int(progressValues.size()) == killAt)
+            std::raise(SIGKILL);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 5)
+        return 2;
+    ProgramState state;
+    state.TempFolder = args[4];
+    state.ArchiveKey = "QUIVERLY";
+    KillingWindow window;
+    window.killAt = args.size() > 5 ? args[5].toInt() : 0;
+    return KvlAdd(state, window, args[1], args[2], args[3]) ? 0 : 1;
+}
