@@ -1,0 +1,153 @@
+#include "frmBusy.h"
+
+#include "Art.h"
+#include "StatusLights.h"
+#include "ctlProgress.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+constexpr int px(int twips)
+{
+    return (twips + 7) / 15;
+}
+
+QFont sansFont(double points)
+{
+    QFont f = QGuiApplication::font();
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(points);
+    return f;
+}
+
+// A label sized to its text keeps to its place between the two pictures: where the sans font
+// runs wider than the original one, the text gets a smaller size.
+void fitTextToWidth(QLabel &label)
+{
+    QFont f = label.font();
+    while (QFontMetrics(f).horizontalAdvance(label.text()) > label.width() && f.pointSizeF() > 6)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    label.setFont(f);
+}
+
+QLabel *picture(QWidget *parent, const char *name, int x, int y, const QPixmap &pixmap)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setGeometry(px(x), px(y), px(480), px(480));
+    label->setPixmap(pixmap);
+    return label;
+}
+
+}  // namespace
+
+frmBusy::frmBusy(QWidget *parent) : QWidget(parent, Qt::Tool)
+{
+    setObjectName("frmBusy");
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("Processing please wait...");
+    setCursor(Qt::WaitCursor);
+    setFixedSize(px(5160), px(1830));
+
+    ViewPic1 = picture(this, "ViewPic1", 360, 360, art::ProgramIcon());
+    ViewPic2 = picture(this, "ViewPic2", 4320, 360, art::BusyFolder());
+
+    Label1 = new QLabel("Processing Please wait...", this);
+    Label1->setObjectName("Label1");
+    Label1->setFont(sansFont(13.5));
+    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label1->setGeometry(px(1080), px(480), px(3135), px(360));
+    fitTextToWidth(*Label1);
+
+    lblFile = new QLabel(this);
+    lblFile->setObjectName("lblFile");
+    lblFile->setGeometry(0, px(960), px(5115), px(435));
+    lblFile->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblFile->setWordWrap(true);
+
+    prgFile = new ctlProgress(this);
+    prgFile->setObjectName("prgFile");
+    prgFile->setGeometry(px(120), px(1440), px(4935), px(255));
+    prgFile->ReadProperties({{"Appearance", 1},
+                             {"ForeColor", 0x80000012u},
+                             {"BackColor", 0x8000000Fu},
+                             {"FillColor", 0u},
+                             {"Caption", QString()},
+                             {"CaptionFont", sansFont(8.25)}});
+}
+
+void frmBusy::setPicture(const QPixmap &picture)
+{
+    ViewPic1->setPixmap(picture);
+}
+
+BusyWindow::BusyWindow(StatusLights &lights, QWidget *mainWindow)
+    : lights_(lights), mainWindow_(mainWindow)
+{
+}
+
+BusyWindow::~BusyWindow()
+{
+    delete window_.data();
+}
+
+frmBusy &BusyWindow::form()
+{
+    if (!window_) {
+        window_ = new frmBusy;
+        lights_.BusyLights();
+    }
+    return *window_;
+}
+
+void BusyWindow::Show()
+{
+    frmBusy &w = form();
+    QRect area;
+    if (mainWindow_ && mainWindow_->isVisible())
+        area = mainWindow_->frameGeometry();
+    else if (QScreen *screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    QRect r = w.frameGeometry();
+    r.moveCenter(area.center());
+    w.move(r.topLeft());
+    w.show();
+}
+
+void BusyWindow::Close()
+{
+    if (window_)
+        window_->close();
+    if (mainWindow_) {
+        mainWindow_->raise();
+        mainWindow_->activateWindow();
+    }
+}
+
+void BusyWindow::setStepText(const QString &text)
+{
+    form().lblFile->setText(text);
+}
+
+void BusyWindow::setPicture(const QPixmap &picture)
+{
+    form().setPicture(picture);
+}
+
+void BusyWindow::setProgressMax(int32_t max)
+{
+    form().prgFile->setMax(max);
+}
+
+void BusyWindow::setProgressValue(int32_t value)
+{
+    form().prgFile->setValue(value);
+}
+
+void BusyWindow::Repaint()
+{
+    form().repaint();
+}
