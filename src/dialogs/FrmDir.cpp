@@ -1,0 +1,305 @@
+#include "FrmDir.h"
+
+#include "FolderDialogHost.h"
+#include "FrmErrors.h"
+#include "archive/ArchiveWindow.h"
+#include "archive/KvlSupport.h"
+#include "common/ProgramState.h"
+#include "platform/dialogs/DirListBox.h"
+#include "platform/dialogs/DriveListBox.h"
+#include "platform/dialogs/FileListBox.h"
+#include "platform/fs/SameFile.h"
+#include "platform/vb/Convert.h"
+#include "platform/vb/Error.h"
+#include "platform/vb/Events.h"
+#include "platform/vb/FileOps.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int twipsPerPixel = 15;
+
+const char *const extractFailed =
+    "Error extracting (Data could of been lost or extraction folder could be missing or corrupt)";
+
+bool endsWithSeparator(const QString &folder)
+{
+    return folder.endsWith('/') || folder.endsWith('\\');
+}
+
+QString joinPath(const QString &folder, const QString &name)
+{
+    return endsWithSeparator(folder) ? folder + name : folder + "/" + name;
+}
+
+// The batch indexes are 16-bit: a larger count overflows before the first file.
+int16_t batchCount(int count)
+{
+    return vb::cint(double(count));
+}
+
+}  // namespace
+
+FrmDir::FrmDir(ProgramState &state, FolderDialogHost &host, FolderDialogs &dialogs,
+               QWidget *owner)
+    : QDialog(owner), state_(state), host_(host), dialogs_(dialogs)
+{
+    setObjectName("FrmDir");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(4215 / twipsPerPixel, 4290 / twipsPerPixel);
+
+    DriveDir = new DriveListBox(this);
+    DriveDir->setObjectName("DriveDir");
+    DirS = new DirListBox(this);
+    DirS->setObjectName("DirS");
+    FileAdd = new FileListBox(this);
+    FileAdd->setObjectName("FileAdd");
+    FileAdd->setVisible(false);
+    OK = new QPushButton("OK", this);
+    OK->setObjectName("OK");
+    OK->setDefault(true);
+    ExitCmd = new QPushButton("Cancel", this);
+    ExitCmd->setObjectName("ExitCmd");
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OK);
+    buttons->addWidget(ExitCmd);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(DriveDir);
+    layout->addWidget(DirS, 1);
+    layout->addLayout(buttons);
+
+    connect(DriveDir, &DriveListBox::Change, this, &FrmDir::DriveDir_Change);
+    connect(DirS, &DirListBox::Change, this, &FrmDir::DirS_Change);
+    connect(OK, &QPushButton::clicked, this, &FrmDir::OK_Click);
+    connect(ExitCmd, &QPushButton::clicked, this, &FrmDir::ExitCmd_Click);
+    Form_Load();
+}
+
+QString FrmDir::captionOf(int16_t mode)
+{
+    switch (mode) {
+    case FolderTargetExtractAll:
+        return "Save to Directory";
+    case FolderTargetAddFolder:
+        return "Add directory";
+    case FolderTargetMoveArchive:
+        return "Move archive to folder";
+    case FolderTargetCopyArchive:
+        return "Copy archive to folder";
+    default:
+        return "Browse folder";
+    }
+}
+
+void FrmDir::Form_Load()
+{
+    SavedDrive = DriveDir->Drive();
+    setWindowTitle(captionOf(state_.FolderBrowseTarget));
+    FileAdd->setPath(DirS->Path());
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+QString FrmDir::Folder() const
+{
+    return DirS->Path();
+}
+
+void FrmDir::DriveDir_Change()
+{
+    const QString drive = DriveDir->Drive();
+    const QString here = QDir::currentPath();
+    const QString folder = DriveDir->volumeOf(here) == drive ? here : drive;
+    try {
+        DirS->setPath(folder);
+    } catch (const vb::Error &) {
+        host_.Window().ShowMessage("Current drive not avialable.", 0, 0);
+        if (!restoringDrive_) {
+            restoringDrive_ = true;
+            DriveDir->setDrive(SavedDrive);
+            restoringDrive_ = false;
+        }
+    }
+}
+
+void FrmDir::DirS_Change()
+{
+    try {
+        FileAdd->setPath(DirS->Path());
+    } catch (const vb::Error &) {
+        host_.Window().ShowMessage("Error, directory not responding.", 0, 0);
+    }
+}
+
+void FrmDir::ExitCmd_Click()
+{
+    CloseAndDestroy();
+}
+
+void FrmDir::CloseAndDestroy()
+{
+    dialogs_.forget(this);
+    done(QDialog::Rejected);
+    deleteLater();
+}
+
+void FrmDir::OK_Click()
+{
+    if (!host_.ChkFile(state_.CurrentArchivePath)) {
+        CloseAndDestroy();
+        return;
+    }
+    const QString folder = Folder();
+    try {
+        switch (state_.FolderBrowseTarget) {
+        case FolderTargetExtractAll:
+            ExtractAllBatch(folder);
+            break;
+        case FolderTargetAddFolder:
+            AddFolderBatch(folder);
+            break;
+        default:
+            if (target_)
+                target_->setText(folder);
+            CloseAndDestroy();
+            break;
+        }
+    } catch (const std::exception &) {
+        BatchFailed();
+    }
+}
+
+void FrmDir::BatchFailed()
+{
+    host_.Window().ShowMessage("An unknown error occured.", 0, 0);
+    host_.Window().ReadyLights();
+    host_.SetMainEnabled(true);
+    host_.CloseBusy();
+}
+
+void FrmDir::LogFailure(const QString &subject, const QString &reason)
+{
+    dialogs_.errorList(host_).AddLine(subject, reason);
+}
+
+void FrmDir::ExtractAllBatch(const QString &folder)
+{
+    hide();
+    host_.SetMainEnabled(false);
+    host_.Window().BusyLights();
+    host_.ShowBusy();
+    const int16_t n = batchCount(host_.ListCount());
+    const QString reason = endsWithSeparator(folder) ? QString(" -  - ") + extractFailed
+                                                     : QString(" - ") + extractFailed;
+    for (int i = 1; i <= n; ++i) {
+        const QString name = host_.ListText(i - 1);
+        const QString destination = joinPath(folder, name);
+        host_.SetStatusText("Kordavel Extracting to (" + folder + ") from ("
+                            + state_.CurrentArchiveTitle + ") file (" + name + ")");
+        // The name comes from the archive: one that is not a plain file name would reach
+        // outside the folder, so nothing is deleted or written for it.
+        if (!kvlsupport::IsPlainEntryName(name)) {
+            LogFailure(name, reason);
+        } else {
+            if (kvlsupport::FileHasData(destination))
+                kvlsupport::DeleteFileQuiet(destination);
+            if (!host_.KvlExtract(state_.CurrentArchivePath, name, destination))
+                LogFailure(name, reason);
+        }
+        vb::doEvents();
+    }
+    host_.CloseBusy();
+    host_.SetMainEnabled(true);
+    host_.Window().ReadyLights();
+    CloseAndDestroy();
+    host_.FocusMain();
+    ShowLogIfAny();
+}
+
+void FrmDir::AddFolderBatch(const QString &folder)
+{
+    if (FileAdd->ListCount() == 0) {
+        host_.Window().ShowMessage(
+            "Error, it seems that theirs no files to add in selected directory.", 0, 0);
+        return;
+    }
+    hide();
+    host_.SetMainEnabled(false);
+    host_.Window().BusyLights();
+    host_.ShowBusy();
+    const int16_t count = batchCount(FileAdd->ListCount());
+    for (int i = 0; i < count; ++i) {
+        const QString name = FileAdd->List(i);
+        const QString full = joinPath(folder, name);
+        if (fs::sameFile(full, state_.CurrentArchivePath)) {
+            LogFailure(full, " - Could not add to archive (Current archive opened)");
+        } else if (vb::fileLen(full) == 0) {
+            LogFailure(full, " - Could not add to archive (Containts no data)");
+        } else {
+            host_.SetStatusText("Kordavel Adding (" + name + ") to ("
+                                + state_.CurrentArchiveTitle + ")");
+            if (!host_.KvlAdd(state_.CurrentArchivePath, full, name))
+                LogFailure(full, " - Could not add to archive (File access error)");
+        }
+        vb::doEvents();
+    }
+    host_.Window().SetBusyStepText("Updating archive...");
+    vb::doEvents();
+    host_.KvlOpen(state_.CurrentArchivePath);
+    host_.CloseBusy();
+    host_.SetMainEnabled(true);
+    host_.Window().ReadyLights();
+    CloseAndDestroy();
+    host_.Window().SetMenusFilesPresent();
+    host_.FocusMain();
+    ShowLogIfAny();
+}
+
+void FrmDir::ShowLogIfAny()
+{
+    FrmErrors *errors = dialogs_.errors();
+    if (errors && !errors->Log().isEmpty())
+        errors->exec();
+}
+
+bool FolderDialogs::Show(ProgramState &state, FolderDialogHost &host, QWidget *owner,
+                         bool modal, QLineEdit *target)
+{
+    if (dir_ && dir_->isVisible()) {
+        dir_->raise();
+        dir_->activateWindow();
+        state.FolderBrowseTarget = shownMode_;
+        return false;
+    }
+    if (!dir_)
+        dir_ = new FrmDir(state, host, *this, owner);
+    else if (dir_->parentWidget() != owner)
+        dir_->setParent(owner, dir_->windowFlags());
+    dir_->setTarget(target);
+    shownMode_ = state.FolderBrowseTarget;
+    if (modal) {
+        dir_->setWindowModality(Qt::ApplicationModal);
+        dir_->exec();
+    } else {
+        dir_->setWindowModality(Qt::NonModal);
+        dir_->show();
+    }
+    return true;
+}
+
+FrmErrors &FolderDialogs::errorList(FolderDialogHost &host)
+{
+    if (!errors_)
+        errors_ = new FrmErrors(host, host.MainWindow());
+    return *errors_;
+}

@@ -1,0 +1,54 @@
+#include "FrmErrors.h"
+
+#include "FolderDialogHost.h"
+#include "archive/ArchiveWindow.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int twipsPerPixel = 15;
+}
+
+FrmErrors::FrmErrors(FolderDialogHost &host, QWidget *owner)
+    : QDialog(owner), host_(host)
+{
+    setObjectName("FrmErrors");
+    setWindowTitle("Errors");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(7245 / twipsPerPixel, 3990 / twipsPerPixel);
+
+    ErrorMessages = new QPlainTextEdit(this);
+    ErrorMessages->setObjectName("ErrorMessages");
+    ErrorMessages->setReadOnly(true);
+    ErrorMessages->setLineWrapMode(QPlainTextEdit::NoWrap);
+    ErrorMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ErrorMessages->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    OKCmd = new QPushButton("&Close", this);
+    OKCmd->setObjectName("OKCmd");
+    OKCmd->setDefault(true);
+    connect(OKCmd, &QPushButton::clicked, this, &FrmErrors::OKCmd_Click);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(ErrorMessages);
+    layout->addWidget(OKCmd, 0, Qt::AlignRight);
+
+    host_.SetStatusText("Kordavel Found errors, Loading Log...");
+}
+
+void FrmErrors::AddLine(const QString &subject, const QString &reason)
+{
+    log_ += "\r\n" + subject + reason;
+    ErrorMessages->setPlainText(log_);
+}
+
+void FrmErrors::OKCmd_Click()
+{
+    log_.clear();
+    ErrorMessages->clear();
+    host_.Window().ShowArchiveStatus();
+    done(QDialog::Accepted);
+    close();
+}

@@ -1,0 +1,304 @@
+#include "dialogs/FrmDir.h"
+
+#include "FakeArchiveWindow.h"
+#include "ModalAnswer.h"
+#include "TestEnv.h"
+#include "dialogs/FolderDialogHost.h"
+#include "dialogs/FrmErrors.h"
+#include "platform/dialogs/DirListBox.h"
+#include "platform/dialogs/DriveListBox.h"
+#include "platform/dialogs/FileListBox.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QWidget>
+#include <ostream>
+#include <set>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// Lets closed windows be destroyed.
+void flush()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+// The main window as the folder dialog sees it. The engine's extract writes the entry's name
+// into the destination, unless the entry is in `failing`.
+class FakeHost : public FolderDialogHost {
+public:
+    explicit FakeHost(ProgramState &state) : window(&state) {}
+
+    FakeArchiveWindow window;
+    QWidget main;
+    QStringList rows;
+    int rowCountOverride = -1;
+    QString status;
+    bool chk = true;
+    bool busy = false;
+    bool enabled = true;
+    std::set<QString> failing;
+    QStringList engine;  // Extract(entry|destination) / Add(file|entry) / Open
+
+    QWidget *MainWindow() override { return &main; }
+    ArchiveWindow &Window() override { return window; }
+    int ListCount() const override
+    {
+        return rowCountOverride >= 0 ? rowCountOverride : int(rows.size());
+    }
+    QString ListText(int row) const override { return rows.value(row); }
+    QString StatusText() const override { return status; }
+    void SetStatusText(const QString &text) override { status = text; }
+    void ShowBusy() override { busy = true; }
+    void CloseBusy() override { busy = false; }
+    void SetMainEnabled(bool on) override { enabled = on; }
+    void FocusMain() override {}
+    bool ChkFile(const QString &) override { return chk; }
+    bool KvlOpen(const QString &) override
+    {
+        engine << "Open";
+        return true;
+    }
+    bool KvlExtract(const QString &, const QString &entry, const QString &dest) override
+    {
+        engine << "Extract(" + entry + "|" + QFileInfo(dest).fileName() + ")";
+        if (failing.count(entry))
+            return false;
+        QFile f(dest);
+        return f.open(QIODevice::WriteOnly) && f.write(entry.toUtf8()) > 0;
+    }
+    bool KvlAdd(const QString &, const QString &file, const QString &entry) override
+    {
+        engine << "Add(" + QFileInfo(file).fileName() + "|" + entry + ")";
+        return !failing.count(entry);
+    }
+};
+
+class FrmDirTest : public hoxtest::TestEnv {
+protected:
+    void SetUp() override
+    {
+        TestEnv::SetUp();
+        hoxtest::resetAnswers();
+        state.CurrentArchivePath = writeFile("arch/test.Hox", "KVL5.0....");
+        state.CurrentArchiveTitle = "test.Hox";
+    }
+    void TearDown() override
+    {
+        QApplication::processEvents();
+        EXPECT_EQ(hoxtest::answerFailures(), "");
+        TestEnv::TearDown();
+    }
+    // Shows the dialog modeless in `mode` and opens `folder` in it.
+    FrmDir *open(int16_t mode, const QString &folder, QLineEdit *target = nullptr)
+    {
+        state.FolderBrowseTarget = mode;
+        EXPECT_TRUE(dialogs.Show(state, host, &host.main, false, target));
+        FrmDir *d = dialogs.dialog();
+        d->DirS->setPath(folder);
+        return d;
+    }
+    // Answers the error list at the end of a batch, keeping its log.
+    void expectErrorList()
+    {
+        hoxtest::answerNextModal("Close", [this](QWidget *w) {
+            if (auto *e = qobject_cast<FrmErrors *>(w)) {
+                log = e->Log();
+                shownText = e->ErrorMessages->toPlainText();
+            }
+        });
+    }
+
+    ProgramState state;
+    FakeHost host{state};
+    FolderDialogs dialogs;
+    QString log, shownText;
+};
+
+TEST_F(FrmDirTest, BrowseModesFillTheOpenersBoxWithCaptionsByMode)
+{
+    const struct {
+        int16_t mode;
+        const char *caption;
+    } cases[] = {{3, "Browse folder"}, {4, "Browse folder"}, {5, "Browse folder"},
+                 {6, "Move archive to folder"}, {7, "Copy archive to folder"}};
+    const QString folder = path("pick/");
+    for (const auto &c : cases) {
+        QLineEdit box("old");
+        FrmDir *d = open(c.mode, folder, &box);
+        EXPECT_EQ(d->windowTitle(), c.caption);
+        hoxtest::clickButton(d, "OK");
+        EXPECT_EQ(box.text(), path("pick"));
+        flush();
+        EXPECT_EQ(dialogs.dialog(), nullptr) << "destroyed after OK";
+    }
+    EXPECT_EQ(FrmDir::captionOf(1), "Save to Directory");
+    EXPECT_EQ(FrmDir::captionOf(2), "Add directory");
+
+    // Cancel, and OK with no archive, leave the box as it was.
+    QLineEdit box("old");
+    hoxtest::clickButton(open(3, folder, &box), "Cancel");
+    host.chk = false;
+    hoxtest::clickButton(open(3, folder, &box), "OK");
+    EXPECT_EQ(box.text(), "old");
+    flush();
+    EXPECT_EQ(dialogs.dialog(), nullptr);
+}
+
+TEST_F(FrmDirTest, ExtractAllLogsFailuresAndNeverWritesOutsideTheFolder)
+{
+    const QString out = path("out/");
+    writeFile("out/a", "old contents");
+    writeFile("out/empty", "");
+    const QString sentinel = writeFile("evil", "sentinel");
+    host.rows = {"a", "../evil", "bad", "x/y", "..", "empty", "z"};
+    host.failing = {"bad"};
+
+    FrmDir *d = open(1, out);
+    EXPECT_EQ(d->windowTitle(), "Save to Directory");
+    expectErrorList();
+    hoxtest::clickButton(d, "OK");
+
+    const QString reason = " - Error extracting (Data could of been lost or extraction folder "
+                           "could be missing or corrupt)";
+    EXPECT_EQ(log, "\r\n../evil" + reason + "\r\nbad" + reason + "\r\nx/y" + reason + "\r\n.."
+                       + reason);
+    EXPECT_EQ(shownText, QString(log).replace("\r\n", "\n"));
+    EXPECT_EQ(host.engine, QStringList({"Extract(a|a)", "Extract(bad|bad)",
+                                        "Extract(empty|empty)", "Extract(z|z)"}));
+    EXPECT_EQ(readFile(sentinel), "sentinel");
+    EXPECT_EQ(readFile(path("out/a")), "a");
+    EXPECT_EQ(host.status, "Kordavel Extracting to (" + path("out") + ") from (test.Hox) file (z)");
+    EXPECT_FALSE(host.busy);
+    EXPECT_TRUE(host.enabled);
+    EXPECT_EQ(host.window.readyLightsCount, 1);
+    EXPECT_EQ(host.window.archiveStatusCount, 1) << "Close restores the status line";
+    EXPECT_EQ(hoxtest::answeredCount(), 1);
+    flush();
+    EXPECT_EQ(dialogs.errors(), nullptr);
+    EXPECT_EQ(dialogs.dialog(), nullptr);
+}
+
+TEST_F(FrmDirTest, ExtractAllIntoTheRootUsesTheDoubledReasonAndSuccessShowsNoList)
+{
+    host.rows = {"ok"};
+    FrmDir *d = open(1, path("out/"));
+    hoxtest::clickButton(d, "OK");
+    EXPECT_EQ(hoxtest::answeredCount(), 0);
+    EXPECT_EQ(dialogs.errors(), nullptr);
+    EXPECT_EQ(host.status, "Kordavel Extracting to (" + path("out") + ") from (test.Hox) file (ok)");
+
+    // "/" is the only folder that ends in a separator; the engine refuses the entry there.
+    host.rows = {"cannot-write"};
+    host.failing = {"cannot-write"};
+    d = open(1, "/");
+    expectErrorList();
+    hoxtest::clickButton(d, "OK");
+    EXPECT_EQ(log, "\r\ncannot-write -  - Error extracting (Data could of been lost or "
+                   "extraction folder could be missing or corrupt)");
+}
+
+TEST_F(FrmDirTest, AddFolderAddsEachPlainFileAndLogsRefusals)
+{
+    writeFile("arch/b.txt", "bb");
+    writeFile("arch/empty.txt", "");
+    writeFile("arch/refused.txt", "r");
+    writeFile("arch/.hidden", "h");
+    writeFile("arch/sub/inner.txt", "i");
+    // The archive reached under another name is still the open archive.
+    ASSERT_TRUE(QFile::link(state.CurrentArchivePath, path("arch") + "/alias.Hox"));
+    host.failing = {"refused.txt"};
+
+    state.FolderBrowseTarget = 2;
+    hoxtest::answerNextModal("OK", [this](QWidget *w) {
+        auto *d = qobject_cast<FrmDir *>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), "Add directory");
+        d->DirS->setPath(path("arch"));
+        expectErrorList();
+    });
+    EXPECT_TRUE(dialogs.Show(state, host, &host.main, true));
+
+    const QString dir = path("arch") + "/";
+    EXPECT_EQ(log, "\r\n" + dir + "alias.Hox - Could not add to archive (Current archive opened)"
+                       + "\r\n" + dir + "empty.txt - Could not add to archive (Containts no data)"
+                       + "\r\n" + dir + "refused.txt - Could not add to archive (File access error)"
+                       + "\r\n" + dir + "test.Hox - Could not add to archive (Current archive opened)");
+    EXPECT_EQ(host.engine, QStringList({"Add(b.txt|b.txt)", "Add(refused.txt|refused.txt)",
+                                        "Open"}));
+    EXPECT_EQ(host.window.stepText, "Updating archive...");
+    EXPECT_EQ(host.window.filesPresentCount, 1);
+    EXPECT_TRUE(host.enabled);
+    EXPECT_FALSE(host.busy);
+}
+
+TEST_F(FrmDirTest, AddFolderWithoutFilesKeepsTheDialogOpen)
+{
+    path("nothing/sub/");
+    writeFile("nothing/.hidden", "h");
+    FrmDir *d = open(2, path("nothing"));
+    hoxtest::clickButton(d, "OK");
+    EXPECT_EQ(host.window.messages,
+              QStringList{"Error, it seems that theirs no files to add in selected directory."});
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(host.engine.isEmpty());
+    hoxtest::clickButton(d, "Cancel");
+}
+
+TEST_F(FrmDirTest, TooManyRowsEndInTheErrorHandlerAndTheHiddenDialogIsReused)
+{
+    host.rowCountOverride = 40000;
+    FrmDir *d = open(1, path("out/"));
+    hoxtest::clickButton(d, "OK");
+    EXPECT_EQ(host.window.messages, QStringList{"An unknown error occured."});
+    EXPECT_TRUE(host.engine.isEmpty());
+    EXPECT_TRUE(host.enabled);
+    EXPECT_FALSE(host.busy);
+    QApplication::processEvents();
+    ASSERT_EQ(dialogs.dialog(), d) << "hidden, not destroyed";
+    EXPECT_FALSE(d->isVisible());
+
+    // The next request shows the same dialog, caption unchanged, working in the new mode.
+    QLineEdit box;
+    state.FolderBrowseTarget = 3;
+    EXPECT_TRUE(dialogs.Show(state, host, &host.main, false, &box));
+    EXPECT_EQ(dialogs.dialog(), d);
+    EXPECT_EQ(d->windowTitle(), "Save to Directory");
+    hoxtest::clickButton(d, "OK");
+    EXPECT_EQ(box.text(), path("out"));
+}
+
+TEST_F(FrmDirTest, SecondRequestWhileExtractAllIsOpenIsRefused)
+{
+    host.rows = {"one"};
+    FrmDir *d = open(1, path("out/"));
+    state.FolderBrowseTarget = 2;
+    EXPECT_FALSE(dialogs.Show(state, host, &host.main, true));
+    EXPECT_EQ(state.FolderBrowseTarget, 1);
+    EXPECT_EQ(dialogs.dialog(), d);
+    hoxtest::clickButton(d, "OK");
+    EXPECT_EQ(host.engine, QStringList{"Extract(one|one)"}) << "OK still extracts";
+}
+
+TEST_F(FrmDirTest, UnavailableDriveReturnsToTheDriveShownAtLoad)
+{
+    FrmDir *d = open(3, path("pick/"));
+    d->DriveDir->setVolumes({"/", path("gone")});
+    const QString saved = d->SavedDrive;
+    d->DriveDir->setDrive(path("gone"));
+    EXPECT_EQ(host.window.messages, QStringList{"Current drive not avialable."});
+    EXPECT_EQ(d->DriveDir->Drive(), saved);
+    EXPECT_EQ(d->DriveDir->volumeOf(d->DirS->Path()), saved);
+    hoxtest::clickButton(d, "Cancel");
+}
+
+}  // namespace
