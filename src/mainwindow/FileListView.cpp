@@ -1,0 +1,168 @@
+#include "FileListView.h"
+
+#include "FileListModel.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QListView>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTableView>
+
+FileListView::FileListView(QWidget *parent)
+    : QStackedWidget(parent), model_(new FileListModel(this)), report_(new QTableView(this)),
+      icons_(new QListView(this))
+{
+    report_->setObjectName("ListFilesReport");
+    report_->setModel(model_);
+    report_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    report_->setSelectionMode(QAbstractItemView::SingleSelection);
+    report_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    report_->setSortingEnabled(false);
+    report_->setWordWrap(false);
+    report_->setCornerButtonEnabled(false);
+    report_->verticalHeader()->hide();
+    report_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    report_->verticalHeader()->setDefaultSectionSize(report_->fontMetrics().height() + 4);
+    report_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    report_->horizontalHeader()->setHighlightSections(false);
+    report_->horizontalHeader()->setSectionsClickable(false);
+    report_->setIconSize(QSize(16, 16));
+    for (int c = 0; c < FileListModel::ColumnCount; ++c)
+        report_->setColumnWidth(c, FileListModel::columnWidthTwips(c) / 15);
+
+    icons_->setObjectName("ListFilesIcons");
+    icons_->setModel(model_);
+    icons_->setSelectionModel(report_->selectionModel());
+    icons_->setSelectionMode(QAbstractItemView::SingleSelection);
+    icons_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    icons_->setUniformItemSizes(true);
+    icons_->setLayoutMode(QListView::Batched);
+    icons_->setBatchSize(2000);
+    icons_->setMovement(QListView::Static);
+    icons_->setResizeMode(QListView::Adjust);
+    icons_->setWrapping(true);
+
+    addWidget(report_);
+    addWidget(icons_);
+    watch(report_);
+    watch(icons_);
+    setView(Report);
+    setGridLines(true);
+}
+
+void FileListView::watch(QAbstractItemView *view)
+{
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+    view->viewport()->setMouseTracking(true);
+    view->viewport()->setAcceptDrops(true);
+    view->setDragDropMode(QAbstractItemView::DropOnly);
+}
+
+QAbstractItemView *FileListView::currentView() const
+{
+    return view_ == Report ? static_cast<QAbstractItemView *>(report_) : icons_;
+}
+
+void FileListView::setView(int view)
+{
+    view_ = view >= LargeIcons && view <= Report ? view : Report;
+    if (view_ == Report) {
+        setCurrentWidget(report_);
+        return;
+    }
+    const bool large = view_ == LargeIcons;
+    icons_->setViewMode(large ? QListView::IconMode : QListView::ListMode);
+    icons_->setIconSize(large ? QSize(32, 32) : QSize(16, 16));
+    icons_->setFlow(view_ == List ? QListView::TopToBottom : QListView::LeftToRight);
+    icons_->setWrapping(true);
+    icons_->setGridSize(large ? QSize(80, 64) : QSize(view_ == List ? 0 : 140, 0));
+    icons_->setWordWrap(large);
+    icons_->setMovement(QListView::Static);
+    setCurrentWidget(icons_);
+}
+
+void FileListView::setSorted(bool on) { model_->setSorted(on); }
+bool FileListView::sorted() const { return model_->sorted(); }
+void FileListView::setGridLines(bool on) { report_->setShowGrid(on); }
+bool FileListView::gridLines() const { return report_->showGrid(); }
+
+void FileListView::clear() { model_->clear(); }
+void FileListView::append(const ListEntryRow &row) { model_->append(row); }
+
+int FileListView::count() const
+{
+    return model_->count();
+}
+
+int FileListView::selectedRow() const
+{
+    model_->flush();
+    const QModelIndexList rows = report_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void FileListView::selectRow(int row)
+{
+    model_->flush();
+    if (row < 0 || row >= model_->rowCount()) {
+        report_->selectionModel()->clearSelection();
+        return;
+    }
+    report_->selectionModel()->setCurrentIndex(
+        model_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QString FileListView::rowText(int row) const
+{
+    const ListEntryRow *r = model_->rowAt(row);
+    return r ? r->name : QString();
+}
+
+QString FileListView::selectedText() const
+{
+    return rowText(selectedRow());
+}
+
+bool FileListView::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        emit mouseMoved();
+        break;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            emit clicked();
+        break;
+    case QEvent::MouseButtonDblClick:
+        emit doubleClicked();
+        break;
+    case QEvent::KeyRelease:
+        if (watched == report_ || watched == icons_)
+            emit keyReleased();
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto drag = static_cast<QDropEvent *>(event);
+        if (drag->mimeData()->hasUrls()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+        break;
+    }
+    case QEvent::Drop: {
+        auto drop = static_cast<QDropEvent *>(event);
+        if (drop->mimeData()->hasUrls()) {
+            drop->acceptProposedAction();
+            emit filesDropped(drop->mimeData());
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QStackedWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,81 @@
+#include "ToolImage.h"
+
+#include "FilePictures.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+ToolImage::ToolImage(int number, int picture, QWidget *parent)
+    : QWidget(parent), number_(number), picture_(picture)
+{
+    setMouseTracking(true);
+}
+
+void ToolImage::setPicture(PictureList list, int index)
+{
+    list_ = list;
+    shownIndex_ = index;
+    pixmap_ = toolPicture(list, index);
+    update();
+}
+
+void ToolImage::paintEvent(QPaintEvent *)
+{
+    if (pixmap_.isNull())
+        return;
+    QPainter p(this);
+    p.drawPixmap(0, 0, pixmap_);
+}
+
+void ToolImage::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!enabled_) {
+        event->ignore();
+        return;
+    }
+    emit mouseMoved();
+}
+
+void ToolImage::mousePressEvent(QMouseEvent *event)
+{
+    if (!enabled_) {
+        event->ignore();
+        return;
+    }
+    pressed_ = true;
+}
+
+void ToolImage::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!enabled_) {
+        event->ignore();
+        return;
+    }
+    const bool wasPressed = pressed_;
+    pressed_ = false;
+    const bool inside = rect().contains(event->position().toPoint());
+    if (wasPressed && inside && event->button() == Qt::LeftButton)
+        emit clicked();
+    emit released(event->button(), event->globalPosition().toPoint());
+}
+
+void ClickLabel::setText(const QString &text)
+{
+    text_ = text;
+    update();
+}
+
+void ClickLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QFont f = font();
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(rect(), Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap, text_);
+}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}

@@ -1,0 +1,1 @@
+hoxley_test(test_frmMain GUI SOURCES test_frmMain.cpp LIBS hox_mainwindow)
