@@ -1,5 +1,7 @@
 #include "SystemMsgBox.h"
 
+#include "platform/ui/Modal.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
@@ -76,7 +78,7 @@ int MsgBox(const QString &prompt, int flags, const QString &title, QWidget *owne
         if (s.answer == vbCancel)
             cancel = vbCancel;
     }
-    box.exec();
+    ui::runModal(box);
     for (auto &[button, answer] : answers) {
         if (box.clickedButton() == button)
             return answer;

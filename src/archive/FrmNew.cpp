@@ -1,0 +1,169 @@
+#include "FrmNew.h"
+
+#include "common/Art.h"
+#include "common/ProgramState.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/Twips.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+using ui::twipsToPixels;
+
+namespace {
+
+const char *const kToolTips[] = {
+    "Kordavel Non-Compression archive",
+    "Kordavel Compression archive",
+    "Kordavel Algorithm encryption archive",
+    "Kordavel Swap archive",
+};
+
+const char *const kCaptions[] = {
+    "New archive type (Non-Compression archive)",
+    "New archive type (Compression archive)",
+    "New archive type (Algorithm encryption archive)",
+    "New archive type (Swap archive)",
+};
+
+QRect twipsRect(int x, int y, int w, int h)
+{
+    return QRect(twipsToPixels(x), twipsToPixels(y), twipsToPixels(w), twipsToPixels(h));
+}
+
+// Where the sans font runs wider than the original one, the text gets a smaller size so that
+// the label still shows all of it.
+void fitTextToBox(QLabel &label)
+{
+    QFont f = label.font();
+    const QRect box(0, 0, label.width(), 10000);
+    auto needed = [&](const QFont &font) {
+        return QFontMetrics(font).boundingRect(box, Qt::TextWordWrap, label.text()).height();
+    };
+    while (needed(f) > label.height() && f.pointSizeF() > 6)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    label.setFont(f);
+}
+
+void centreOnScreen(QWidget &w)
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect r = w.frameGeometry();
+        r.moveCenter(screen->availableGeometry().center());
+        w.move(r.topLeft());
+    }
+}
+
+}  // namespace
+
+ArchiveTypeImage::ArchiveTypeImage(QWidget *parent) : QWidget(parent) {}
+
+void ArchiveTypeImage::setPicture(const QPixmap &picture)
+{
+    picture_ = picture;
+    update();
+}
+
+void ArchiveTypeImage::setBorderStyle(int16_t style)
+{
+    borderStyle_ = style;
+    update();
+}
+
+void ArchiveTypeImage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (!picture_.isNull()) {
+        const QSize size = picture_.deviceIndependentSize().toSize();
+        p.drawPixmap((width() - size.width()) / 2, (height() - size.height()) / 2, picture_);
+    }
+    if (borderStyle_ == 1) {
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void ArchiveTypeImage::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+FrmNew::FrmNew(ProgramState &state, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), state_(state)
+{
+    setObjectName("FrmNew");
+    setWindowTitle("New archive type (Select one)");
+    setFixedSize(twipsToPixels(4680), twipsToPixels(2880));
+
+    SelObJ = new QWidget(this);
+    SelObJ->setObjectName("SelObJ");
+    SelObJ->setGeometry(twipsRect(120, 120, 4455, 1575));
+    SelObJ->setBackgroundRole(QPalette::Base);
+    SelObJ->setAutoFillBackground(true);
+    for (int i = 0; i < int(PicImage.size()); ++i) {
+        auto *image = new ArchiveTypeImage(SelObJ);
+        image->setObjectName(QString("PicImage%1").arg(i));
+        image->setGeometry(twipsRect(120 + 720 * (i % 6), i < 6 ? 120 : 840, 615, 615));
+        image->setEnabled(false);
+        connect(image, &ArchiveTypeImage::clicked, this, [this, i] { PicImage_Click(i); });
+        PicImage[size_t(i)] = image;
+    }
+
+    Label1 = new QLabel("Select one of the archive types above to see what the type does in the "
+                        "form caption, then select OK.",
+                        this);
+    Label1->setObjectName("Label1");
+    Label1->setGeometry(twipsRect(120, 1800, 4365, 390));
+    Label1->setWordWrap(true);
+    fitTextToBox(*Label1);
+
+    OKCmd = new QPushButton("OK", this);
+    OKCmd->setObjectName("OKCmd");
+    OKCmd->setGeometry(twipsRect(3600, 2400, 975, 375));
+    OKCmd->setDefault(true);
+    OKCmd->setEnabled(false);
+    connect(OKCmd, &QPushButton::clicked, this, &FrmNew::OKCmd_Click);
+
+    // Load: the four archive types, the plain one framed.
+    for (int k = 0; k < 4; ++k) {
+        PicImage[size_t(k)]->setPicture(art::ArchiveKind(k));
+        PicImage[size_t(k)]->setToolTip(kToolTips[k]);
+        PicImage[size_t(k)]->setEnabled(true);
+    }
+    state_.NewArchiveType = 0;
+    PicImage_Click(0);
+    centreOnScreen(*this);
+}
+
+void FrmNew::PicImage_Click(int index)
+{
+    if (index < 0 || index >= int(PicImage.size()) || !PicImage[size_t(index)]->isEnabled())
+        return;
+    for (ArchiveTypeImage *image : PicImage)
+        image->setBorderStyle(0);
+    PicImage[size_t(index)]->setBorderStyle(1);
+    if (index < 4)
+        setWindowTitle(kCaptions[index]);
+    OKCmd->setEnabled(true);
+}
+
+void FrmNew::OKCmd_Click()
+{
+    for (int i = 0; i < int(PicImage.size()); ++i) {
+        if (PicImage[size_t(i)]->BorderStyle() != 0) {
+            state_.NewArchiveType = int16_t(i);
+            break;
+        }
+    }
+    accept();
+}
+
+int16_t ShowFrmNew(ProgramState &state, QWidget *owner)
+{
+    FrmNew dialog(state, owner);
+    ui::runModal(dialog);
+    return state.NewArchiveType;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <array>
+#include <cstdint>
+
+struct ProgramState;
+
+// A picture of the new-archive dialog: an image that can be framed and clicked.
+class ArchiveTypeImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ArchiveTypeImage(QWidget *parent = nullptr);
+    void setPicture(const QPixmap &picture);
+    QPixmap picture() const { return picture_; }
+    // 0 none, 1 fixed single.
+    int16_t BorderStyle() const { return borderStyle_; }
+    void setBorderStyle(int16_t style);
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QPixmap picture_;
+    int16_t borderStyle_ = 0;
+};
+
+// Lets the user choose the ArchiveKind of a new archive; the choice goes to NewArchiveType.
+class FrmNew : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmNew(ProgramState &state, QWidget *parent = nullptr);
+
+    QPushButton *OKCmd;
+    QWidget *SelObJ;
+    std::array<ArchiveTypeImage *, 12> PicImage{};
+    QLabel *Label1;
+
+    void PicImage_Click(int index);
+
+public slots:
+    // The dialog has no way out but OK.
+    void reject() override {}
+
+private:
+    void OKCmd_Click();
+    ProgramState &state_;
+};
+
+// Shows FrmNew modally and returns the chosen kind (also left in NewArchiveType).
+int16_t ShowFrmNew(ProgramState &state, QWidget *owner = nullptr);

@@ -1,0 +1,171 @@
+#include "ModalAnswer.h"
+#include "TestEnv.h"
+#include "archive/FrmCompression.h"
+#include "archive/FrmNew.h"
+#include "common/Art.h"
+#include "common/ProgramState.h"
+#include "dialogs/SettingsFile.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace {
+
+void clickImage(ArchiveTypeImage *image)
+{
+    const QPointF at(image->width() / 2.0, image->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, image->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, image->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(image, &press);
+    QApplication::sendEvent(image, &release);
+}
+
+void pressEscape(QWidget *w)
+{
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w, &key);
+}
+
+class NewArchiveDialogsTest : public hoxtest::TestEnv {
+protected:
+    void SetUp() override
+    {
+        TestEnv::SetUp();
+        setEnv("HOXLEY_PROGRAM_DIR", path("program/"));
+        hoxtest::resetAnswers();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(hoxtest::answerFailures(), "");
+        TestEnv::TearDown();
+    }
+    ProgramState state;
+};
+
+TEST_F(NewArchiveDialogsTest, FrmNewOpensWithThePlainTypeFramed)
+{
+    state.NewArchiveType = 2;
+    hoxtest::answerNextModal("OK", [](QWidget *w) {
+        auto *dlg = qobject_cast<FrmNew *>(w);
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(dlg->windowTitle(), "New archive type (Non-Compression archive)");
+        EXPECT_TRUE(dlg->OKCmd->isEnabled());
+        EXPECT_EQ(dlg->PicImage[0]->BorderStyle(), 1);
+        const char *tips[] = {"Kordavel Non-Compression archive", "Kordavel Compression archive",
+                              "Kordavel Algorithm encryption archive", "Kordavel Swap archive"};
+        for (int k = 0; k < 12; ++k) {
+            EXPECT_EQ(dlg->PicImage[k]->isEnabled(), k < 4) << k;
+            EXPECT_EQ(dlg->PicImage[k]->picture().isNull(), k >= 4) << k;
+            if (k < 4) {
+                EXPECT_EQ(dlg->PicImage[k]->toolTip(), tips[k]);
+                EXPECT_EQ(dlg->PicImage[k]->picture().toImage(), art::ArchiveKind(k).toImage());
+            }
+        }
+        EXPECT_FALSE(dlg->windowFlags() & Qt::WindowCloseButtonHint);
+        hoxtest::screenshot(dlg, "FrmNew");
+    });
+    EXPECT_EQ(ShowFrmNew(state), 0);
+    EXPECT_EQ(state.NewArchiveType, 0);
+    EXPECT_EQ(hoxtest::answeredCount(), 1);
+}
+
+TEST_F(NewArchiveDialogsTest, FrmNewClickingTheSwapImageChoosesKindThree)
+{
+    hoxtest::answerNextModal("OK", [](QWidget *w) {
+        auto *dlg = qobject_cast<FrmNew *>(w);
+        ASSERT_TRUE(dlg);
+        const char *captions[] = {"New archive type (Non-Compression archive)",
+                                  "New archive type (Compression archive)",
+                                  "New archive type (Algorithm encryption archive)",
+                                  "New archive type (Swap archive)"};
+        for (int k : {1, 2, 0, 3}) {
+            clickImage(dlg->PicImage[k]);
+            EXPECT_EQ(dlg->windowTitle(), captions[k]);
+            for (int i = 0; i < 12; ++i)
+                EXPECT_EQ(dlg->PicImage[i]->BorderStyle(), i == k ? 1 : 0) << k << " " << i;
+        }
+        // An empty, disabled image cannot be chosen.
+        clickImage(dlg->PicImage[7]);
+        EXPECT_EQ(dlg->PicImage[3]->BorderStyle(), 1);
+        EXPECT_EQ(dlg->PicImage[7]->BorderStyle(), 0);
+        EXPECT_EQ(dlg->windowTitle(), captions[3]);
+    });
+    EXPECT_EQ(ShowFrmNew(state), 3);
+}
+
+TEST_F(NewArchiveDialogsTest, FrmNewHasNoWayOutButOK)
+{
+    FrmNew dlg(state);
+    dlg.show();
+    pressEscape(&dlg);
+    dlg.close();
+    EXPECT_TRUE(dlg.isVisible());
+    clickImage(dlg.PicImage[2]);
+    dlg.OKCmd->click();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(state.NewArchiveType, 2);
+}
+
+TEST_F(NewArchiveDialogsTest, FrmCompressionSelectsTheCurrentLevel)
+{
+    struct Case {
+        int16_t level;
+        int option;
+    } cases[] = {{9, 0}, {6, 1}, {-1, 2}, {3, 3}, {1, 4}, {0, 5}, {5, 2}, {-7, 2}};
+    for (const Case &c : cases) {
+        state.CompressionLevel = c.level;
+        FrmCompression dlg(state);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(dlg.CmOpt01[i]->isChecked(), i == c.option) << c.level << " " << i;
+    }
+    state.CompressionLevel = 1;
+    FrmCompression dlg(state);
+    EXPECT_EQ(dlg.windowTitle(), "Compression");
+    EXPECT_EQ(dlg.Frame1->title(), "Compression options");
+    EXPECT_EQ(dlg.CmOpt01[4]->text(), "Low compression (Fastest)");
+    dlg.show();
+    hoxtest::screenshot(&dlg, "FrmCompression");
+}
+
+TEST_F(NewArchiveDialogsTest, FrmCompressionOKWritesTheLevel)
+{
+    struct Case {
+        int option;
+        int16_t level;
+        QByteArray text;
+    } cases[] = {{2, -1, "-1"}, {5, 0, "0"}, {4, 1, "1"}, {0, 9, "9"}};
+    for (const Case &c : cases) {
+        state.CompressionLevel = 6;
+        hoxtest::answerNextModal("OK", [&](QWidget *w) {
+            auto *dlg = qobject_cast<FrmCompression *>(w);
+            ASSERT_TRUE(dlg);
+            dlg->CmOpt01[c.option]->click();
+        });
+        ShowFrmCompression(state);
+        EXPECT_EQ(state.CompressionLevel, c.level);
+        EXPECT_EQ(readFile(settings::SettingsFilePath()),
+                  "[Compression]\r\nLevel=" + c.text + "\r\n");
+        EXPECT_EQ(settings::ReadSetting(settings::kCompression, settings::kLevel), c.text);
+    }
+}
+
+TEST_F(NewArchiveDialogsTest, FrmCompressionCloseBoxAndEscapeChangeNothing)
+{
+    state.CompressionLevel = 3;
+    FrmCompression dlg(state);
+    EXPECT_TRUE(dlg.windowFlags() & Qt::WindowCloseButtonHint);
+    dlg.show();
+    dlg.CmOpt01[0]->click();
+    pressEscape(&dlg);
+    EXPECT_TRUE(dlg.isVisible());
+    dlg.close();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(state.CompressionLevel, 3);
+    EXPECT_FALSE(QFile::exists(settings::SettingsFilePath()));
+}
+
+}  // namespace
