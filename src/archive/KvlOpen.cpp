@@ -7,6 +7,7 @@
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Convert.h"
 #include "platform/vb/Error.h"
+#include "platform/vb/FileOps.h"
 #include "platform/vb/Process.h"
 
 #include <QFile>
@@ -55,6 +56,8 @@ QString storedText(const QByteArray &bytes)
 // Lists the records of the walk. Returns false when the walk met an empty record.
 bool listEntries(ProgramState &state, ArchiveWindow &window, kvl::DirectoryWalker &walker)
 {
+    // The archive does not change while it is listed: its length is read once.
+    const qint64 archiveLength = vb::fileLen(state.CurrentArchivePath);
     listentry::FileTypeCache types;
     kvl::EntryRecord record;
     for (;;) {
@@ -72,7 +75,7 @@ bool listEntries(ProgramState &state, ArchiveWindow &window, kvl::DirectoryWalke
             return false;
         AddListEntry(state, window, storedText(record.name), record.dataPosition,
                      record.storedSize, sizeText, storedText(record.created), ratio,
-                     storedText(record.added), originalSize, &types);
+                     storedText(record.added), originalSize, &types, archiveLength);
     }
 }
 

@@ -188,9 +188,11 @@ QString FormatByteSize(int32_t bytes)
 void AddListEntry(ProgramState &state, ArchiveWindow &window, const QString &name,
                   int32_t dataPosition, int32_t storedSize, const QString &sizeText,
                   const QString &created, int32_t ratio, const QString &added,
-                  int32_t originalSize, listentry::FileTypeCache *types)
+                  int32_t originalSize, listentry::FileTypeCache *types,
+                  qint64 archiveLength)
 {
-    const qint64 archiveLength = vb::fileLen(state.CurrentArchivePath);
+    if (archiveLength < 0)
+        archiveLength = vb::fileLen(state.CurrentArchivePath);
     window.AppendListRow(listentry::BuildRow(name, dataPosition, storedSize, sizeText, created,
                                              ratio, added, originalSize, archiveLength,
                                              window.ListRowCount() + 1, types));

@@ -53,8 +53,11 @@ ListEntryRow BuildRow(const QString &name, int32_t dataPosition, int32_t storedS
 QString FormatByteSize(int32_t bytes);
 
 // Appends one entry's row to ListFiles, then SetMenusFilesPresent and ShowArchiveStatus.
-// Errors (the registry read, the archive's length) reach the caller.
+// Errors (the registry read, the archive's length) reach the caller. A listing passes its
+// file-type cache and the archive's length as it measured it; otherwise the length of
+// CurrentArchivePath is read now.
 void AddListEntry(ProgramState &state, ArchiveWindow &window, const QString &name,
                   int32_t dataPosition, int32_t storedSize, const QString &sizeText,
                   const QString &created, int32_t ratio, const QString &added,
-                  int32_t originalSize, listentry::FileTypeCache *types = nullptr);
+                  int32_t originalSize, listentry::FileTypeCache *types = nullptr,
+                  qint64 archiveLength = -1);
