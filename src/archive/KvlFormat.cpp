@@ -90,6 +90,8 @@ void ArchiveBytes::fill(int64_t offset, int n)
     if (!device_.seek(offset))
         throw vb::Error(vb::errDeviceIO, "ArchiveBytes", "Seek failed");
     buffer_ = device_.read(want);
+    if (buffer_.size() != want)
+        throw vb::Error(vb::errDeviceIO, "ArchiveBytes", "Device I/O error");
 }
 
 QByteArray ArchiveBytes::read(int64_t pos, int n)

@@ -4,4 +4,4 @@ target_sources(hox_archive PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/KvlOpen.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ListEntry.h
     ${CMAKE_CURRENT_LIST_DIR}/ListEntry.cpp)
-target_link_libraries(hox_archive PUBLIC hox_vb hox_shell hox_common_core)
+target_link_libraries(hox_archive PUBLIC hox_vb hox_common_core)

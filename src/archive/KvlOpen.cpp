@@ -1,8 +1,8 @@
 #include "archive/KvlOpen.h"
 
 #include "archive/ArchiveWindow.h"
-#include "archive/KvlSupport.h"
 #include "archive/ListEntry.h"
+#include "common/MainMod.h"
 #include "common/ProgramState.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Convert.h"
@@ -97,7 +97,7 @@ void ShowArchiveKind(ProgramState &state, ArchiveWindow &window, kvl::ArchiveKin
 
 bool KvlValid(ProgramState &state, ArchiveWindow &window, const QString &KvlFileName)
 {
-    if (!kvlsupport::FileHasData(KvlFileName))
+    if (!FileHasData(KvlFileName))
         return false;
     vb::BinaryFile file(KvlFileName, vb::BinaryFile::Access::Read);
     const QByteArray magic = file.get(1, kvl::MagicSize);
@@ -115,7 +115,7 @@ bool KvlValid(ProgramState &state, ArchiveWindow &window, const QString &KvlFile
 
 bool ChkFile(ProgramState &, ArchiveWindow &window, const QString &Filen)
 {
-    if (kvlsupport::FileHasData(Filen))
+    if (FileHasData(Filen))
         return true;
     window.ShowMessage(NoArchiveText, mbOk, miError);
     window.ResetToNoArchive();

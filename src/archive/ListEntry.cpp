@@ -1,11 +1,11 @@
 #include "archive/ListEntry.h"
 
+#include "common/MainMod.h"
 #include "common/ModRegDefault.h"
 #include "common/ProgramState.h"
 #include "platform/vb/Convert.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/FileOps.h"
-#include "platform/shell/ByteSize.h"
 
 #include <cmath>
 #include <limits>
@@ -179,11 +179,6 @@ ListEntryRow BuildRow(const QString &name, int32_t dataPosition, int32_t storedS
 }
 
 }  // namespace listentry
-
-QString FormatByteSize(int32_t bytes)
-{
-    return shell::formatByteSize(uint32_t(bytes));
-}
 
 void AddListEntry(ProgramState &state, ArchiveWindow &window, const QString &name,
                   int32_t dataPosition, int32_t storedSize, const QString &sizeText,

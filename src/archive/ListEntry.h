@@ -49,9 +49,6 @@ ListEntryRow BuildRow(const QString &name, int32_t dataPosition, int32_t storedS
 
 }  // namespace listentry
 
-// The shell's byte-size text of a 32-bit count, its bits taken as unsigned.
-QString FormatByteSize(int32_t bytes);
-
 // Appends one entry's row to ListFiles, then SetMenusFilesPresent and ShowArchiveStatus.
 // Errors (the registry read, the archive's length) reach the caller. A listing passes its
 // file-type cache and the archive's length as it measured it; otherwise the length of

@@ -2,4 +2,4 @@
 target_sources(hox_archive PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/modCompression.h
     ${CMAKE_CURRENT_LIST_DIR}/modCompression.cpp)
-target_link_libraries(hox_archive PUBLIC hox_vb ZLIB::ZLIB)
+target_link_libraries(hox_archive PUBLIC hox_vb hox_common_core ZLIB::ZLIB)

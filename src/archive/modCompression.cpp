@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveWindow.h"
 #include "archive/KvlFormat.h"
+#include "common/MainMod.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
 
@@ -19,17 +20,6 @@ namespace {
 int64_t largestPossibleOutput(int64_t streamLength)
 {
     return streamLength * 1040 + 1024;
-}
-
-QString fileNameOf(const QString &path)
-{
-    const qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-    return path.mid(cut + 1);
-}
-
-void deleteQuiet(const QString &path)
-{
-    QFile::remove(path);
 }
 
 void writeWhole(const QString &path, const QByteArray &head, const QByteArray &body)
@@ -98,7 +88,7 @@ int32_t DecompressBytes(QByteArray &bytes, int32_t uncompressedLength)
 int32_t CompressFile(const QString &source, const QString &destination, int16_t level,
                      BusyProgress &busy)
 {
-    busy.SetBusyStepText("Compressing file " + fileNameOf(source));
+    busy.SetBusyStepText("Compressing file " + FileNameOf(source));
     busy.SetBusyProgressMax(100);
     busy.SetBusyProgressValue(0);
     busy.RepaintBusy();
@@ -118,7 +108,7 @@ int32_t CompressFile(const QString &source, const QString &destination, int16_t 
     const int32_t status = CompressBytes(bytes, level);
     busy.SetBusyProgressValue(60);
 
-    deleteQuiet(destination);
+    DeleteFileQuiet(destination);
     QByteArray head;
     kvl::AppendInt32LE(head, int32_t(length));
     writeWhole(destination, head, bytes);
@@ -131,7 +121,7 @@ int32_t CompressFile(const QString &source, const QString &destination, int16_t 
 
 int32_t DecompressFile(const QString &source, const QString &destination, BusyProgress &busy)
 {
-    busy.SetBusyStepText("Decompressing file " + fileNameOf(source));
+    busy.SetBusyStepText("Decompressing file " + FileNameOf(source));
     busy.SetBusyProgressMax(100);
     busy.SetBusyProgressValue(0);
     busy.RepaintBusy();
@@ -152,7 +142,7 @@ int32_t DecompressFile(const QString &source, const QString &destination, BusyPr
 
     const int32_t status = DecompressBytes(bytes, uncompressedLength);
 
-    deleteQuiet(destination);
+    DeleteFileQuiet(destination);
     busy.SetBusyProgressValue(90);
     writeWhole(destination, QByteArray(), bytes);
 
