@@ -3,61 +3,21 @@
 #include "ProgramState.h"
 #include "StatusLights.h"
 #include "mdbMsgBox.h"
+#include "common/Art.h"
+#include "platform/ui/Twips.h"
 
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
-constexpr int twips(int t) { return t / 15; }
+int twips(int t) { return ui::twipsToPixels(t); }
 
 QRect twipsRect(int left, int top, int width, int height)
 {
     return QRect(twips(left), twips(top), twips(width), twips(height));
-}
-
-void drawMark(QPainter &p, const QColor &colour, bool info, int centreY)
-{
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(20);
-    p.setFont(f);
-    p.setPen(colour);
-    p.drawText(QRect(0, centreY - 12, 32, 24), Qt::AlignCenter, info ? "i" : "!");
-}
-
-// The four message pictures, 32 x 32: error, caution (twice) and information.
-QPixmap messagePicture(int index)
-{
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (index == msgbox::IconError || index == msgbox::IconInformation) {
-        const QColor fill = index == msgbox::IconError ? QColor(0xd0, 0x20, 0x20) : QColor(0x20, 0x50, 0xc8);
-        p.setPen(QPen(fill.darker(140), 1.5));
-        p.setBrush(fill);
-        p.drawEllipse(QRectF(2, 2, 28, 28));
-        drawMark(p, Qt::white, index == msgbox::IconInformation, 16);
-    } else {
-        QPainterPath triangle;
-        triangle.moveTo(16, 2);
-        triangle.lineTo(30.5, 29);
-        triangle.lineTo(1.5, 29);
-        triangle.closeSubpath();
-        p.setPen(QPen(QColor(0x80, 0x60, 0x00), 1.5, Qt::SolidLine, Qt::RoundCap,
-                      Qt::RoundJoin));
-        p.setBrush(QColor(0xff, 0xd0, 0x20));
-        p.drawPath(triangle);
-        drawMark(p, Qt::black, false, 19);
-    }
-    return pm;
 }
 
 }  // namespace
@@ -101,7 +61,7 @@ frmMessageBox::frmMessageBox(ProgramState &state, StatusLights *lights)
         imgIcon[i]->setObjectName(QString("imgIcon%1").arg(i));
         const int left = i == 0 ? 135 : 225;
         imgIcon[i]->setGeometry(twipsRect(left, 540, 480, 480));
-        imgIcon[i]->setPixmap(messagePicture(i));
+        imgIcon[i]->setPixmap(art::MessageIcon(i));
         imgIcon[i]->hide();
     }
 
@@ -191,6 +151,7 @@ void frmMessageBox::PctButton_Click(int index)
 {
     if (lights_)
         lights_->ReadyLights();
+    answered_ = true;
     state_.MessageResult = AnswerCodeOf(PctButton[index]->text());
     done(state_.MessageResult);
 }

@@ -20,6 +20,8 @@ public:
 
     // Fills the window for one message (steps 2 to 5 of ShowMessage). The icon must be 0 to 4.
     void fill(const QString &message, int32_t buttons, int32_t icon);
+    // True once a button was clicked.
+    bool answered() const { return answered_; }
 
     QPushButton *PctButton[3] = {};  // 0 right (bold), 1 middle, 2 left
     QLabel *lblMessage = nullptr;
@@ -40,4 +42,5 @@ private:
 
     ProgramState &state_;
     StatusLights *lights_;
+    bool answered_ = false;
 };

@@ -1,7 +1,9 @@
 #include "mdbMsgBox.h"
 
 #include "ProgramState.h"
+#include "StatusLights.h"
 #include "frmMessageBox.h"
+#include "platform/ui/Modal.h"
 #include "platform/vb/Error.h"
 
 #include <QGuiApplication>
@@ -34,5 +36,11 @@ void ShowMessage(ProgramState &state, StatusLights *lights, const QString &messa
     box->fill(message, buttons, icon);
     box->setWindowModality(Qt::ApplicationModal);
     centreOnScreen(*box);
-    box->exec();
+    // A test's modal hook may answer in the user's place; its result is the answer code.
+    const int answer = ui::runModal(*box);
+    if (!box->answered()) {
+        if (lights)
+            lights->ReadyLights();
+        state.MessageResult = int16_t(answer);
+    }
 }

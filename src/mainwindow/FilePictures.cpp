@@ -1,36 +1,26 @@
 #include "FilePictures.h"
 
 #include "archive/ArchiveWindow.h"
-
-namespace {
-
-QPixmap blank(int size)
-{
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    return pm;
-}
-
-}  // namespace
+#include "common/Art.h"
 
 QPixmap toolPicture(PictureList list, int index)
 {
-    Q_UNUSED(list);
-    Q_UNUSED(index);
-    return blank(32);
+    return list == PictureList::ImageListGray ? art::ImageListGray(index) : art::ImageList(index);
 }
 
 QPixmap lightPicture(int index)
 {
-    Q_UNUSED(index);
-    return blank(16);
+    return art::Lights(index);
 }
 
 QIcon filePicturesIcon(int index)
 {
-    Q_UNUSED(index);
     QIcon icon;
-    icon.addPixmap(blank(16));
-    icon.addPixmap(blank(32));
+    const QPixmap small = art::FilePics(index);
+    const QPixmap large = art::FilePicsLarge(index);
+    if (!small.isNull())
+        icon.addPixmap(small);
+    if (!large.isNull())
+        icon.addPixmap(large);
     return icon;
 }

@@ -18,4 +18,4 @@ target_sources(hox_mainwindow PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/frmMainDrop.cpp
     ${CMAKE_CURRENT_LIST_DIR}/frmMainBusy.cpp
 )
-target_link_libraries(hox_mainwindow PUBLIC hox_vb hox_commondialog)
+target_link_libraries(hox_mainwindow PUBLIC hox_vb hox_ui hox_commondialog)

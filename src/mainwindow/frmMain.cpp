@@ -4,7 +4,9 @@
 #include "FileListView.h"
 #include "FilePictures.h"
 #include "ToolImage.h"
+#include "common/Art.h"
 #include "common/mdbMsgBox.h"
+#include "platform/ui/Twips.h"
 #include "platform/vb/Process.h"
 
 #include <QAction>
@@ -21,13 +23,12 @@
 
 namespace {
 
-// The window's outer size is its client size (menu bar included) plus a fixed frame allowance,
-// so the layout rule gives the same result on every desktop and headless.
-constexpr int frameAllowanceWidth = 8;
-constexpr int frameAllowanceHeight = 26;
-constexpr int twipsPerPixel = 15;
+using ui::frameAllowanceHeightPx;
+using ui::frameAllowanceWidthPx;
+using ui::twipsPerPixel;
 
 constexpr int px(int twips) { return twips / twipsPerPixel; }
+// Pixels for at least this many twips: a minimum size never ends below its twips.
 int pxCeil(int twips) { return (twips + twipsPerPixel - 1) / twipsPerPixel; }
 
 constexpr int designWidth = 6495;
@@ -64,10 +65,11 @@ constexpr int toolTop = 240;
 }  // namespace
 
 frmMain::frmMain(ProgramState &state, QWidget *parent)
-    : QMainWindow(parent), CommonDialog(this), Dlg(this), state_(state)
+    : QMainWindow(parent), CommonDialog(this), Dlg(this), frmBusy(*this, this), state_(state)
 {
     setObjectName("frmMain");
     setWindowTitle("Hoxley 1.0");
+    setWindowIcon(art::WindowIcon());
     makeControls();
     makeMenus();
     makeStatusBar();
@@ -81,8 +83,8 @@ frmMain::frmMain(ProgramState &state, QWidget *parent)
     SetStartPictures();
     SetStatusText(NoArchiveHint());
 
-    setMinimumSize(pxCeil(smallestWidth) - frameAllowanceWidth,
-                   pxCeil(smallestHeight) - frameAllowanceHeight);
+    setMinimumSize(pxCeil(smallestWidth) - frameAllowanceWidthPx,
+                   pxCeil(smallestHeight) - frameAllowanceHeightPx);
     setOuterSizeTwips(designWidth, designHeight);
 }
 
@@ -464,14 +466,20 @@ QString frmMain::StatusText() const { return Panel1->text(); }
 
 QString frmMain::NoArchiveHint()
 {
-    return "Choose \"New\" to create or \"Open\" to open an archive";
+    return ArchiveStatusText(QString());
 }
 
 void frmMain::ShowArchiveStatus()
 {
-    SetStatusText(state_.CurrentArchiveTitle.isEmpty()
-                      ? NoArchiveHint()
-                      : "Kordavel (" + state_.CurrentArchiveTitle + ")");
+    ::ShowArchiveStatus(state_, *this);
+}
+
+std::optional<QString> frmMain::SelectedEntryText() const
+{
+    const int row = ListFiles->selectedRow();
+    if (row < 0)
+        return std::nullopt;
+    return ListFiles->rowText(row);
 }
 
 void frmMain::ShowMessage(const QString &message, int buttons, int icon)
@@ -481,15 +489,12 @@ void frmMain::ShowMessage(const QString &message, int buttons, int icon)
 
 // ---------------------------------------------------------------- size and layout
 
-int frmMain::outerWidthTwips() const { return (width() + frameAllowanceWidth) * twipsPerPixel; }
-int frmMain::outerHeightTwips() const
-{
-    return (height() + frameAllowanceHeight) * twipsPerPixel;
-}
+int frmMain::outerWidthTwips() const { return ui::outerSizeTwips(*this).width(); }
+int frmMain::outerHeightTwips() const { return ui::outerSizeTwips(*this).height(); }
 
 void frmMain::setOuterSizeTwips(int width, int height)
 {
-    resize(pxCeil(width) - frameAllowanceWidth, pxCeil(height) - frameAllowanceHeight);
+    resize(pxCeil(width) - frameAllowanceWidthPx, pxCeil(height) - frameAllowanceHeightPx);
 }
 
 void frmMain::resizeEvent(QResizeEvent *event)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "archive/ArchiveWindow.h"
+#include "common/MainMod.h"
 #include "common/ProgramState.h"
+#include "common/frmBusy.h"
 #include "platform/dialogs/CommonDialog.h"
 
 #include <QMainWindow>
@@ -33,7 +35,7 @@ class ToolImage;
 //   frmMainBusy.cpp             the engine's writes into the busy window
 // Each command file defines the member functions declared for it below; a command may add
 // private helpers of its own as free functions in its file.
-class frmMain : public QMainWindow, public ArchiveWindow {
+class frmMain : public QMainWindow, public ArchiveWindow, public MainModWindow {
     Q_OBJECT
 
 public:
@@ -61,6 +63,8 @@ public:
     QLabel *Panel3 = nullptr;  // second light
     ::CommonDialog CommonDialog;  // the Open and Save dialogs of the main window's commands
     ::CommonDialog Dlg;           // the viewer and scanner option dialogs
+    // The busy window of long operations; the commands show and close it, the engine writes it.
+    BusyWindow frmBusy;
 
     // The tool image with this number (0 to 8); null otherwise.
     ToolImage *toolImage(int number) const;
@@ -98,8 +102,10 @@ public:
     void ReadyLights() override;
     // The Lights picture shown in panel 2 or 3 (0 before any).
     int lightShown(int panel) const;
-    void SetStatusText(const QString &text);
+    void SetStatusText(const QString &text) override;
     QString StatusText() const;
+    // The entry name of ListFiles' selected row; nothing when no row is selected.
+    std::optional<QString> SelectedEntryText() const override;
     // The status line: the open archive's title, or the no-archive hint without a title.
     void ShowArchiveStatus() override;
     static QString NoArchiveHint();

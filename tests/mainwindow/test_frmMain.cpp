@@ -159,6 +159,8 @@ TEST_F(MainWindowTest, MenusHaveTheirCaptionsShortcutsAndStartStates)
                                  "Click15_2"}));
     EXPECT_EQ(w->StatusText(),
               "Choose \"New\" to create or \"Open\" to open an archive");
+    w->ReadyLights();
+    QApplication::processEvents();
     hoxtest::screenshot(w.get(), "frmMain-start");
 }
 
