@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QTimer>
+#include <deque>
 #include <vector>
 
 // The rows of ListFiles: one per archive entry, eleven columns. Built to hold 100,000 rows:
@@ -53,7 +54,7 @@ private:
     QIcon fileIcon(int picture) const;
     QString cellText(const ListEntryRow &row, int column) const;
 
-    std::vector<ListEntryRow> rows_;  // in the order they were added
+    std::deque<ListEntryRow> rows_;  // in the order they were added (no moves on growth)
     std::vector<int> order_;          // rows_ indexes in display order; only flushed rows
     bool sorted_ = false;
     QTimer flushTimer_;
