@@ -3,15 +3,16 @@
 #include "Art.h"
 #include "StatusLights.h"
 #include "ctlProgress.h"
+#include "platform/ui/Twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
 namespace {
 
-constexpr int px(int twips)
+int px(int twips)
 {
-    return (twips + 7) / 15;
+    return ui::twipsToPixels(twips);
 }
 
 QFont sansFont(double points)
