@@ -2,6 +2,7 @@
 #include "common/StatusLights.h"
 #include "common/frmMessageBox.h"
 #include "common/mdbMsgBox.h"
+#include "platform/ui/Modal.h"
 #include "platform/vb/Error.h"
 
 #include "ModalAnswer.h"
@@ -221,6 +222,20 @@ TEST_F(MessageBoxTest, IconCodeOutsideTheTableRaisesAndShowsNothing)
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_TRUE(lights.calls.isEmpty());
     }
+}
+
+TEST_F(MessageBoxTest, ModalHookCanAnswerInTheUsersPlace)
+{
+    QString seen;
+    auto previous = ui::setModalHook([&](QWidget &w) -> std::optional<int> {
+        seen = static_cast<frmMessageBox &>(w).lblMessage->text();
+        return msgbox::AnswerNo;
+    });
+    ShowMessage(state, &lights, "Replace it?", msgbox::YesNo, msgbox::IconCaution);
+    ui::setModalHook(previous);
+    EXPECT_EQ(seen, "Replace it?");
+    EXPECT_EQ(state.MessageResult, msgbox::AnswerNo);
+    EXPECT_EQ(lights.calls, (QStringList{"busy", "ready"}));
 }
 
 TEST(AnswerCodeOf, CaptionsAreExactAndCaseSensitive)

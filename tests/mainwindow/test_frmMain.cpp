@@ -447,6 +447,26 @@ TEST_F(MainWindowTest, ListRowsReachTheViewsWithoutAnExplicitFlush)
                                     "File number"}));
     EXPECT_EQ(widths, (QList<int>{2400, 2100, 2100, 690, 2100, 2190, 1200, 1800, 1800,
                                   1200, 990}));
+
+    const struct {
+        const char *name;
+        int icon;
+        int saved;
+        const char *savedText;
+    } shown[] = {{"readme.txt", 65, 66, "1 KB  (1024) bytes"},
+                 {"setup.exe", 33, 68, "0 bytes  (0) bytes"},
+                 {"photo.jpg", 24, 67, "Lost 12 bytes  (12) bytes"}};
+    for (const auto &e : shown) {
+        ListEntryRow r = row(e.name);
+        r.icon = e.icon;
+        r.savedSpaceIcon = e.saved;
+        r.savedSpace = e.savedText;
+        w->AppendListRow(r);
+    }
+    w->ReadyLights();
+    w->ListFiles->model()->flush();
+    QApplication::processEvents();
+    hoxtest::screenshot(w.get(), "frmMain-rows");
 }
 
 TEST_F(MainWindowTest, ListViews)
