@@ -49,5 +49,12 @@ int16_t AnswerCodeOf(const QString &caption);
 // then in state.MessageResult. `lights` (may be null) is set busy when the box is made and
 // ready when a button is clicked. Every call makes a fresh window. An icon code outside 0 to 4
 // raises vb::Error 340 and shows nothing; a buttons code outside 0 to 5 shows one "OK" button.
+//
+// For tests that run the program as a child process: with HOXLEY_TEST_MSGBOX=<log file> no
+// window is shown; each box appends one line "<buttons>\t<icon>\t<message>\t<answer>" to the
+// log (line breaks in the message written as "\n") and is answered with the next word of
+// HOXLEY_TEST_ANSWERS (comma-separated captions without regard to case, e.g. "yes,ok"; the n-th
+// box takes the n-th word, n being the log's line count). A word that names no button of the
+// set, or no word at all, clicks the rightmost button.
 void ShowMessage(ProgramState &state, StatusLights *lights, const QString &message,
                  int32_t buttons, int32_t icon);

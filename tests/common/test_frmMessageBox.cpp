@@ -8,7 +8,9 @@
 #include "ModalAnswer.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -236,6 +238,37 @@ TEST_F(MessageBoxTest, ModalHookCanAnswerInTheUsersPlace)
     EXPECT_EQ(seen, "Replace it?");
     EXPECT_EQ(state.MessageResult, msgbox::AnswerNo);
     EXPECT_EQ(lights.calls, (QStringList{"busy", "ready"}));
+}
+
+TEST_F(MessageBoxTest, ChildProcessSeamLogsAndAnswersFromTheEnvironment)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath("boxes.log");
+    qputenv("HOXLEY_TEST_MSGBOX", log.toLocal8Bit());
+    qputenv("HOXLEY_TEST_ANSWERS", "no,CANCEL,retry");
+    const struct {
+        int buttons;
+        int16_t answer;
+    } boxes[] = {{msgbox::YesNo, msgbox::AnswerNo},
+                 {msgbox::OKCancel, msgbox::AnswerCancel},
+                 {msgbox::YesNo, msgbox::AnswerYes},  // "retry" is not in the set
+                 {msgbox::OK, msgbox::AnswerOK}};      // no word left
+    for (const auto &b : boxes) {
+        ShowMessage(state, &lights, "line one\nline two", b.buttons, msgbox::IconCaution);
+        EXPECT_EQ(state.MessageResult, b.answer);
+    }
+    qunsetenv("HOXLEY_TEST_MSGBOX");
+    qunsetenv("HOXLEY_TEST_ANSWERS");
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+              "2\t1\tline one\\nline two\tNo\n"
+              "1\t1\tline one\\nline two\tCancel\n"
+              "2\t1\tline one\\nline two\tYes\n"
+              "0\t1\tline one\\nline two\tOK\n");
+    EXPECT_EQ(hoxtest::answeredCount(), 0);
+    EXPECT_EQ(lights.calls.count("busy"), 4);
+    EXPECT_EQ(lights.calls.last(), "ready");
 }
 
 TEST(AnswerCodeOf, CaptionsAreExactAndCaseSensitive)
