@@ -58,11 +58,13 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_STORED) as z:
         z.writestr("entry-%d.txt" % k, b"x")
 PY
 read -r _ list_s rows < <("$bench" list "$archive" 2>/dev/null)
+read -r _ window_s window_rows < <("$bin/list_frmmain_bench" "$archive" 2>/dev/null)
 t0=$(now)
 unzip -l "$zip" >/dev/null
 t1=$(now)
 unzip_s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')
-# TODO(coordinator): list through the real frmMain offscreen once the main window is in; this
-# measures KvlOpen with an in-memory window (rows built, not shown).
-echo "KvlOpen of $rows entries (in-memory window): ${list_s}s; unzip -l: ${unzip_s}s;" \
-     "ratio $(ratio "$list_s" "$unzip_s") (target <= 5)"
+echo "unzip -l of $entries entries: ${unzip_s}s"
+echo "KvlOpen into frmMain offscreen: ${window_s}s for $window_rows rows;" \
+     "ratio $(ratio "$window_s" "$unzip_s") (target <= 5)"
+echo "KvlOpen into an in-memory list: ${list_s}s for $rows rows;" \
+     "ratio $(ratio "$list_s" "$unzip_s")"
