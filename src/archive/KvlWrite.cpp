@@ -224,7 +224,12 @@ bool Adder::run()
         return false;
     if (!kvlsupport::FileHasData(fileKvl_) || !kvlsupport::FileHasData(fileToStore))
         return false;
+    // The entry was coded for the kind the flags named; an archive of another kind would get
+    // an entry it cannot give back.
+    const int16_t compressed = state_.IsCompressed, encrypted = state_.IsEncrypted;
     if (!KvlValid(state_, window_, fileKvl_))
+        return false;
+    if (compressed != state_.IsCompressed || encrypted != state_.IsEncrypted)
         return false;
     return write(fileToStore, originalSize);
 }

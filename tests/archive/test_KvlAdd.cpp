@@ -260,6 +260,23 @@ TEST_F(KvlAddTest, RefusalsWriteNothing)
     }
 }
 
+// Flags that name another kind than the archive's (not the open archive): the entry would be
+// stored in a form the archive cannot give back.
+TEST_F(KvlAddTest, AnEntryIsOnlyStoredInTheArchivesOwnForm)
+{
+    const QString compressed = newArchive(ArchiveKind::Compressed, "c.Kvl");
+    const QString plain = newArchive(ArchiveKind::Plain, "p.Kvl");
+    const QString file = writeFile("in/f.txt", textBytes(4000));
+    EXPECT_FALSE(add(compressed, file));  // coded as plain, as the flags said
+    EXPECT_EQ(readAll(compressed).size(), 10);
+    EXPECT_EQ(state.IsCompressed, vbTrue);  // KvlValid showed the archive's kind
+    EXPECT_FALSE(add(plain, file));
+    EXPECT_EQ(readAll(plain).size(), 10);
+    EXPECT_TRUE(QDir(state.TempFolder).entryList(QDir::Files).isEmpty());
+    ASSERT_TRUE(add(plain, file));
+    EXPECT_EQ(extract(plain, "f.txt"), textBytes(4000));
+}
+
 TEST_F(KvlAddTest, LongestNameAndDirectoryAtTheEnd)
 {
     // A DirectoryPosition just past the end (an emptied directory) is a valid place to add.
