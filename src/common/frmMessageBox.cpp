@@ -24,7 +24,8 @@ QRect twipsRect(int left, int top, int width, int height)
 
 int16_t AnswerCodeOf(const QString &caption)
 {
-    static const char *const captions[] = {"OK", "Yes", "No", "Cancel", "Retry", "Ignore", "Abort"};
+    static const char *const captions[] = {"OK",    "Yes",    "No",   "Cancel",
+                                           "Retry", "Ignore", "Abort"};
     for (int16_t code = 0; code < 7; ++code) {
         if (caption == QLatin1String(captions[code]))
             return code;
@@ -102,7 +103,8 @@ void frmMessageBox::fill(const QString &message, int32_t buttons, int32_t icon)
         {"OK", nullptr, nullptr},    {"OK", "Cancel", nullptr},  {"Yes", "No", nullptr},
         {"Yes", "No", "Cancel"},     {"Retry", "Cancel", nullptr}, {"Retry", "Ignore", "Abort"},
     };
-    const int set = buttons >= msgbox::OK && buttons <= msgbox::AbortIgnoreRetry ? buttons : msgbox::OK;
+    const bool known = buttons >= msgbox::OK && buttons <= msgbox::AbortIgnoreRetry;
+    const int set = known ? buttons : msgbox::OK;
     for (int i = 0; i < 3; ++i) {
         if (sets[set][i]) {
             PctButton[i]->setText(sets[set][i]);

@@ -42,7 +42,8 @@ enum Answer : int16_t {
 
 }  // namespace msgbox
 
-// The answer code of a button caption (exact, case-sensitive); msgbox::AnswerOther for any other text.
+// The answer code of a button caption (exact, case-sensitive); msgbox::AnswerOther for any
+// other text.
 int16_t AnswerCodeOf(const QString &caption);
 
 // Shows the program's own modal message box and waits until a button is clicked; the answer is
