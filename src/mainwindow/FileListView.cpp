@@ -100,8 +100,9 @@ int FileListView::count() const
 int FileListView::selectedRow() const
 {
     model_->flush();
-    const QModelIndexList rows = report_->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
+    // The icon views select the first column only, the report the whole row.
+    const QModelIndexList cells = report_->selectionModel()->selectedIndexes();
+    return cells.isEmpty() ? -1 : cells.first().row();
 }
 
 void FileListView::selectRow(int row)

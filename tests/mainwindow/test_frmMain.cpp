@@ -499,6 +499,14 @@ TEST_F(MainWindowTest, ListViews)
     w->ListFiles->selectRow(1);
     w->ListFiles->setView(FileListView::LargeIcons);
     EXPECT_EQ(w->ListFiles->iconView()->selectionModel()->selectedRows().value(0).row(), 1);
+    // A click in an icon view selects that one cell; it is still the selected row.
+    QListView *icons = w->ListFiles->iconView();
+    icons->selectionModel()->select(icons->model()->index(0, 0),
+                                    QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(w->ListFiles->selectedRow(), 0);
+    EXPECT_EQ(w->SelectedEntryText().value_or("none"), "x.txt");
+    w->ListFiles->selectRow(-1);
+    EXPECT_FALSE(w->SelectedEntryText().has_value());
     w->ListFiles->setGridLines(false);
     EXPECT_FALSE(w->ListFiles->gridLines());
 }
