@@ -4,6 +4,7 @@
 #include "FrmErrors.h"
 #include "archive/ArchiveWindow.h"
 #include "archive/KvlSupport.h"
+#include "common/MainMod.h"
 #include "common/ProgramState.h"
 #include "platform/dialogs/DirListBox.h"
 #include "platform/dialogs/DriveListBox.h"
@@ -211,8 +212,8 @@ void FrmDir::ExtractAllBatch(const QString &folder)
         if (!kvlsupport::IsPlainEntryName(name)) {
             LogFailure(name, reason);
         } else {
-            if (kvlsupport::FileHasData(destination))
-                kvlsupport::DeleteFileQuiet(destination);
+            if (FileHasData(destination))
+                DeleteFileQuiet(destination);
             if (!host_.KvlExtract(state_.CurrentArchivePath, name, destination))
                 LogFailure(name, reason);
         }

@@ -192,7 +192,8 @@ void CommonDialog::show(bool save)
     }
 
     const QFileInfo preset(FileName);
-    if (!FileName.isEmpty() && FileName.contains('/') && preset.absoluteDir().exists()) {
+    // Only a full path moves the dialog to its folder; any other text is offered as a name.
+    if (FileName.startsWith('/') && preset.absoluteDir().exists()) {
         dialog.setDirectory(preset.absolutePath());
         dialog.selectFile(preset.fileName());
     } else {
