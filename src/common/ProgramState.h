@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QString>
 #include <cstdint>
 
@@ -11,9 +10,6 @@ constexpr int16_t vbTrue = -1;
 constexpr int16_t vbFalse = 0;
 
 struct ProgramState {
-    // The program folder (App.Path), without a trailing separator: Settings.ini lives here.
-    QString AppPath = QCoreApplication::applicationDirPath();
-
     QString CurrentArchivePath;   // empty when no archive is open
     QString CurrentArchiveTitle;  // file name shown in the status line and captions
     QString TempFolder;           // the private temp folder, always ending with "/"

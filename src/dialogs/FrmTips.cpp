@@ -1,0 +1,115 @@
+#include "FrmTips.h"
+
+#include "TipMod.h"
+
+#include "common/Art.h"
+#include "SettingsFile.h"
+
+#include "common/MainMod.h"
+#include "common/ProgramState.h"
+
+#include <QCheckBox>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+// Twips to pixels at 96 logical DPI.
+constexpr int px(int twips) { return twips / 15; }
+
+QRect twipsRect(int x, int y, int w, int h)
+{
+    return QRect(px(x), px(y), px(w), px(h));
+}
+
+}  // namespace
+
+FrmTips::FrmTips(ProgramState &state, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
+      state_(state)
+{
+    createControls();
+    formLoad();
+}
+
+void FrmTips::createControls()
+{
+    setWindowTitle("Tip of the Day");
+    setFixedSize(px(5040) - 6, px(3225));
+
+    TipBack = new QLabel(this);
+    TipBack->setGeometry(twipsRect(120, 120, 4800, 2505));
+    TipBack->setPixmap(art::TipBackground());
+    TipBack->setScaledContents(true);
+    TipBack->setFrameShape(QFrame::Panel);
+    TipBack->setFrameShadow(QFrame::Sunken);
+
+    Label1 = new QLabel("Did you know...", TipBack);
+    QFont heading = Label1->font();
+    heading.setPointSize(18);
+    Label1->setFont(heading);
+    Label1->move(px(1200), 0);
+    Label1->adjustSize();
+
+    Line1 = new QFrame(TipBack);
+    Line1->setFrameShape(QFrame::HLine);
+    Line1->setGeometry(px(1200), px(360), px(4800 - 1200), 1);
+
+    lblTip = new QLabel("<Tip>", TipBack);
+    lblTip->setTextFormat(Qt::PlainText);
+    lblTip->setWordWrap(true);
+    lblTip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblTip->setGeometry(twipsRect(1320, 480, 3255, 1815));
+
+    TipChk = new QCheckBox("Show tips at startup", this);
+    TipChk->move(px(120), px(2760));
+    TipChk->adjustSize();
+    TipChk->setChecked(true);
+
+    NextTip = new QPushButton("&Next Tip", this);
+    NextTip->setAutoDefault(false);
+    NextTip->setGeometry(twipsRect(2640, 2760, 1095, 375));
+    CloseCmd = new QPushButton("&Close", this);
+    CloseCmd->setDefault(true);
+    CloseCmd->setGeometry(twipsRect(3840, 2760, 1095, 375));
+
+    connect(NextTip, &QPushButton::clicked, this, [this] { ShowRandomTip(lblTip); });
+    connect(CloseCmd, &QPushButton::clicked, this, &QDialog::accept);
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void FrmTips::formLoad()
+{
+    if (FileHasData(settings::SettingsFilePath())) {
+        if (settings::ReadSetting(settings::kTipSettings, settings::kReport) == "0") {
+            TipChk->setChecked(false);
+            if (state_.MainWindowLoaded != vbTrue) {
+                unload();  // the start-up call: tips are off
+                return;
+            }
+        }
+    }
+    ShowRandomTip(lblTip);
+}
+
+void FrmTips::unload()
+{
+    if (!loaded_)
+        return;
+    loaded_ = false;
+    settings::WriteSetting(settings::kTipSettings, settings::kReport,
+                           settings::BoxState(TipChk->isChecked() ? 1 : 0));
+}
+
+void FrmTips::done(int result)
+{
+    unload();
+    QDialog::done(result);
+}

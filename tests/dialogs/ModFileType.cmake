@@ -1,0 +1,3 @@
+hoxley_test(test_ModFileType GUI
+    SOURCES test_ModFileType.cpp
+    LIBS hox_dialogs)

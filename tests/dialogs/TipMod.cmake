@@ -1,0 +1,3 @@
+hoxley_test(test_TipMod GUI
+    SOURCES test_TipMod.cpp
+    LIBS hox_dialogs)

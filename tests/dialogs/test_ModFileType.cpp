@@ -1,0 +1,115 @@
+#include "dialogs/ModFileType.h"
+
+#include "common/ProgramState.h"
+#include "platform/desktop/DesktopBridge.h"
+#include "platform/registry/WinRegistry.h"
+
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace win;
+
+namespace {
+
+class FileType : public hoxtest::TestEnv {
+protected:
+    void SetUp() override
+    {
+        TestEnv::SetUp();
+        setEnv("HOXLEY_DESKTOP_INTEGRATION", "0");
+        setEnv("HOXLEY_REGISTRY_SYSTEM", "0");
+    }
+
+    // The default value of an HKEY_CLASSES_ROOT key as stored: its bytes, the zero included.
+    static QByteArray storedDefault(const char *key)
+    {
+        HKEY h = 0;
+        if (RegOpenKeyEx(HKEY_CLASSES_ROOT, key, 0, KEY_READ, &h) != ERROR_SUCCESS)
+            return "<no key>";
+        DWORD type = 0, size = 0;
+        QByteArray data;
+        if (RegQueryValueEx(h, "", nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+            data.resize(size);
+            RegQueryValueEx(h, "", nullptr, &type, reinterpret_cast<BYTE *>(data.data()), &size);
+            if (type != REG_SZ)
+                data = "<not REG_SZ>";
+        } else {
+            data = "<no value>";
+        }
+        RegCloseKey(h);
+        return data;
+    }
+};
+
+TEST_F(FileType, RegistrationWritesTheFourValuesForTheProgram)
+{
+    struct Case { QString folder; QByteArray program; } cases[] = {
+        {"/opt/tools", "/opt/tools/hoxley"},
+        {"/", "//hoxley"},          // the folder and the separator are joined as they come
+        {"/home/u/my apps", "/home/u/my apps/hoxley"},  // a second start moves it
+    };
+    for (const Case &c : cases) {
+        RegisterArchiveType(c.folder, "hoxley");
+        EXPECT_EQ(storedDefault(".Kvl"), QByteArray("KvlFile", 8));
+        EXPECT_EQ(storedDefault("KvlFile"), QByteArray("Kordavel file", 14));
+        EXPECT_EQ(storedDefault("kvlfile\\DefaultIcon"), c.program + ",0" + '\0');
+        EXPECT_EQ(storedDefault("KvlFile\\shell\\Open in Kordavel\\command"),
+                  c.program + " %1" + '\0');
+    }
+    EXPECT_EQ(storedDefault("KvlFile\\shell"), "<no value>");  // no default verb
+    EXPECT_EQ(storedDefault(".Hox"), "<no key>");
+    EXPECT_EQ(regOpenKeyCount(), 0);
+}
+
+TEST_F(FileType, RegistrationReplacesAnotherProgramsValues)
+{
+    writeFile("home/.config/hoxley/registry.reg",
+              "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\.Kvl]\n@=\"OtherFile\"\n");
+    RegisterArchiveType("/opt/tools", "hoxley");
+    EXPECT_EQ(storedDefault(".Kvl"), QByteArray("KvlFile", 8));
+}
+
+TEST_F(FileType, RegistrationGoesOnSilentlyWhenTheHiveCannotBeWritten)
+{
+    // A folder in place of the hive file: nothing can be stored, and nothing is raised.
+    const QString hive = path("hive-is-a-folder");
+    QDir().mkpath(hive);
+    setEnv("HOXLEY_REGISTRY_FILE", hive);
+    EXPECT_NO_THROW(RegisterArchiveType("/opt/tools", "hoxley"));
+    EXPECT_EQ(storedDefault(".Kvl"), "<no key>");
+}
+
+TEST_F(FileType, RegistrationAlsoRegistersWithTheDesktop)
+{
+    unsetEnv("HOXLEY_DESKTOP_INTEGRATION");
+    RegisterArchiveType(path("bin"), "hoxley");
+    const QByteArray entry = readFile(desktop::desktopEntryPath());
+    EXPECT_TRUE(entry.contains("Exec=\"" + path("bin/hoxley").toUtf8() + "\" %f\n"));
+}
+
+TEST_F(FileType, OpenFailuresAreExplainedWithTheHint)
+{
+    const QString log = path("boxes.log");
+    setEnv("HOXLEY_TEST_MSGBOX", log);
+    setEnv("XDG_DATA_DIRS", path("sysdata"));
+    ProgramState state;
+    OpenWithAssociation(state, nullptr, path("missing.txt"));
+    EXPECT_EQ(readFile(log), "0\t0\tFile not found. (You may have to extract the file(s) to "
+                             "open it.)\tOK\n");
+
+    struct Case { int code; QString text; } cases[] = {
+        {31, "No association for file extension."},
+        {0, "An unknown error occured."},
+        {3, "Path not found."},
+        {27, "Incomplete or invalid file association."},
+        {-1, "An unknown error occured."},
+        {32, "DLL not found."},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ShellOpenErrorText(c.code),
+                  c.text + " (You may have to extract the file(s) to open it.)");
+}
+
+}  // namespace
