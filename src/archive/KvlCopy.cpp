@@ -1,10 +1,17 @@
 #include "archive/KvlCopy.h"
 
 #include "archive/ArchiveWindow.h"
-#include "platform/vb/BinaryFile.h"
+#include "platform/vb/Error.h"
+#include "platform/vb/Faults.h"
+
+#include <QByteArray>
+#include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kvlcopy {
 
@@ -13,30 +20,104 @@ namespace {
 constexpr qint64 AddOnePartLimit = 1000000;
 constexpr qint64 ExtractOnePartLimit = 100000;
 
-void copyPart(vb::BinaryFile &from, qint64 fromPos, vb::BinaryFile &to, qint64 toPos,
-              qint64 n)
-{
-    to.put(toPos, from.get(fromPos, n));
-}
-
-void copySlices(vb::BinaryFile &from, qint64 fromPos, vb::BinaryFile &to, qint64 toPos,
-                qint64 n)
-{
-    const qint64 slice = std::max<qint64>(SliceSize(n), 1);
-    for (qint64 done = 0; done < n; done += slice)
-        copyPart(from, fromPos + done, to, toPos + done, std::min(slice, n - done));
-}
-
-void copyPieces(vb::BinaryFile &from, qint64 fromPos, vb::BinaryFile &to, qint64 toPos,
-                qint64 n, int firstValue, BusyProgress &busy)
-{
-    busy.SetBusyProgressMax(int(n));
-    for (qint64 done = 0; done < n; done += PieceSize) {
-        const qint64 part = std::min(PieceSize, n - done);
-        busy.SetBusyProgressValue(done + part >= n ? int(n) : int(done + firstValue));
-        busy.RepaintBusy();
-        copyPart(from, fromPos + done, to, toPos + done, part);
+class Fd {
+public:
+    Fd(const QString &path, int flags) : path_(path)
+    {
+        fd_ = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+        if (fd_ < 0)
+            throw vb::Error(vb::errPathFileAccess, path, "Path/File access error");
     }
+    ~Fd() { ::close(fd_); }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return fd_; }
+    const QString &path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    QString path_;
+};
+
+[[noreturn]] void readFailed(const Fd &f)
+{
+    throw vb::Error(vb::errDeviceIO, f.path(), "Device I/O error");
+}
+[[noreturn]] void writeFailed(const Fd &f)
+{
+    throw vb::Error(vb::errDiskFull, f.path(), "Disk full");
+}
+
+void writeZeros(const Fd &to, off_t at, qint64 n)
+{
+    const QByteArray zeros(int(std::min<qint64>(n, 1 << 16)), '\0');
+    while (n > 0) {
+        const ssize_t w = ::pwrite(to.get(), zeros.constData(),
+                                   size_t(std::min<qint64>(n, zeros.size())), at);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            writeFailed(to);
+        at += w;
+        n -= w;
+    }
+}
+
+// The same through a buffer, where the kernel cannot copy between the two files.
+qint64 copyThroughBuffer(const Fd &from, off_t in, const Fd &to, off_t out, qint64 n)
+{
+    QByteArray buffer(int(std::min<qint64>(n, 1 << 20)), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(from.get(), buffer.data(),
+                                  size_t(std::min<qint64>(n - done, buffer.size())), in + done);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            readFailed(from);
+        if (r == 0)
+            break;
+        for (ssize_t w = 0; w < r;) {
+            const ssize_t k = ::pwrite(to.get(), buffer.constData() + w, size_t(r - w),
+                                       out + done + w);
+            if (k < 0 && errno == EINTR)
+                continue;
+            if (k <= 0)
+                writeFailed(to);
+            w += k;
+        }
+        done += r;
+    }
+    return done;
+}
+
+// One part: n bytes from offset `in` to offset `out`.
+void copyPart(const Fd &from, qint64 in, const Fd &to, qint64 out, qint64 n)
+{
+    vb::faults::beforeRead(from.path());
+    vb::faults::beforeWrite(to.path());
+    loff_t src = in, dst = out;
+    qint64 done = 0;
+    while (done < n) {
+        const ssize_t k = ::copy_file_range(from.get(), &src, to.get(), &dst,
+                                            size_t(n - done), 0);
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS
+                      || errno == EOPNOTSUPP)) {
+            done += copyThroughBuffer(from, off_t(in + done), to, off_t(out + done), n - done);
+            break;
+        }
+        if (k < 0)
+            writeFailed(to);
+        if (k == 0)
+            break;  // the end of the source
+        done += k;
+        src = in + done;
+        dst = out + done;
+    }
+    if (done < n)
+        writeZeros(to, off_t(out + done), n - done);
 }
 
 }  // namespace
@@ -46,22 +127,34 @@ qint64 SliceSize(qint64 n)
     return qint64(std::nearbyint(double(n) / 100.0));
 }
 
-void CopyBlock(vb::BinaryFile &from, qint64 fromPos, vb::BinaryFile &to, qint64 toPos, qint64 n,
-               Direction direction, bool swap, BusyProgress &busy)
+void CopyBlock(const QString &fromPath, qint64 fromPos, const QString &toPath, qint64 toPos,
+               qint64 n, Direction direction, bool swap, BusyProgress &busy)
 {
+    const Fd from(fromPath, O_RDONLY);
+    const Fd to(toPath, O_WRONLY);
+    const qint64 in = fromPos - 1, out = toPos - 1;
     const bool adding = direction == Direction::Add;
     if (n <= (adding ? AddOnePartLimit : ExtractOnePartLimit)) {
         if (adding) {
             busy.SetBusyProgressMax(1);
             busy.SetBusyProgressValue(0);
         }
-        copyPart(from, fromPos, to, toPos, n);
+        copyPart(from, in, to, out, n);
         if (adding)
             busy.SetBusyProgressValue(1);
     } else if (swap) {
-        copySlices(from, fromPos, to, toPos, n);
+        const qint64 slice = std::max<qint64>(SliceSize(n), 1);
+        for (qint64 done = 0; done < n; done += slice)
+            copyPart(from, in + done, to, out + done, std::min(slice, n - done));
     } else {
-        copyPieces(from, fromPos, to, toPos, n, adding ? 1 : 0, busy);
+        busy.SetBusyProgressMax(int(n));
+        const int firstValue = adding ? 1 : 0;
+        for (qint64 done = 0; done < n; done += PieceSize) {
+            const qint64 part = std::min(PieceSize, n - done);
+            busy.SetBusyProgressValue(done + part >= n ? int(n) : int(done + firstValue));
+            busy.RepaintBusy();
+            copyPart(from, in + done, to, out + done, part);
+        }
     }
 }
 

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
 class BusyProgress;
-namespace vb {
-class BinaryFile;
-}
 
 // The copy loop that adding and extracting share: a block of n bytes from one file into
 // another, in one part, in pieces of 1,000,000 bytes with progress, or (swap archives) in
-// slices of a hundredth of the block. Only one piece or slice is held in memory at a time.
+// slices of a hundredth of the block. The kernel copies each part (copy_file_range), so no part
+// passes through the program's memory; each part counts as one read and one write of the file
+// layer (its fault seam included). Bytes past the end of the source are copied as zeros, as the
+// file layer reads them.
 namespace kvlcopy {
 
 constexpr qint64 PieceSize = 1000000;
@@ -22,9 +22,10 @@ enum class Direction {
 // The slice size of a swap copy: n / 100, halves to the even neighbour.
 qint64 SliceSize(qint64 n);
 
-// Copies n bytes from the 1-based position fromPos of `from` to the 1-based position toPos of
-// `to`, each part written right after the previous one.
-void CopyBlock(vb::BinaryFile &from, qint64 fromPos, vb::BinaryFile &to, qint64 toPos, qint64 n,
+// Copies n bytes from the 1-based position fromPos of the file `from` to the 1-based position
+// toPos of the file `to` (which must exist), each part written right after the previous one.
+// Raises vb::Error 57 / 61 when a read / write fails.
+void CopyBlock(const QString &from, qint64 fromPos, const QString &to, qint64 toPos, qint64 n,
                Direction direction, bool swap, BusyProgress &busy);
 
 }  // namespace kvlcopy

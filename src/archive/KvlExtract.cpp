@@ -133,14 +133,10 @@ bool extract(ProgramState &state, ArchiveWindow &window, const QString &archiveP
 
     window.SetBusyStepText("Extracting " + name);
     Leftovers leftovers;
-    {
-        vb::BinaryFile archive(archivePath, vb::BinaryFile::Access::Read);
-        vb::BinaryFile out;
-        leftovers.add(destination);
-        out.open(destination, vb::BinaryFile::Access::ReadWrite);
-        kvlcopy::CopyBlock(archive, entry->dataPosition, out, 1, entry->storedSize,
-                           kvlcopy::Direction::Extract, state.IsSwap == vbTrue, window);
-    }
+    leftovers.add(destination);
+    vb::BinaryFile(destination, vb::BinaryFile::Access::ReadWrite).close();
+    kvlcopy::CopyBlock(archivePath, entry->dataPosition, destination, 1, entry->storedSize,
+                       kvlcopy::Direction::Extract, state.IsSwap == vbTrue, window);
     if (state.IsCompressed == vbTrue
         && modCompression::DecompressFile(destination, destination, window) != 0)
         return false;

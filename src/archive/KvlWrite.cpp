@@ -254,9 +254,9 @@ bool Adder::write(const QString &fileToStore, qint64 originalSize)
     kvljournal::write(fileKvl_, layout.length, layout.header, layout.position - 1,
                       layout.oldDirectory);
     journalWritten_ = true;
-    kvlcopy::CopyBlock(source, 1, archive_, layout.position, stored, kvlcopy::Direction::Add,
-                       state_.IsSwap == vbTrue, window_);
     source.close();
+    kvlcopy::CopyBlock(fileToStore, 1, fileKvl_, layout.position, stored,
+                       kvlcopy::Direction::Add, state_.IsSwap == vbTrue, window_);
     archive_.put(layout.position + stored, directory);
     archive_.putLong(kvl::DirectoryPositionOffset + 1, int32_t(layout.position + stored));
     archive_.close();
