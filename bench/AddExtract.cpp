@@ -1,0 +1,122 @@
+// One archive operation per run, so that bench/run.d/20-add-extract.sh can time it and read its
+// peak memory beside the standard tools:
+//   hoxley_bench_kvl create <plain|compressed|encrypted|swap> <archive>
+//   hoxley_bench_kvl add <archive> <file> [level]
+//   hoxley_bench_kvl extract <archive> <entry> <destination>
+//   hoxley_bench_kvl corpus <bytes> <file>     writes a compressible text corpus
+// Exit status 0 on success.
+#include "archive/ArchiveWindow.h"
+#include "archive/KvlExtract.h"
+#include "archive/KvlOpen.h"
+#include "archive/KvlWrite.h"
+#include "archive/modEncrypt.h"
+#include "common/ProgramState.h"
+#include "platform/fs/TempFolder.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+// A main window that shows nothing.
+class QuietWindow : public ArchiveWindow {
+public:
+    void BusyLights() override {}
+    void ReadyLights() override {}
+    void SetBusyStepText(const QString &) override {}
+    void SetBusyProgressMax(int) override {}
+    void SetBusyProgressValue(int value) override { value_ = value; }
+    int BusyProgressValue() const override { return value_; }
+    void RepaintBusy() override {}
+    void SetBusyPicture(int) override {}
+    void ShowMessage(const QString &message, int, int) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
+    void ResetToNoArchive() override {}
+    void ResetToNoArchiveKeepCompressPic() override {}
+    void EnableArchiveTools() override {}
+    void SetCompressPic(bool, PictureList, int) override {}
+    void SetCompressionMenuEnabled(bool) override {}
+    void ClearList() override {}
+    void AppendListRow(const ListEntryRow &) override {}
+    int ListRowCount() const override { return 0; }
+    void SetMenusFilesPresent() override {}
+    void ShowArchiveStatus() override {}
+
+private:
+    int value_ = 0;
+};
+
+int writeCorpus(qint64 size, const QString &path)
+{
+    static const char *const words[] = {
+        "archive", "entry", "the", "of", "and", "compressed", "folder", "window", "data",
+        "byte", "a", "to", "in", "file", "list", "open", "add", "extract", "swap", "key",
+        "program", "settings", "value", "text", "size", "ratio", "packed", "number", "is"};
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 1;
+    quint32 x = 12345;
+    QByteArray buffer;
+    qint64 written = 0;
+    while (written < size) {
+        buffer.clear();
+        while (buffer.size() < (1 << 20)) {
+            x = x * 1664525u + 1013904223u;
+            buffer += words[(x >> 16) % (sizeof words / sizeof *words)];
+            buffer += (x & 0x1f) == 0 ? "\n" : (x & 0x3f) == 1 ? QByteArray::number(x % 997) + " "
+                                                                : QByteArray(" ");
+        }
+        const qint64 n = std::min<qint64>(buffer.size(), size - written);
+        out.write(buffer.constData(), n);
+        written += n;
+    }
+    return 0;
+}
+
+int16_t kindIndex(const QString &name)
+{
+    const QStringList kinds{"plain", "compressed", "encrypted", "swap"};
+    return int16_t(kinds.indexOf(name));
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    ProgramState state;
+    QuietWindow window;
+    state.TempFolder = fs::privateTempFolder();
+    state.ArchiveKey = archivekey::LoadArchiveKey();
+    if (a.size() == 4 && a[1] == "create") {
+        const int16_t kind = kindIndex(a[2]);
+        if (kind < 0)
+            return 2;
+        return KvlCreate(state, window, [&] { state.NewArchiveType = kind; }, a[3]) ? 0 : 1;
+    }
+    if ((a.size() == 4 || a.size() == 5) && a[1] == "add") {
+        if (a.size() == 5)
+            state.CompressionLevel = int16_t(a[4].toInt());
+        // The kind flags come from the archive, as after opening it.
+        if (!KvlValid(state, window, a[2]))
+            return 1;
+        return KvlAdd(state, window, a[2], a[3], QFileInfo(a[3]).fileName()) ? 0 : 1;
+    }
+    if (a.size() == 5 && a[1] == "extract") {
+        // The kind flags come from the archive, as after opening it.
+        if (!KvlValid(state, window, a[2]))
+            return 1;
+        return KvlExtract(state, window, a[2], a[3], a[4]) ? 0 : 1;
+    }
+    if (a.size() == 4 && a[1] == "corpus")
+        return writeCorpus(a[2].toLongLong(), a[3]);
+    std::fprintf(stderr, "usage: see the head of bench/AddExtract.cpp\n");
+    return 2;
+}
