@@ -1,6 +1,6 @@
 #include "archive/KvlSupport.h"
 
-#include "platform/shell/ByteSize.h"
+#include "common/MainMod.h"
 
 #include <QFile>
 
@@ -20,29 +20,27 @@ QByteArray native(const QString &path)
 
 bool FileHasData(const QString &path)
 {
-    struct stat st {};
-    return !path.isEmpty() && ::stat(native(path).constData(), &st) == 0 && st.st_size > 0;
+    return ::FileHasData(path);
 }
 
 bool TryDeleteFile(const QString &path)
 {
-    return !path.isEmpty() && ::unlink(native(path).constData()) == 0;
+    return ::TryDeleteFile(path);
 }
 
 void DeleteFileQuiet(const QString &path)
 {
-    TryDeleteFile(path);
+    ::DeleteFileQuiet(path);
 }
 
 QString FileNameOf(const QString &path)
 {
-    const qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-    return cut < 0 ? QString() : path.mid(cut + 1);
+    return ::FileNameOf(path);
 }
 
 QString FormatByteSize(int32_t bytes)
 {
-    return shell::formatByteSize(uint32_t(bytes));
+    return ::FormatByteSize(bytes);
 }
 
 bool IsPlainEntryName(const QString &name)

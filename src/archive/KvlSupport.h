@@ -3,7 +3,7 @@
 #include <QString>
 #include <cstdint>
 
-// The file helpers the engine uses, in one place until the common module's own are in.
+// The file helpers the engine uses (MainMod's), in one place.
 namespace kvlsupport {
 
 // True when the file exists and is not empty; false on every error.
@@ -15,7 +15,7 @@ void DeleteFileQuiet(const QString &path);
 // The text after the last "\" or "/"; empty when there is none or the path ends with one.
 QString FileNameOf(const QString &path);
 
-// StrFormatByteSize's text of a size, taken as unsigned 32-bit (shell::formatByteSize).
+// StrFormatByteSize's text of a size, taken as unsigned 32-bit.
 QString FormatByteSize(int32_t bytes);
 
 // A name that can stand as one path component: not empty, not "." or "..", without "/" or "\".

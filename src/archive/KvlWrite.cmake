@@ -8,4 +8,4 @@ target_sources(hox_archive PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/KvlSupport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/KvlWrite.h
     ${CMAKE_CURRENT_LIST_DIR}/KvlWrite.cpp)
-target_link_libraries(hox_archive PUBLIC hox_vb hox_fs hox_shell ZLIB::ZLIB)
+target_link_libraries(hox_archive PUBLIC hox_vb hox_fs hox_common_core ZLIB::ZLIB)
