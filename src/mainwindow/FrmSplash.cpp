@@ -1,0 +1,89 @@
+#include "FrmSplash.h"
+
+#include "StartUp.h"
+#include "frmMain.h"
+
+#include "common/Art.h"
+#include "common/ProgramState.h"
+#include "dialogs/FrmTips.h"
+#include "dialogs/TipMod.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+constexpr int px(int twips) { return twips / 15; }
+
+}  // namespace
+
+FrmSplash::FrmSplash(ProgramState &state, frmMain &main, bool anotherInstance,
+                     int timerInterval)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      state_(state), main_(main), another_(anotherInstance)
+{
+    setObjectName("FrmSplash");
+    const QPixmap picture = art::SplashBackground();
+    auto background = new QLabel(this);
+    background->setPixmap(picture);
+    background->resize(picture.size());
+    resize(picture.isNull() ? QSize(px(7200), px(4800)) : picture.size());
+
+    lblProgress = new QLabel("Please wait while Kordavel loads...", this);
+    lblProgress->setAttribute(Qt::WA_TranslucentBackground);
+    QFont bold = lblProgress->font();
+    bold.setBold(true);
+    lblProgress->setFont(bold);
+    lblProgress->move(px(2400), px(3000));
+    lblProgress->adjustSize();
+
+    Timer = new QTimer(this);
+    Timer->setSingleShot(true);
+    Timer->setInterval(timerInterval);
+    connect(Timer, &QTimer::timeout, this, &FrmSplash::Timer_Timer);
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+void FrmSplash::setProgress(const QString &text)
+{
+    lblProgress->setText(text);
+    lblProgress->adjustSize();
+    lblProgress->repaint();
+}
+
+void FrmSplash::Form_Load()
+{
+    if (state_.CommandLineArguments.isEmpty() && another_) {
+        Timer->stop();
+        mainWindow().show();
+        return;
+    }
+    show();
+    Timer->start();
+}
+
+frmMain &FrmSplash::mainWindow()
+{
+    if (!loaded_) {
+        loaded_ = true;
+        MainWindowLoad(main_, *this, state_);
+    }
+    return main_;
+}
+
+void FrmSplash::Timer_Timer()
+{
+    Timer->stop();
+    if (!another_) {
+        // Reaching the tip label loads the dialog; with tips off it has closed itself again.
+        auto tips = std::make_unique<FrmTips>(state_);
+        if (tips->isLoaded())
+            ShowRandomTip(tips->lblTip);
+        ShowTips(state_, tips, [this] { return static_cast<QWidget *>(&mainWindow()); });
+    }
+    mainWindow().show();
+}

@@ -1,0 +1,100 @@
+#include "StartUp.h"
+
+#include "FrmSplash.h"
+#include "LoadSettings.h"
+#include "frmMain.h"
+
+#include "archive/KvlOpen.h"
+#include "common/MainMod.h"
+#include "common/ProgramState.h"
+#include "dialogs/ModFileType.h"
+#include "platform/vb/Error.h"
+#include "platform/vb/Process.h"
+
+#include <cstdio>
+
+namespace {
+
+void LoadTempFolder(ProgramState &state)
+{
+    const QString folder = GetTempFolder();
+    if (folder.contains('/') || folder.contains('\\'))
+        state.TempFolder = TempFolderOf(folder);
+}
+
+// Steps 13 to 17: the archive named on the command line.
+void LoadCommandLineArchive(frmMain &main, FrmSplash &splash, ProgramState &state)
+{
+    const QString command = state.CommandLineArguments;
+    splash.setProgress("Loading archive please wait...");
+    state.StartedFromCommandLine = vbTrue;
+    main.CommonDialog.FileName = command;
+    if (command.contains('/') || command.contains('\\'))
+        state.CurrentArchiveTitle = FileNameOf(command);
+    main.ShowArchiveStatus();
+    if (!FileHasData(command))
+        return;
+    state.CurrentArchivePath = command;
+    if (KvlOpen(state, main, command)) {
+        splash.setProgress("Archive loaded...");
+        main.SetMenusOpenArchive();
+    } else {
+        splash.setProgress("Loading archive please wait...Error");
+        main.ResetToNoArchive();
+    }
+    main.ReadyLights();
+}
+
+void FinishLoad(frmMain &main, FrmSplash &splash)
+{
+    splash.close();
+    main.repaint();
+}
+
+}  // namespace
+
+QString CommandLineOf(const QStringList &arguments)
+{
+    return arguments.mid(1).join(' ');
+}
+
+void MainWindowLoad(frmMain &main, FrmSplash &splash, ProgramState &state)
+{
+    try {
+        splash.setProgress("Loading Temp settings...");
+        LoadTempFolder(state);
+    } catch (const vb::Error &e) {
+        // No safe temp folder: the program cannot go on.
+        std::fprintf(stderr, "hoxley: %s\n", e.what());
+        vb::endProcess(1);
+        return;
+    }
+    splash.setProgress("Registering archive types...");
+    RegisterArchiveType();
+    state.IsCompressed = vbFalse;
+    state.IsEncrypted = vbFalse;
+    state.IsSwap = vbFalse;
+    state.RowOnAdd = vbFalse;
+    state.MainWindowLoaded = vbTrue;
+    splash.setProgress("Loading menu settings...");
+    LoadSettings(state, *main.ListFiles);
+    // The eleven columns of ListFiles are made with the list itself.
+    main.SetStartPictures();
+    main.ReadyLights();
+    state.StartedFromCommandLine = vbFalse;
+    if (state.CommandLineArguments.isEmpty()) {
+        FinishLoad(main, splash);
+        return;
+    }
+    try {
+        LoadCommandLineArchive(main, splash, state);
+        FinishLoad(main, splash);
+    } catch (const vb::Error &e) {
+        FinishLoad(main, splash);
+        if (e.number != vb::errCancel)
+            main.ShowMessage("An unknown error occured!", 0, 0);
+    } catch (const std::exception &) {
+        FinishLoad(main, splash);
+        main.ShowMessage("An unknown error occured!", 0, 0);
+    }
+}

@@ -1,0 +1,269 @@
+#include "mainwindow/FrmSplash.h"
+#include "mainwindow/StartUp.h"
+#include "mainwindow/frmMain.h"
+
+#include "archive/KvlWrite.h"
+#include "common/ProgramState.h"
+#include "dialogs/FrmTips.h"
+#include "mainwindow/FileListView.h"
+#include "mainwindow/ToolImage.h"
+#include "platform/fs/TempFolder.h"
+#include "platform/instance/PrevInstance.h"
+#include "platform/registry/WinRegistry.h"
+#include "platform/vb/Process.h"
+
+#include "ModalAnswer.h"
+#include "TestEnv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTimer>
+
+namespace {
+
+// Lets the event loop run until `done` holds or the time is up; gives the last answer.
+bool waitFor(const std::function<bool()> &done, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+const QString programDir = qEnvironmentVariable("HOXLEY_PROGRAM_DIR");
+const char tipsOff[] = "[TipSettings]\nReport=0\n";
+
+class StartUp : public hoxtest::TestEnv {
+protected:
+    void SetUp() override
+    {
+        TestEnv::SetUp();
+        QDir().mkpath(path("program"));
+        setEnv("HOXLEY_PROGRAM_DIR", path("program"));
+        setEnv("XDG_RUNTIME_DIR", path("run"));
+        setEnv("HOXLEY_DESKTOP_INTEGRATION", "0");
+        setEnv("HOXLEY_TEST_MSGBOX", path("boxes.log"));
+        hoxtest::resetAnswers();
+        previousEnd = vb::setEndProcessHook([this](int code) { endCode = code; });
+    }
+    void TearDown() override
+    {
+        vb::setEndProcessHook(previousEnd);
+        TestEnv::TearDown();
+    }
+
+    // An archive of the plain kind holding `entries` small files.
+    QString makeArchive(const QString &relative, int entries)
+    {
+        ProgramState maker;
+        maker.TempFolder = fs::privateTempFolder();
+        frmMain window(maker);
+        const QString archive = path(relative);
+        KvlCreate(maker, window, [&] { maker.NewArchiveType = 0; }, archive);
+        for (int i = 0; i < entries; ++i) {
+            const QString name = QString("entry%1.txt").arg(i);
+            KvlAdd(maker, window, archive, writeFile("src/" + name, "some text"), name);
+        }
+        return archive;
+    }
+
+    // Runs the start-up with this command line until the main window shows.
+    void start(const QString &commandLine, bool another = false)
+    {
+        state.CommandLineArguments = commandLine;
+        main = std::make_unique<frmMain>(state);
+        splash = std::make_unique<FrmSplash>(state, *main, another, 20);
+        splash->Form_Load();
+        ASSERT_TRUE(waitFor([&] { return main->isVisible(); }));
+    }
+
+    QByteArray boxes() const { return readFile(path("boxes.log")); }
+
+    ProgramState state;
+    std::unique_ptr<frmMain> main;
+    std::unique_ptr<FrmSplash> splash;
+    std::function<void(int)> previousEnd;
+    int endCode = -1;
+};
+
+TEST_F(StartUp, NoArgumentsShowsSplashThenTipThenMainWindow)
+{
+    state.CommandLineArguments.clear();
+    main = std::make_unique<frmMain>(state);
+    splash = std::make_unique<FrmSplash>(state, *main, false, 300);
+    splash->Form_Load();
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_TRUE(splash->Timer->isActive());
+    EXPECT_EQ(splash->lblProgress->text(), "Please wait while Kordavel loads...");
+    EXPECT_FALSE(splash->mainWindowLoaded());
+    hoxtest::screenshot(splash.get(), "FrmSplash");
+
+    bool tipSeen = false;
+    hoxtest::answerNextModal("Close", [&](QWidget *w) {
+        auto *tips = qobject_cast<FrmTips *>(w);
+        tipSeen = tips && tips->parentWidget() == main.get();
+        // The tip's owner was loaded for it; the load closed the splash window.
+        EXPECT_EQ(state.MainWindowLoaded, vbTrue);
+        EXPECT_FALSE(splash->isVisible());
+        EXPECT_FALSE(main->isVisible());
+    });
+    ASSERT_TRUE(waitFor([&] { return main->isVisible(); }));
+    EXPECT_TRUE(tipSeen);
+    EXPECT_EQ(hoxtest::answerFailures(), "");
+
+    EXPECT_EQ(main->StatusText(), frmMain::NoArchiveHint());
+    EXPECT_FALSE(main->Click09->isEnabled());
+    EXPECT_FALSE(main->AddPic->isToolEnabled());
+    EXPECT_EQ(main->lightShown(2), 2);
+    EXPECT_EQ(main->lightShown(3), 1);
+    EXPECT_TRUE(state.TempFolder.endsWith('/'));
+    EXPECT_EQ(state.StartedFromCommandLine, vbFalse);
+    EXPECT_EQ(main->ListFiles->view(), FileListView::Report);  // no Settings.ini
+    EXPECT_EQ(boxes(), "");
+
+    // The file type was registered.
+    win::HKEY key = 0;
+    EXPECT_EQ(win::RegOpenKeyEx(win::HKEY_CLASSES_ROOT, "KvlFile\\shell\\Open in Kordavel\\command",
+                                0, win::KEY_READ, &key), win::ERROR_SUCCESS);
+    win::RegCloseKey(key);
+}
+
+TEST_F(StartUp, AnotherInstanceWithoutArgumentsShowsTheMainWindowAtOnce)
+{
+    state.CommandLineArguments.clear();
+    main = std::make_unique<frmMain>(state);
+    splash = std::make_unique<FrmSplash>(state, *main, true, 20);
+    splash->Form_Load();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(splash->isVisible());
+    EXPECT_FALSE(splash->Timer->isActive());
+    waitFor([] { return false; }, 100);
+    EXPECT_EQ(hoxtest::answeredCount(), 0);
+    EXPECT_EQ(main->StatusText(), frmMain::NoArchiveHint());
+}
+
+TEST_F(StartUp, ValidArchiveIsOpened)
+{
+    const QString archive = makeArchive("data/two entries.Kvl", 2);
+    for (bool another : {false, true}) {
+        writeFile("program/Settings.ini", tipsOff);
+        state = ProgramState();
+        start(archive, another);
+        EXPECT_FALSE(splash->isVisible());
+        EXPECT_EQ(splash->lblProgress->text(), "Archive loaded...");
+        EXPECT_EQ(main->ListRowCount(), 2);
+        EXPECT_EQ(state.CurrentArchivePath, archive);
+        EXPECT_EQ(state.CurrentArchiveTitle, "two entries.Kvl");
+        EXPECT_EQ(main->CommonDialog.FileName, archive);
+        EXPECT_EQ(state.StartedFromCommandLine, vbTrue);
+        EXPECT_TRUE(main->Click09->isEnabled());
+        EXPECT_EQ(main->lightShown(2), 2);
+        EXPECT_EQ(boxes(), "");
+        EXPECT_EQ(hoxtest::answeredCount(), 0);
+    }
+}
+
+TEST_F(StartUp, UnopenablePathsShowTheTitleOnly)
+{
+    writeFile("program/Settings.ini", tipsOff);
+    const QString empty = writeFile("data/empty.Kvl", "");
+    const QString archive = makeArchive("data/good.Kvl", 1);
+    struct Case { QString commandLine, title; } cases[] = {
+        {path("data/missing.Kvl"), "missing.Kvl"},
+        {path("no-folder/x.Kvl"), "x.Kvl"},
+        {empty, "empty.Kvl"},
+        {'"' + archive + '"', "good.Kvl\""},  // the quotes stay part of the path
+        {"good.Kvl", ""},                      // no separator: the title stays as it was
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.commandLine.toStdString());
+        state = ProgramState();
+        start(c.commandLine);
+        EXPECT_EQ(state.CurrentArchiveTitle, c.title);
+        EXPECT_EQ(state.CurrentArchivePath, "");
+        EXPECT_EQ(main->ListRowCount(), 0);
+        EXPECT_FALSE(main->Click09->isEnabled());
+        EXPECT_EQ(main->StatusText(), c.title.isEmpty() ? frmMain::NoArchiveHint()
+                                                        : "Kordavel (" + c.title + ")");
+        EXPECT_EQ(splash->lblProgress->text(), "Loading archive please wait...");
+        EXPECT_FALSE(splash->isVisible());
+        EXPECT_EQ(boxes(), "");
+        EXPECT_EQ(endCode, -1);
+    }
+}
+
+TEST_F(StartUp, CommandLineIsTheArgumentsJoinedBySpaces)
+{
+    EXPECT_EQ(CommandLineOf({"hoxley"}), "");
+    EXPECT_EQ(CommandLineOf({"hoxley", "/a/my", "file.Kvl"}), "/a/my file.Kvl");
+    EXPECT_EQ(CommandLineOf({"hoxley", "\"/a b.Kvl\""}), "\"/a b.Kvl\"");
+    EXPECT_EQ(CommandLineOf({"hoxley", "-style", "x"}), "-style x");
+}
+
+// ---- with the real program as a second process ----
+
+class StartUpProcess : public StartUp {
+protected:
+    QProcess *launch(const QStringList &arguments)
+    {
+        auto *p = new QProcess;
+        p->setProgram(programDir + "/hoxley");
+        p->setArguments(arguments);
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start();
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+};
+
+TEST_F(StartUpProcess, AnotherInstanceIsSeenWhileItRuns)
+{
+    writeFile("program/Settings.ini", tipsOff);
+    EXPECT_FALSE(instance::PrevInstance().anotherRunning());
+
+    std::unique_ptr<QProcess> other(launch({}));
+    const QString lock = path("run/hoxley") + QString("/hoxley-%1.lock").arg(other->processId());
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(lock); }));
+    {
+        instance::PrevInstance self;
+        EXPECT_TRUE(self.anotherRunning());
+    }
+    other->kill();
+    other->waitForFinished(10000);
+    // The killed instance's lock is free again: it no longer counts, and its file goes.
+    EXPECT_FALSE(instance::PrevInstance().anotherRunning());
+    EXPECT_FALSE(QFile::exists(lock));
+
+    // The splash of this instance then takes the short road.
+    state.CommandLineArguments.clear();
+    other.reset(launch({}));
+    const QString lock2 = path("run/hoxley") + QString("/hoxley-%1.lock").arg(other->processId());
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(lock2); }));
+    main = std::make_unique<frmMain>(state);
+    splash = std::make_unique<FrmSplash>(state, *main,
+                                         instance::PrevInstance().anotherRunning(), 20);
+    splash->Form_Load();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(splash->Timer->isActive());
+    other->kill();
+    other->waitForFinished(10000);
+}
+
+TEST_F(StartUpProcess, EmptyArchiveEndsTheProgramAfterItsMessage)
+{
+    writeFile("program/Settings.ini", tipsOff);
+    const QString archive = makeArchive("data/no entries.Kvl", 0);
+    ASSERT_GT(QFileInfo(archive).size(), 0);
+    std::unique_ptr<QProcess> p(launch(archive.split(' ')));
+    ASSERT_TRUE(p->waitForFinished(30000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_EQ(boxes(), "0\t3\tEmpty archive!\tOK\n");
+}
+
+}  // namespace
