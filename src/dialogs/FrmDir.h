@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/FrmErrors.h"
+
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -10,7 +12,6 @@ class DirListBox;
 class DriveListBox;
 class FileListBox;
 class FolderDialogHost;
-class FrmErrors;
 class QPushButton;
 struct ProgramState;
 

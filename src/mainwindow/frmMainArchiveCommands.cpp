@@ -1,10 +1,193 @@
 // The archive-file commands of the main window: new, open, close and delete the archive, add a
-// file, add a directory. Not written yet: each does nothing.
+// file, add a directory.
 #include "frmMain.h"
 
-void frmMain::NewArchive() {}
-void frmMain::OpenArchive() {}
-void frmMain::CloseArchive() {}
-void frmMain::DeleteArchive() {}
-void frmMain::AddSingleFile() {}
-void frmMain::AddDirectory() {}
+#include "FileListView.h"
+#include "FrmMainFolderHost.h"
+#include "ToolImage.h"
+#include "archive/FrmNew.h"
+#include "archive/KvlOpen.h"
+#include "archive/KvlWrite.h"
+#include "common/MainMod.h"
+#include "platform/fs/SameFile.h"
+#include "platform/vb/BinaryFile.h"
+#include "platform/vb/Error.h"
+#include "platform/vb/Events.h"
+#include "platform/vb/FileOps.h"
+
+namespace {
+
+const char *const archiveFilter = "Hox File (*.Hox)|*.Hox|All files (*.*)|*.*";
+
+void setUpDialog(::CommonDialog &dialog, int32_t flags, const QString &title,
+                 const QString &filter, const QString &defaultExt)
+{
+    dialog.Flags = flags;
+    dialog.DialogTitle = title;
+    dialog.Filter = filter;
+    dialog.DefaultExt = defaultExt;
+    dialog.CancelError = true;
+}
+
+// The handler of the add and new commands: a cancelled dialog ends them silently.
+void reportUnlessCancelled(frmMain &main, const std::exception &error)
+{
+    const auto *raised = dynamic_cast<const vb::Error *>(&error);
+    if (raised && raised->number == vb::errCancel)
+        return;
+    main.ShowMessage("An unknown error occured!", 0, 0);
+}
+
+void focusMain(frmMain &main)
+{
+    main.activateWindow();
+    main.setFocus();
+}
+
+}  // namespace
+
+void frmMain::AddSingleFile()
+{
+    vb::closeAllFiles();
+    FrmMainFolderHost &host = FrmMainFolderHost::HostOf(*this);
+    bool busy = false;
+    try {
+        setUpDialog(CommonDialog, 0x180C, "ADD files to archive", "All files (*.*)|*.*", "");
+        CommonDialog.ShowOpen();
+        const QString path = CommonDialog.FileName;
+        // The same file reached under another name is still the open archive.
+        if (fs::sameFile(path, state_.CurrentArchivePath)) {
+            ShowMessage("You cannot add (" + path + ") as it is the current archive opened.", 0,
+                        0);
+        } else if (vb::fileLen(path) == 0) {
+            ShowMessage("File (" + path + ") selected for adding to archive doesn't appear to "
+                        "contain any data. Files must contain at lease (1) byte. This file will "
+                        "not be included into the archive.",
+                        0, 0);
+        } else {
+            host.ShowBusy();
+            host.SetMainEnabled(false);
+            BusyLights();
+            busy = true;
+            KvlAdd(state_, *this, state_.CurrentArchivePath, path, CommonDialog.FileTitle);
+            host.CloseBusy();
+            host.SetMainEnabled(true);
+            busy = false;
+            SetMenusFilesPresent();
+            KvlOpen(state_, *this, state_.CurrentArchivePath);
+            ReadyLights();
+        }
+        state_.StartedFromCommandLine = vbFalse;
+        focusMain(*this);
+    } catch (const std::exception &error) {
+        if (busy) {
+            host.CloseBusy();
+            host.SetMainEnabled(true);
+        }
+        reportUnlessCancelled(*this, error);
+    }
+}
+
+void frmMain::AddDirectory()
+{
+    FrmMainFolderHost &host = FrmMainFolderHost::HostOf(*this);
+    try {
+        state_.FolderBrowseTarget = FolderTargetAddFolder;
+        host.Folders.Show(state_, host, this, true);
+    } catch (const std::exception &error) {
+        reportUnlessCancelled(*this, error);
+    }
+}
+
+void frmMain::NewArchive()
+{
+    vb::closeAllFiles();
+    try {
+        setUpDialog(CommonDialog, 0xC0E, "Save archive file", archiveFilter, ".Hox");
+        CommonDialog.ShowSave();
+        const QString path = CommonDialog.FileName;
+        if (path.isEmpty())
+            return;
+        state_.CurrentArchiveTitle = CommonDialog.FileTitle;
+        ShowArchiveStatus();
+        SetMenusNewArchive();
+        state_.IsEncrypted = vbFalse;
+        state_.IsCompressed = vbFalse;
+        if (FileHasData(path))
+            DeleteFileQuiet(path);
+        const bool created = KvlCreate(state_, *this, [this] { ShowFrmNew(state_, this); }, path);
+        if (!created) {
+            ShowMessage("Error, Unable to create new archive.", 0, 0);
+            ResetToNoArchive();
+        } else {
+            ExtractPic->setToolEnabled(false);
+            ExtractPic->setPicture(PictureList::ImageListGray, 3);
+            FileInfoPic->setToolEnabled(false);
+            FileInfoPic->setPicture(PictureList::ImageListGray, 6);
+            AddPic->setToolEnabled(true);
+            AddPic->setPicture(PictureList::ImageList, 4);
+            ListFiles->clear();
+        }
+        state_.StartedFromCommandLine = vbFalse;
+    } catch (const std::exception &error) {
+        reportUnlessCancelled(*this, error);
+    }
+}
+
+void frmMain::OpenArchive()
+{
+    vb::closeAllFiles();
+    // Every error is passed over and the next step runs; a cancel ends the command.
+    auto step = [](const auto &f) {
+        try {
+            f();
+        } catch (const std::exception &) {
+        }
+    };
+    try {
+        setUpDialog(CommonDialog, 0x180C, "Open archive file", archiveFilter, "");
+        CommonDialog.ShowOpen();
+    } catch (const std::exception &) {
+        return;
+    }
+    const QString path = CommonDialog.FileName;
+    if (path.isEmpty())
+        return;
+    step([&] {
+        state_.CurrentArchiveTitle = CommonDialog.FileTitle;
+        ShowArchiveStatus();
+        state_.RowOnAdd = vbFalse;
+        SetMenusOpenArchive();
+    });
+    if (!FileHasData(path))
+        return;
+    step([&] {
+        BusyLights();
+        vb::doEvents();
+    });
+    step([&] {
+        if (!KvlOpen(state_, *this, path))
+            ResetToNoArchive();
+    });
+    step([&] { ReadyLights(); });
+    state_.StartedFromCommandLine = vbFalse;
+}
+
+void frmMain::CloseArchive()
+{
+    vb::closeAllFiles();
+    ResetToNoArchive();
+    ReadyLights();
+}
+
+void frmMain::DeleteArchive()
+{
+    ShowMessage("Are you sure you want to delete this archive?", 2, 1);
+    if (state_.MessageResult != 1)
+        return;
+    if (!CloseAllAndDelete(state_.CurrentArchivePath)) {
+        ShowMessage("Error, Could not delete archive.", 0, 0);
+        return;
+    }
+    ResetToNoArchive();
+}

@@ -1,5 +1,199 @@
-// The extract commands of the main window. Not written yet: each does nothing.
+// The extract commands of the main window: the selected entry (into the fixed extraction
+// folder or where the Save dialog says) and every entry (into the fixed folder or through the
+// folder dialog).
 #include "frmMain.h"
 
-void frmMain::ExtractSelected() {}
-void frmMain::ExtractAll() {}
+#include "FileListView.h"
+#include "FrmMainFolderHost.h"
+#include "archive/KvlExtract.h"
+#include "archive/KvlOpen.h"
+#include "archive/KvlSupport.h"
+#include "common/MainMod.h"
+#include "platform/vb/Error.h"
+#include "platform/vb/Events.h"
+
+namespace {
+
+const char *const extractFailed = "An error occured when trying to extract the file!";
+const char *const extractAllFailed = "An error occured when trying to extract the file(s)!";
+
+void focusMain(frmMain &main)
+{
+    main.activateWindow();
+    main.setFocus();
+}
+
+void beginBusy(frmMain &main)
+{
+    FrmMainFolderHost &host = FrmMainFolderHost::HostOf(main);
+    host.ShowBusy();
+    host.SetMainEnabled(false);
+}
+
+void endBusy(frmMain &main)
+{
+    FrmMainFolderHost &host = FrmMainFolderHost::HostOf(main);
+    host.SetMainEnabled(true);
+    host.CloseBusy();
+}
+
+// After a single-entry extraction: the open archive is listed anew when the entry was itself
+// an archive that the user tried to open.
+void reopenIfAsked(frmMain &main, const QString &fileTitle)
+{
+    ProgramState &state = main.state();
+    if (state.ExtractThenReopen == vbFalse)
+        return;
+    KvlOpen(state, main, state.CurrentArchivePath);
+    state.ExtractThenReopen = vbFalse;
+    main.SetStatusText("Kordavel Extracted (" + fileTitle + ")");
+    focusMain(main);
+}
+
+void ExtractSelectedToPath(frmMain &main, const QString &destination)
+{
+    ProgramState &state = main.state();
+    try {
+        state.CurrentArchiveTitle = FileNameOf(state.CurrentArchivePath);
+        const QString entry = main.ListFiles->selectedText();
+        main.CommonDialog.FileName = destination;
+        main.CommonDialog.FileTitle = entry;
+        if (main.CommonDialog.FileName.isEmpty())
+            return;
+        main.SetStatusText("Kordavel Extracted (" + main.CommonDialog.FileTitle + ") from ("
+                           + state.CurrentArchiveTitle + ")");
+        // The entry's name comes from the archive: one that is not a plain file name would
+        // lead outside the folder, so nothing is deleted or written for it.
+        const bool plain = kvlsupport::IsPlainEntryName(entry);
+        if (plain && FileHasData(destination))
+            DeleteFileQuiet(destination);
+        beginBusy(main);
+        if (!plain || !KvlExtract(state, main, state.CurrentArchivePath, entry, destination))
+            main.ShowMessage(extractFailed, 0, 0);
+        endBusy(main);
+        main.ReadyLights();
+        focusMain(main);
+        reopenIfAsked(main, main.CommonDialog.FileTitle);
+    } catch (const std::exception &) {
+        endBusy(main);
+        main.ShowMessage("An unknown error occured while trying to extract the file(s). Please "
+                         "check the path specified in the options dialog.",
+                         0, 0);
+    }
+}
+
+void ExtractSelectedWithDialog(frmMain &main)
+{
+    ProgramState &state = main.state();
+    ::CommonDialog &dialog = main.CommonDialog;
+    bool busy = false;
+    try {
+        state.CurrentArchiveTitle = FileNameOf(state.CurrentArchivePath);
+        const QString entry = main.ListFiles->selectedText();
+        dialog.Flags = 0xC0E;
+        dialog.DialogTitle = "Save file";
+        dialog.Filter = "All files (*.*)|*.*";
+        dialog.DefaultExt = "";
+        dialog.FileName = entry;
+        dialog.CancelError = true;
+        dialog.ShowSave();
+        const QString chosen = dialog.FileName;
+        if (chosen.isEmpty())
+            return;
+        main.SetStatusText("Kordavel Extracted (" + dialog.FileTitle + ") from ("
+                           + state.CurrentArchiveTitle + ")");
+        if (FileHasData(chosen))
+            DeleteFileQuiet(chosen);
+        beginBusy(main);
+        busy = true;
+        if (!KvlExtract(state, main, state.CurrentArchivePath, entry, chosen))
+            main.ShowMessage(extractFailed, 0, 0);
+        endBusy(main);
+        busy = false;
+        main.ReadyLights();
+        reopenIfAsked(main, dialog.FileTitle);
+    } catch (const std::exception &error) {
+        if (busy)
+            endBusy(main);
+        const auto *raised = dynamic_cast<const vb::Error *>(&error);
+        if (!raised || raised->number != vb::errCancel)
+            main.ShowMessage("An unknown error occured!", 0, 0);
+    }
+}
+
+void ExtractAllToFolder(frmMain &main, const QString &folder)
+{
+    ProgramState &state = main.state();
+    if (!ChkFile(state, main, state.CurrentArchivePath))
+        return;
+    try {
+        beginBusy(main);
+        main.BusyLights();
+        const int rows = main.ListFiles->count();
+        for (int i = 0; i < rows; ++i) {
+            main.SetStatusText("Kordavel Extracted file to (" + folder + ") from ("
+                               + state.CurrentArchiveTitle + ")");
+            const QString entry = main.ListFiles->rowText(i);
+            const QString target = folder + "/" + entry;
+            // A name that is not a plain file name would lead outside the folder: it fails
+            // like an entry that cannot be extracted, before anything is deleted.
+            const bool plain = kvlsupport::IsPlainEntryName(entry);
+            if (plain && FileHasData(target))
+                DeleteFileQuiet(target);
+            if (!plain || !KvlExtract(state, main, state.CurrentArchivePath, entry, target)) {
+                main.ShowMessage(extractAllFailed, 0, 0);
+                endBusy(main);
+                break;
+            }
+            vb::doEvents();
+        }
+        main.ReadyLights();
+        endBusy(main);
+        focusMain(main);
+    } catch (const std::exception &) {
+        main.ShowMessage("An error occured when trying to extract the file(s)!, Please check "
+                         "the specified path in the options dialog.",
+                         0, 0);
+        endBusy(main);
+        focusMain(main);
+    }
+}
+
+}  // namespace
+
+void frmMain::ExtractSelected()
+{
+    try {
+        if (ListFiles->selectedRow() < 0 || ListFiles->selectedText().isEmpty())
+            return;
+        if (state_.WarnBeforeExtract != vbFalse) {
+            ShowMessage("Are you sure you want to extract the file selected?", 2, 1);
+            if (state_.MessageResult != 1)
+                return;
+        }
+        if (!state_.ExtractPath.isEmpty())
+            ExtractSelectedToPath(*this, state_.ExtractPath + "/" + ListFiles->selectedText());
+        else
+            ExtractSelectedWithDialog(*this);
+    } catch (const std::exception &error) {
+        const auto *raised = dynamic_cast<const vb::Error *>(&error);
+        if (!raised || raised->number != vb::errCancel)
+            ShowMessage("An unknown error occured!", 0, 0);
+    }
+}
+
+void frmMain::ExtractAll()
+{
+    state_.FolderBrowseTarget = FolderTargetExtractAll;
+    if (state_.WarnBeforeExtract != vbFalse) {
+        ShowMessage("Are you sure you want to extract all?", 2, 1);
+        if (state_.MessageResult != 1)
+            return;
+    }
+    if (!state_.ExtractPath.isEmpty()) {
+        ExtractAllToFolder(*this, state_.ExtractPath);
+        return;
+    }
+    FrmMainFolderHost &host = FrmMainFolderHost::HostOf(*this);
+    host.Folders.Show(state_, host, this, false);
+}

@@ -166,7 +166,18 @@ TEST_F(MainWindowTest, MenusHaveTheirCaptionsShortcutsAndStartStates)
 
 TEST_F(MainWindowTest, EveryMenuItemCanBeTriggeredWithoutAnArchive)
 {
-    // The commands that belong elsewhere are wired to handlers that must not fail here.
+    // The commands that belong elsewhere are wired to handlers that must not fail here. Any
+    // dialog they open is dismissed.
+    QTimer dismiss;
+    QObject::connect(&dismiss, &QTimer::timeout, [] {
+        if (QWidget *m = QApplication::activeModalWidget()) {
+            for (const char *b : {"Cancel", "No", "OK", "Close"}) {
+                if (hoxtest::clickButton(m, b))
+                    break;
+            }
+        }
+    });
+    dismiss.start(20);
     for (QMenu *m : {w->Menu01, w->Menu02, w->Menu04, w->Menu05, w->Menu06}) {
         for (QAction *a : m->actions()) {
             if (!a->isSeparator())

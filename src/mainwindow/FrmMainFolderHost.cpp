@@ -1,0 +1,68 @@
+#include "FrmMainFolderHost.h"
+
+#include "FileListView.h"
+#include "archive/KvlExtract.h"
+#include "archive/KvlOpen.h"
+#include "archive/KvlWrite.h"
+#include "frmMain.h"
+
+namespace {
+const char *const hostName = "FrmMainFolderHost";
+}
+
+FrmMainFolderHost::FrmMainFolderHost(frmMain &main)
+    : QObject(&main), main_(main)
+{
+    setObjectName(hostName);
+}
+
+FrmMainFolderHost &FrmMainFolderHost::HostOf(frmMain &main)
+{
+    auto *host = main.findChild<FrmMainFolderHost *>(hostName, Qt::FindDirectChildrenOnly);
+    return host ? *host : *new FrmMainFolderHost(main);
+}
+
+QWidget *FrmMainFolderHost::MainWindow() { return &main_; }
+ArchiveWindow &FrmMainFolderHost::Window() { return main_; }
+int FrmMainFolderHost::ListCount() const { return main_.ListFiles->count(); }
+QString FrmMainFolderHost::ListText(int row) const { return main_.ListFiles->rowText(row); }
+QString FrmMainFolderHost::StatusText() const { return main_.StatusText(); }
+void FrmMainFolderHost::SetStatusText(const QString &text) { main_.SetStatusText(text); }
+void FrmMainFolderHost::ShowBusy() { main_.frmBusy.Show(); }
+void FrmMainFolderHost::CloseBusy() { main_.frmBusy.Close(); }
+
+void FrmMainFolderHost::SetMainEnabled(bool enabled)
+{
+    main_.setEnabled(enabled);
+    if (enabled)
+        main_.unsetCursor();
+    else
+        main_.setCursor(Qt::WaitCursor);
+}
+
+void FrmMainFolderHost::FocusMain()
+{
+    main_.activateWindow();
+    main_.setFocus();
+}
+
+bool FrmMainFolderHost::ChkFile(const QString &archive)
+{
+    return ::ChkFile(main_.state(), main_, archive);
+}
+
+bool FrmMainFolderHost::KvlOpen(const QString &archive)
+{
+    return ::KvlOpen(main_.state(), main_, archive);
+}
+
+bool FrmMainFolderHost::KvlExtract(const QString &archive, const QString &entry,
+                                   const QString &destination)
+{
+    return ::KvlExtract(main_.state(), main_, archive, entry, destination);
+}
+
+bool FrmMainFolderHost::KvlAdd(const QString &archive, const QString &file, const QString &entry)
+{
+    return ::KvlAdd(main_.state(), main_, archive, file, entry);
+}

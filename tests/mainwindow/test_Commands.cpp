@@ -1,0 +1,412 @@
+// The add, archive-file and extract commands driven through the real main window, with the
+// dialogs answered as a user would.
+#include "mainwindow/FileListView.h"
+#include "mainwindow/FrmMainFolderHost.h"
+#include "mainwindow/ToolImage.h"
+#include "mainwindow/frmMain.h"
+
+#include "FakeArchiveWindow.h"
+#include "FileDialogDriver.h"
+#include "ModalAnswer.h"
+#include "TestEnv.h"
+#include "archive/KvlOpen.h"
+#include "archive/KvlWrite.h"
+#include "common/frmMessageBox.h"
+#include "dialogs/FrmErrors.h"
+#include "platform/dialogs/DirListBox.h"
+#include "platform/fs/TempFolder.h"
+#include "platform/vb/Process.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+const QString extractReason = " - Error extracting (Data could of been lost or extraction "
+                              "folder could be missing or corrupt)";
+
+class CommandsTest : public hoxtest::TestEnv {
+protected:
+    void SetUp() override
+    {
+        TestEnv::SetUp();
+        hoxtest::resetAnswers();
+        state.TempFolder = fs::privateTempFolder();
+        state.ArchiveKey = "QUIVERLY";
+        previousHook = vb::setEndProcessHook([this](int code) { endCodes.push_back(code); });
+        w = std::make_unique<frmMain>(state);
+        w->ListFiles->setSorted(false);
+        w->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        vb::setEndProcessHook(previousHook);
+        EXPECT_EQ(hoxtest::answerFailures(), "");
+        EXPECT_TRUE(endCodes.empty());
+        TestEnv::TearDown();
+    }
+
+    // Answers the next message box with `button`, noting its text in `messages`; `then` runs
+    // before the click (to answer what the click leads to).
+    void answerMessage(const QString &button, std::function<void()> then = {})
+    {
+        hoxtest::answerNextModal(button, [this, then](QWidget *wnd) {
+            if (auto *box = qobject_cast<frmMessageBox *>(wnd))
+                messages << box->lblMessage->text();
+            else
+                messages << "<not a message box: " + wnd->objectName() + ">";
+            if (then)
+                then();
+        });
+    }
+
+    // An archive written by the engine with these entries, each holding "data of <name>".
+    QString makeArchive(const QString &relative, const QStringList &entries)
+    {
+        const QString archive = path(relative);
+        FakeArchiveWindow fake(&state);
+        EXPECT_TRUE(KvlCreate(state, fake, [this] { state.NewArchiveType = 0; }, archive));
+        int n = 0;
+        for (const QString &e : entries) {
+            const QString src = writeFile(QString("src/%1.bin").arg(++n), "data of " + e.toUtf8());
+            EXPECT_TRUE(KvlAdd(state, fake, archive, src, e)) << e.toStdString();
+        }
+        return archive;
+    }
+    void openArchive(const QString &archive)
+    {
+        state.CurrentArchiveTitle = QFileInfo(archive).fileName();
+        ASSERT_TRUE(KvlOpen(state, *w, archive));
+    }
+    QStringList rows() const
+    {
+        QStringList out;
+        for (int i = 0; i < w->ListFiles->count(); ++i)
+            out << w->ListFiles->rowText(i);
+        return out;
+    }
+    bool busyClosed() const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !w->frmBusy.isLoaded();
+    }
+    bool readyLights() const { return w->lightShown(2) == 2 && w->lightShown(3) == 1; }
+    FolderDialogs &folders() { return FrmMainFolderHost::HostOf(*w).Folders; }
+
+    ProgramState state;
+    std::unique_ptr<frmMain> w;
+    QStringList messages;
+    std::function<void(int)> previousHook;
+    std::vector<int> endCodes;
+};
+
+TEST_F(CommandsTest, NewArchiveThenAddOneFileEndToEnd)
+{
+    path("arch/");
+    answerFileDialog(path("arch") + "/new", "Save", [this](QFileDialog *d) {
+        EXPECT_EQ(d->windowTitle(), "Save archive file");
+        hoxtest::answerNextModal("OK");  // the new-archive dialog, plain kind
+    });
+    w->NewArchive();
+    const QString archive = path("arch/new.Hox");
+    EXPECT_EQ(state.CurrentArchivePath, archive);
+    EXPECT_EQ(state.CurrentArchiveTitle, "new.Hox");
+    EXPECT_EQ(w->StatusText(), "Kordavel (new.Hox)");
+    EXPECT_TRUE(w->AddPic->isToolEnabled());
+    EXPECT_FALSE(w->ExtractPic->isToolEnabled());
+    EXPECT_FALSE(w->FileInfoPic->isToolEnabled());
+    EXPECT_EQ(w->ListFiles->count(), 0);
+    const QByteArray empty = readFile(archive);
+
+    // A cancel changes nothing; the open archive under another name and an empty file are
+    // refused with their messages.
+    answerFileDialog(QString(), "Cancel");
+    w->AddSingleFile();
+    const QString alias = path("arch") + "/alias.Hox";
+    ASSERT_TRUE(QFile::link(archive, alias));
+    const QString nothing = writeFile("data/nothing.txt", "");
+    for (const QString &chosen : {alias, nothing}) {
+        answerFileDialog(chosen, "Open", [this](QFileDialog *) { answerMessage("OK"); });
+        w->AddSingleFile();
+    }
+    EXPECT_EQ(messages, QStringList({
+        "You cannot add (" + alias + ") as it is the current archive opened.",
+        "File (" + nothing + ") selected for adding to archive doesn't appear to contain any "
+        "data. Files must contain at lease (1) byte. This file will not be included into the "
+        "archive."}));
+    EXPECT_EQ(readFile(archive), empty);
+
+    const QString file = writeFile("data/hello.txt", "hello world");
+    answerFileDialog(file, "Open", [](QFileDialog *d) {
+        EXPECT_EQ(d->windowTitle(), "ADD files to archive");
+    });
+    w->AddSingleFile();
+    EXPECT_EQ(rows(), QStringList{"hello.txt"});
+    EXPECT_TRUE(w->Click18->isEnabled()) << "menu set with entries present";
+    EXPECT_TRUE(w->ExtractPic->isToolEnabled());
+    EXPECT_TRUE(readyLights());
+    EXPECT_TRUE(busyClosed());
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(messages.size(), 2);
+
+    // The next dialog opens with the added file; after Close with an empty name.
+    QString shown;
+    auto noteName = [&](QFileDialog *d) {
+        shown = d->findChild<QLineEdit *>("fileNameEdit")->text();
+    };
+    answerFileDialog(QString(), "Cancel", noteName);
+    w->OpenArchive();
+    EXPECT_EQ(shown, "hello.txt");
+    w->CloseArchive();
+    EXPECT_EQ(state.CurrentArchivePath, "");
+    EXPECT_EQ(w->ListFiles->count(), 0);
+    answerFileDialog(QString(), "Cancel", noteName);
+    w->OpenArchive();
+    EXPECT_EQ(shown, "");
+}
+
+TEST_F(CommandsTest, OpenCloseAndDelete)
+{
+    const QString archive = makeArchive("arch/full.Hox", {"one.txt", "two.txt"});
+    const QString empty = writeFile("arch/empty.Hox", "");
+    const QString junk = writeFile("arch/junk.txt", "not an archive at all");
+
+    answerFileDialog(archive, "Open", [](QFileDialog *d) {
+        EXPECT_EQ(d->windowTitle(), "Open archive file");
+    });
+    w->OpenArchive();
+    EXPECT_EQ(state.CurrentArchivePath, archive);
+    EXPECT_EQ(rows(), QStringList({"one.txt", "two.txt"}));
+    EXPECT_TRUE(readyLights());
+
+    // An empty file: only the title, the status line and the menu set change.
+    answerFileDialog(empty, "Open");
+    w->OpenArchive();
+    EXPECT_EQ(state.CurrentArchivePath, archive);
+    EXPECT_EQ(state.CurrentArchiveTitle, "empty.Hox");
+    EXPECT_EQ(w->StatusText(), "Kordavel (empty.Hox)");
+    EXPECT_EQ(w->ListFiles->count(), 2);
+
+    // Not an archive: the engine's message, then no archive.
+    answerFileDialog(junk, "Open", [this](QFileDialog *) { answerMessage("OK"); });
+    w->OpenArchive();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(state.CurrentArchivePath, "");
+    EXPECT_EQ(w->ListFiles->count(), 0);
+    EXPECT_TRUE(readyLights());
+
+    openArchive(archive);
+    answerMessage("No");
+    w->DeleteArchive();
+    EXPECT_TRUE(QFileInfo::exists(archive));
+    EXPECT_EQ(state.CurrentArchivePath, archive);
+
+    // A file that cannot be removed stays open and listed.
+    QFile::setPermissions(archive, QFile::ReadOwner);
+    answerMessage("Yes", [this] { answerMessage("OK"); });
+    w->DeleteArchive();
+    EXPECT_EQ(messages.mid(1), QStringList({"Are you sure you want to delete this archive?",
+                                            "Are you sure you want to delete this archive?",
+                                            "Error, Could not delete archive."}));
+    EXPECT_TRUE(QFileInfo::exists(archive));
+    EXPECT_EQ(w->ListFiles->count(), 2);
+
+    QFile::setPermissions(archive, QFile::ReadOwner | QFile::WriteOwner);
+    answerMessage("Yes");
+    w->DeleteArchive();
+    EXPECT_FALSE(QFileInfo::exists(archive));
+    EXPECT_EQ(state.CurrentArchivePath, "");
+    EXPECT_EQ(w->ListFiles->count(), 0);
+}
+
+TEST_F(CommandsTest, ExtractSelectedToTheFixedFolderOrThroughTheSaveDialog)
+{
+    openArchive(makeArchive("arch/x.Hox", {"a.txt", "b.txt"}));
+    const QString out = path("out");
+    writeFile("out/a.txt", "old");
+
+    // No row selected: nothing happens.
+    state.ExtractPath = out;
+    w->ExtractSelected();
+
+    w->ListFiles->selectRow(0);
+    w->ExtractSelected();
+    EXPECT_EQ(readFile(out + "/a.txt"), "data of a.txt");
+    EXPECT_EQ(w->StatusText(), "Kordavel Extracted (a.txt) from (x.Hox)");
+    EXPECT_TRUE(readyLights());
+
+    // Asked first and answered No: nothing is written.
+    state.WarnBeforeExtract = vbTrue;
+    w->ListFiles->selectRow(1);
+    answerMessage("No");
+    w->ExtractSelected();
+    EXPECT_FALSE(QFileInfo::exists(out + "/b.txt"));
+    state.WarnBeforeExtract = vbFalse;
+
+    // Without a fixed folder the Save dialog offers the entry's name.
+    state.ExtractPath.clear();
+    QString offered;
+    answerFileDialog(out + "/renamed.txt", "Save", [&](QFileDialog *d) {
+        offered = d->findChild<QLineEdit *>("fileNameEdit")->text();
+        EXPECT_EQ(d->windowTitle(), "Save file");
+    });
+    w->ExtractSelected();
+    EXPECT_EQ(offered, "b.txt");
+    EXPECT_EQ(readFile(out + "/renamed.txt"), "data of b.txt");
+    EXPECT_EQ(w->CommonDialog.FileTitle, "renamed.txt");
+
+    answerFileDialog(out + "/never.txt", "Cancel");
+    w->ExtractSelected();
+    EXPECT_FALSE(QFileInfo::exists(out + "/never.txt"));
+    EXPECT_TRUE(messages.size() == 1) << "only the question";
+}
+
+TEST_F(CommandsTest, ExtractAllToTheFixedFolderStopsAtTheFirstFailure)
+{
+    openArchive(makeArchive("arch/five.Hox", {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"}));
+    path("out/3.txt/");  // a folder where the third file should go
+    state.ExtractPath = path("out");
+    answerMessage("OK");
+    w->ExtractAll();
+    EXPECT_EQ(messages, QStringList{"An error occured when trying to extract the file(s)!"});
+    EXPECT_EQ(QDir(path("out")).entryList(QDir::Files), QStringList({"1.txt", "2.txt"}));
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(readyLights());
+    EXPECT_TRUE(busyClosed());
+}
+
+TEST_F(CommandsTest, ExtractAllThroughTheFolderDialogLogsTheFailingEntry)
+{
+    openArchive(makeArchive("arch/three.Hox", {"1.txt", "2.txt", "3.txt"}));
+    path("dest/2.txt/");
+    w->ExtractAll();
+    FrmDir *dialog = folders().dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(state.FolderBrowseTarget, 1);
+    EXPECT_EQ(dialog->windowTitle(), "Save to Directory");
+    dialog->DirS->setPath(path("dest"));
+    hoxtest::screenshot(dialog, "FrmDir");
+
+    QString log;
+    hoxtest::answerNextModal("Close", [&](QWidget *wnd) {
+        if (auto *e = qobject_cast<FrmErrors *>(wnd)) {
+            log = e->Log();
+            hoxtest::screenshot(e, "FrmErrors");
+        }
+    });
+    hoxtest::clickButton(dialog, "OK");
+    EXPECT_EQ(log, "\r\n2.txt" + extractReason);
+    EXPECT_EQ(readFile(path("dest/1.txt")), "data of 1.txt");
+    EXPECT_EQ(readFile(path("dest/3.txt")), "data of 3.txt");
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(readyLights());
+    EXPECT_EQ(w->StatusText(), "Kordavel (three.Hox)");
+}
+
+TEST_F(CommandsTest, AddDirectoryAddsTheFolderAndRelistsTheArchive)
+{
+    const QString archive = makeArchive("work/a.Hox", {});
+    writeFile("work/x.txt", "x");
+    writeFile("work/y.txt", "yy");
+    // As a new archive leaves it: open, no entries.
+    state.CurrentArchivePath = archive;
+    state.CurrentArchiveTitle = "a.Hox";
+    w->SetMenusNewArchive();
+    hoxtest::answerNextModal("OK", [this](QWidget *wnd) {
+        auto *d = qobject_cast<FrmDir *>(wnd);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), "Add directory");
+        d->DirS->setPath(path("work"));
+        hoxtest::answerNextModal("Close");  // the open archive itself is logged
+    });
+    w->AddDirectory();
+    EXPECT_EQ(rows(), QStringList({"x.txt", "y.txt"}));
+    EXPECT_TRUE(w->Click18->isEnabled());
+    EXPECT_TRUE(readyLights());
+    EXPECT_EQ(hoxtest::answeredCount(), 2);
+
+    for (int view = 0; view < 4; ++view) {
+        w->ListFiles->setView(view);
+        QApplication::processEvents();
+        hoxtest::screenshot(w.get(), QString("frmMain-view%1").arg(view));
+    }
+}
+
+// Entry names are outside input: none of these may reach outside the chosen folder.
+TEST_F(CommandsTest, HostileEntryNamesAreRefusedByEveryExtractCommand)
+{
+    const QStringList hostile = {"../evil", "/tmp/abs", "a/b", ".."};
+    openArchive(makeArchive("arch/bad.Hox", QStringList{"good.txt"} + hostile));
+    const QString out = path("out");
+    const QStringList sentinels = {writeFile("evil", "S"), writeFile("out/tmp/abs", "S"),
+                                   writeFile("out/a/b", "S")};
+    const bool absBefore = QFileInfo::exists("/tmp/abs");
+    auto untouched = [&] {
+        for (const QString &s : sentinels)
+            EXPECT_EQ(readFile(s), "S") << s.toStdString();
+        EXPECT_EQ(QFileInfo::exists("/tmp/abs"), absBefore);
+    };
+
+    // The fixed folder, one entry at a time.
+    state.ExtractPath = out;
+    for (int row = 1; row <= hostile.size(); ++row) {
+        w->ListFiles->selectRow(row);
+        answerMessage("OK");
+        w->ExtractSelected();
+    }
+    EXPECT_EQ(messages, QStringList(hostile.size(),
+                                    "An error occured when trying to extract the file!"));
+    untouched();
+
+    // Every entry into the fixed folder: the safe one, then the stop at the first hostile one.
+    messages.clear();
+    answerMessage("OK");
+    w->ExtractAll();
+    EXPECT_EQ(messages, QStringList{"An error occured when trying to extract the file(s)!"});
+    EXPECT_EQ(readFile(out + "/good.txt"), "data of good.txt");
+    untouched();
+
+    // The batch logs each one and goes on.
+    QFile::remove(out + "/good.txt");
+    state.ExtractPath.clear();
+    w->ExtractAll();
+    folders().dialog()->DirS->setPath(out);
+    QString log;
+    hoxtest::answerNextModal("Close", [&](QWidget *wnd) {
+        if (auto *e = qobject_cast<FrmErrors *>(wnd))
+            log = e->Log();
+    });
+    hoxtest::clickButton(folders().dialog(), "OK");
+    QString expected;
+    for (const QString &h : hostile)
+        expected += "\r\n" + h + extractReason;
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(readFile(out + "/good.txt"), "data of good.txt");
+    untouched();
+
+    // The Save dialog still offers the name; the user's choice decides where it goes.
+    QString offered;
+    w->ListFiles->selectRow(1);
+    answerFileDialog(out + "/chosen", "Save", [&](QFileDialog *d) {
+        offered = d->findChild<QLineEdit *>("fileNameEdit")->text();
+    });
+    w->ExtractSelected();
+    EXPECT_EQ(offered, "../evil");
+    EXPECT_EQ(readFile(out + "/chosen"), "data of ../evil");
+    untouched();
+}
+
+}  // namespace
