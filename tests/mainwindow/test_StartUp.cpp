@@ -128,8 +128,10 @@ TEST_F(StartUp, NoArgumentsShowsSplashThenTipThenMainWindow)
 
     // The file type was registered.
     win::HKEY key = 0;
-    EXPECT_EQ(win::RegOpenKeyEx(win::HKEY_CLASSES_ROOT, "KvlFile\\shell\\Open in Kordavel\\command",
-                                0, win::KEY_READ, &key), win::ERROR_SUCCESS);
+    EXPECT_EQ(win::RegOpenKeyEx(win::HKEY_CLASSES_ROOT,
+                                "KvlFile\\shell\\Open in Kordavel\\command", 0, win::KEY_READ,
+                                &key),
+              win::ERROR_SUCCESS);
     win::RegCloseKey(key);
 }
 

@@ -67,7 +67,8 @@ TEST_F(DesktopBridge, RegistrationWritesPackageEntryAndDefault)
     const QString program = recorder("opt/hoxley", path("unused.log"));
     writeFile("home/.config/mimeapps.list",
               "[Added Associations]\ntext/plain=ed.desktop;\n\n"
-              "[Default Applications]\napplication/x-kvl=other.desktop\nimage/png=viewer.desktop\n");
+              "[Default Applications]\napplication/x-kvl=other.desktop\n"
+              "image/png=viewer.desktop\n");
     desktop::registerKvlHandler(program);
 
     EXPECT_EQ(readFile(desktop::mimePackagePath()), desktop::mimePackage());
@@ -108,7 +109,9 @@ TEST_F(DesktopBridge, DefaultIsAddedToAListWithoutTheSection)
 
 TEST(DesktopExec, ProgramIsOneQuotedArgumentEscapedForTheKeyFile)
 {
-    EXPECT_EQ(desktop::execArgument("/a b/100%/x\\y\"$`"), "\"/a b/100%%/x\\\\\\\\y\\\\\"\\\\$\\\\`\"");
+    // Quoted: \ " $ ` get a backslash; then every backslash is doubled for the key file.
+    EXPECT_EQ(desktop::execArgument("/a b/100%/x\\y\"$`"),
+              "\"/a b/100%%/x\\\\\\\\y\\\\\"\\\\$\\\\`\"");
 }
 
 TEST_F(DesktopBridge, SwitchedOffWritesNothing)
