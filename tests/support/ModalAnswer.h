@@ -7,12 +7,13 @@ class QWidget;
 
 namespace hoxtest {
 
-// Answers the next modal window that opens: waits for it (up to timeoutMs), lets `inspect`
+// Answers the next modal window that opens: waits for it (up to timeoutMs, generous so a
+// loaded machine never leaves a window unanswered), lets `inspect`
 // look at it, then clicks the button whose caption (without "&") is `button`. Returns at once;
 // the answer happens while the caller's modal loop runs. An empty `button` only inspects.
 // The number of windows answered so far can be read with answeredCount().
 void answerNextModal(const QString &button, std::function<void(QWidget *)> inspect = {},
-                     int timeoutMs = 5000);
+                     int timeoutMs = 60000);
 int answeredCount();
 // Failures seen by the answerer (no window came, no such button); empty when all went well.
 QString answerFailures();
