@@ -15,8 +15,6 @@
 #include <QFile>
 #include <optional>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -57,17 +55,6 @@ bool insideDataBlocks(const kvl::EntryRecord &r, int32_t directoryPosition)
            && qint64(r.dataPosition) - 1 + r.storedSize <= qint64(directoryPosition) - 1;
 }
 
-void createExclusively(const QString &path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    ::unlink(native.constData());
-    int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    0600);
-    if (fd < 0)
-        throw vb::Error(vb::errPathFileAccess, "KvlExtract", "cannot create the copy");
-    ::close(fd);
-}
-
 // Whatever a failed extraction wrote goes again: the destination and the decryption copy.
 class Leftovers {
 public:
@@ -91,7 +78,7 @@ void decryptInPlace(ProgramState &state, ArchiveWindow &window, const QString &d
 {
     const QString copy = DecryptionCopyPath(state.TempFolder);
     leftovers.add(copy);
-    createExclusively(copy);
+    kvlsupport::CreateFreshFile(copy);
     QByteArray bytes;
     {
         vb::BinaryFile from(destination, vb::BinaryFile::Access::Read);

@@ -1,6 +1,7 @@
 #include "archive/KvlOpen.h"
 
 #include "archive/ArchiveWindow.h"
+#include "archive/KvlJournal.h"
 #include "archive/ListEntry.h"
 #include "common/MainMod.h"
 #include "common/ProgramState.h"
@@ -53,6 +54,19 @@ QString storedText(const QByteArray &bytes)
     return QString::fromUtf8(bytes);
 }
 
+// An empty record still counts in the totals when its ratio can be computed, as any record
+// before the empty-record test does.
+void addTotalsOfEmptyRecord(ProgramState &state, int32_t storedSize, const QString &originalText)
+{
+    try {
+        const int32_t originalSize = vb::clng(originalText);
+        listentry::RatioOf(originalSize, storedSize);
+        state.TotalPackedSize += storedSize;
+        state.TotalOriginalSize += originalSize;
+    } catch (const vb::Error &) {
+    }
+}
+
 // Lists the records of the walk. Returns false when the walk met an empty record.
 bool listEntries(ProgramState &state, ArchiveWindow &window, kvl::DirectoryWalker &walker)
 {
@@ -65,14 +79,20 @@ bool listEntries(ProgramState &state, ArchiveWindow &window, kvl::DirectoryWalke
         if (!used && !walker.endedOnEmptyRecord())
             return true;
         const QString originalText = QString::fromLatin1(record.originalSize);
+        if (!used) {
+            // An empty record makes the archive an empty one. Its original-size text is not
+            // needed for that: a record read past the end of the file (a directory position
+            // beyond the end, stray zero bytes after the last record) has none, and its error
+            // must not turn the empty archive into a silent success without rows.
+            addTotalsOfEmptyRecord(state, record.storedSize, originalText);
+            return false;
+        }
         const int32_t originalSize = vb::clng(originalText);
         const int32_t ratio = listentry::RatioOf(originalSize, record.storedSize);
         state.TotalPackedSize += record.storedSize;
         state.TotalOriginalSize += originalSize;
         const QString sizeText =
             FormatByteSize(originalSize) + "  (" + originalText + ") bytes";
-        if (!used)
-            return false;
         AddListEntry(state, window, storedText(record.name), record.dataPosition,
                      record.storedSize, sizeText, storedText(record.created), ratio,
                      storedText(record.added), originalSize, &types, archiveLength);
@@ -129,6 +149,10 @@ bool KvlOpen(ProgramState &state, ArchiveWindow &window, const QString &FileName
         state.TotalOriginalSize = 0;
         state.TotalPackedSize = 0;
         window.ClearList();
+        // An add that did not finish is undone first; an archive that cannot be restored
+        // would list garbage.
+        if (!KvlRecoverJournal(FileName))
+            return accessFailure(state, window);
         if (!KvlValid(state, window, FileName))
             return accessFailure(state, window);
 

@@ -1,9 +1,11 @@
 #include "archive/KvlSupport.h"
 
 #include "common/MainMod.h"
+#include "platform/vb/Error.h"
 
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +55,17 @@ qint64 FileLength(const QString &path)
 {
     struct stat st {};
     return ::stat(native(path).constData(), &st) == 0 ? qint64(st.st_size) : -1;
+}
+
+void CreateFreshFile(const QString &path)
+{
+    const QByteArray name = native(path);
+    ::unlink(name.constData());
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0600);
+    if (fd < 0)
+        throw vb::Error(vb::errPathFileAccess, path, "Path/File access error");
+    ::close(fd);
 }
 
 }  // namespace kvlsupport

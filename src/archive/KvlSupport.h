@@ -23,4 +23,9 @@ bool IsPlainEntryName(const QString &name);
 // The length of a file; -1 when it cannot be read.
 qint64 FileLength(const QString &path);
 
+// Makes a scratch file afresh: a stale file (or link) of the name is deleted, any failure
+// ignored, then the file is created empty, exclusively and never through a symbolic link
+// (mode 0600). Raises error 75 when it cannot be created.
+void CreateFreshFile(const QString &path);
+
 }  // namespace kvlsupport

@@ -55,15 +55,7 @@ public:
         for (int n = 1; fs::sameFile(candidate, fileAdd); ++n)
             candidate = folder + base + QString(".~%1").arg(n);
         path_ = candidate;
-        const QByteArray native = QFile::encodeName(path_);
-        ::unlink(native.constData());
-        int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0600);
-        if (fd < 0) {
-            path_.clear();
-            throw vb::Error(vb::errPathFileAccess, "KvlAdd", "cannot create the temporary copy");
-        }
-        ::close(fd);
+        kvlsupport::CreateFreshFile(path_);
         owned_ = true;
     }
 

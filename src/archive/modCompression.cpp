@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveWindow.h"
 #include "archive/KvlFormat.h"
+#include "archive/KvlSupport.h"
 #include "common/MainMod.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
@@ -108,7 +109,9 @@ int32_t CompressFile(const QString &source, const QString &destination, int16_t 
     const int32_t status = CompressBytes(bytes, level);
     busy.SetBusyProgressValue(60);
 
-    DeleteFileQuiet(destination);
+    // The stale destination goes (any error ignored) and the file is made afresh, so the
+    // block is never written through a link or into a file someone else holds.
+    kvlsupport::CreateFreshFile(destination);
     QByteArray head;
     kvl::AppendInt32LE(head, int32_t(length));
     writeWhole(destination, head, bytes);

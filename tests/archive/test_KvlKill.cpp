@@ -15,9 +15,9 @@ using namespace kvltest;
 
 namespace {
 
-// A child process adds a large file and is killed with SIGKILL part-way. Afterwards (once the
-// journal is rolled back, as the next open, add or extraction does) the archive lists its old
-// entries, byte for byte as before, or the old entries and the whole new one.
+// A child process adds a large file and is killed with SIGKILL part-way. Afterwards the next
+// open (which rolls the journal back first) lists the archive's old entries, byte for byte as
+// before, or the old entries and the whole new one.
 class KvlKillTest : public EngineTest {
 protected:
     QString archive;
@@ -62,10 +62,10 @@ protected:
     bool checkAndReset(const std::string &moment)
     {
         SCOPED_TRACE(moment);
-        EXPECT_TRUE(KvlRecoverJournal(archive));
-        EXPECT_FALSE(QFileInfo::exists(kvljournal::journalPath(archive)));
         window.rows.clear();
+        // The open itself rolls back whatever journal the killed add left.
         EXPECT_TRUE(KvlOpen(state, window, archive));
+        EXPECT_FALSE(QFileInfo::exists(kvljournal::journalPath(archive)));
         EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
         QStringList names;
         for (const ListEntryRow &r : window.rows)

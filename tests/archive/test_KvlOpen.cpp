@@ -116,6 +116,29 @@ TEST_F(KvlOpenTest, EmptyArchives)
     EXPECT_TRUE(win.rows.empty());
     EXPECT_TRUE(state.CurrentArchivePath.isEmpty());
     EXPECT_TRUE(endCalls.empty());
+
+    // Records read past the end of the file are empty records with no original-size text:
+    // still an empty archive, never a listing without rows and without a message.
+    const QStringList none;
+    struct Case {
+        const char *what;
+        QByteArray file;
+        QStringList rows;
+    } cases[] = {
+        {"directory past the end", EncodeHeader(ArchiveKind::Plain, 99999) + "d", none},
+        {"directory just past the end", EncodeHeader(ArchiveKind::Plain, 12) + "d", none},
+        {"zeros after the last record",
+         archiveOf({record(11, 1, "one", "1")}, QByteArray(3, '\0')), {"AppendListRow(one)"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        win.calls.clear();
+        EXPECT_FALSE(open(c.file));
+        EXPECT_EQ(win.callsWithoutRowFollowUps(),
+                  (QStringList{"ClearList"} + PlainKind + QStringList{"EnableArchiveTools"}
+                   + c.rows + QStringList{"ResetToNoArchive", EmptyArchive}));
+        EXPECT_TRUE(state.CurrentArchivePath.isEmpty());
+    }
 }
 
 TEST_F(KvlOpenTest, FilesThatAreNotCurrentArchives)
@@ -180,8 +203,6 @@ TEST_F(KvlOpenTest, OtherErrorsKeepTheRowsSoFarWithoutAMessage)
         {"original size 0", archiveOf({good, record(12, 1, "two", "0")}), 1},
         {"original size past 32 bits", archiveOf({good, record(12, 1, "two", "9999999999")}), 1},
         {"directory before the file", EncodeHeader(ArchiveKind::Plain, -20) + "d", 0},
-        {"directory past the end", EncodeHeader(ArchiveKind::Plain, 99999) + "d", 0},
-        {"zeros after the last record", archiveOf({good}, QByteArray(3, '\0')), 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,6 +3,8 @@
 #include "TestEnv.h"
 #include "platform/vb/Error.h"
 
+#include <QFileInfo>
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace modCompression;
@@ -120,6 +122,27 @@ TEST_F(CompressionFiles, DecompressOntoItselfAndLevelZero)
     EXPECT_GT(readFile(block).size(), plain.size() + 4);
     ASSERT_EQ(DecompressFile(block, block, busy), Z_OK);
     EXPECT_EQ(readFile(block), plain);
+}
+
+// The destination is made afresh: a stale file is replaced, never partly overwritten, and a
+// symbolic link in its place is replaced, never written through.
+TEST_F(CompressionFiles, DestinationIsMadeAfresh)
+{
+    const QByteArray plain = compressible(2000);
+    const QString source = writeFile("c.txt", plain);
+    const QString block = writeFile("c.blk", QByteArray(100000, 's'));
+    FakeArchiveWindow busy;
+    ASSERT_EQ(CompressFile(source, block, 6, busy), Z_OK);
+    EXPECT_EQ(zlibRestore(readFile(block).mid(4), 2000), plain);
+
+    const QString victim = writeFile("victim.txt", "victim");
+    ASSERT_TRUE(QFile::remove(block));
+    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(),
+                        QFile::encodeName(block).constData()), 0);
+    ASSERT_EQ(CompressFile(source, block, 6, busy), Z_OK);
+    EXPECT_EQ(readFile(victim), QByteArray("victim"));
+    EXPECT_FALSE(QFileInfo(block).isSymLink());
+    EXPECT_EQ(zlibRestore(readFile(block).mid(4), 2000), plain);
 }
 
 TEST_F(CompressionFiles, EmptyOrMissingSourceRaises)
