@@ -1,6 +1,7 @@
 #include "archive/modEncrypt.h"
 
 #include "archive/ArchiveWindow.h"
+#include "platform/fs/AtomicFile.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Events.h"
 
@@ -10,8 +11,6 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace modEncrypt {
 
@@ -150,19 +149,7 @@ bool SaveArchiveKey(const QString &key)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return false;
-    const QByteArray temp = QFile::encodeName(path + ".new-" + QString::number(getpid()));
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const QByteArray bytes = modEncrypt::KeyBytes(key);
-    const bool written = ::write(fd, bytes.constData(), bytes.size()) == bytes.size();
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed
-        || ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
-        ::unlink(temp.constData());
-        return false;
-    }
-    return true;
+    return fs::replaceFileAtomically(path, modEncrypt::KeyBytes(key), 0600);
 }
 
 }  // namespace archivekey

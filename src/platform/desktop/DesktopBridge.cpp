@@ -1,10 +1,11 @@
 #include "DesktopBridge.h"
 
+#include "platform/fs/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace desktop {
@@ -28,11 +29,7 @@ bool writeIfChanged(const QString &path, const QByteArray &bytes)
     old.close();
     if (!QDir().mkpath(QFileInfo(path).path()))
         return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(bytes);
-    return f.commit();
+    return fs::replaceFileAtomically(path, bytes);
 }
 
 void updateMimeDatabase(const QString &mimeFolder)
@@ -175,6 +172,11 @@ void registerKvlHandler(const QString &programPath)
 
     writeIfChanged(desktopEntryPath(), desktopEntry(programPath));
 
+    // Another running instance may be registering too: read and write the list in turn.
+    QDir().mkpath(QFileInfo(mimeAppsListPath()).path());
+    const fs::FileLock lock(mimeAppsListPath());
+    if (!lock.isLocked())
+        return;
     QFile list(mimeAppsListPath());
     QByteArray current;
     if (list.open(QIODevice::ReadOnly))

@@ -1,14 +1,12 @@
 #include "PrivateProfile.h"
 
+#include "platform/fs/AtomicFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace win {
 
@@ -230,57 +228,6 @@ bool applyWrite(QList<Line> &lines, const char *section, const char *key, const 
     return true;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
-mode_t newFileMode(const QByteArray &path)
-{
-    struct stat st;
-    if (::stat(path.constData(), &st) == 0)
-        return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// Writes the bytes beside the file under a unique name and renames them into place.
-bool replaceFile(const QString &target, const QByteArray &bytes)
-{
-    const QFileInfo info(target);
-    const QByteArray path = QFile::encodeName(target);
-    QByteArray tmpl = QFile::encodeName(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, newFileMode(path)) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        ok = ::rename(tmpl.constData(), path.constData()) == 0;
-    if (!ok)
-        ::unlink(tmpl.constData());
-    return ok;
-}
-
-// The file a write goes to: the target of a symbolic link, not the link.
-QString writeTarget(const QString &fileName)
-{
-    const QFileInfo info(fileName);
-    if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
-        return info.canonicalFilePath();
-    return info.absoluteFilePath();
-}
-
 }  // namespace
 
 uint32_t GetPrivateProfileString(const char *section, const char *key, const char *defaultText,
@@ -308,24 +255,17 @@ bool WritePrivateProfileString(const char *section, const char *key, const char 
 {
     if (!section || hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value))
         return false;
-    const QString target = writeTarget(fileName);
-    const QFileInfo info(target);
-    const QByteArray lockName =
-        QFile::encodeName(info.absolutePath() + "/." + info.fileName() + ".lock");
-    const int lock = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock < 0)
+    const QString target = fs::writeTarget(fileName);
+    const fs::FileLock lock(target);
+    if (!lock.isLocked())
         return false;
-    bool ok = ::flock(lock, LOCK_EX) == 0;
-    if (ok) {
-        QByteArray bytes;
-        // A file that is there but cannot be read is never replaced by a new one.
-        const bool read = readFile(target, bytes) || !QFileInfo::exists(target);
-        QList<Line> lines = splitLines(bytes);
-        ok = read && (!applyWrite(lines, section, key, value)
-                      || replaceFile(target, joinLines(lines)));
-    }
-    ::close(lock);
-    return ok;
+    QByteArray bytes;
+    // A file that is there but cannot be read is never replaced by a new one.
+    if (!readFile(target, bytes) && QFileInfo::exists(target))
+        return false;
+    QList<Line> lines = splitLines(bytes);
+    return !applyWrite(lines, section, key, value)
+           || fs::replaceFileAtomically(target, joinLines(lines));
 }
 
 }  // namespace win

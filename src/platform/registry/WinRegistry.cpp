@@ -2,6 +2,7 @@
 
 #include "HiveFile.h"
 #include "SystemView.h"
+#include "platform/fs/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,12 +10,9 @@
 #include <QStandardPaths>
 
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace win {
 
@@ -101,54 +99,19 @@ const hive::Hive &currentHive(Registry &r)
     return r.cached;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
-// Writes the text beside the file under a unique name and renames it into place.
-bool replaceFile(const QString &path, const QByteArray &bytes)
-{
-    const QFileInfo info(path);
-    QByteArray tmpl = QFile::encodeName(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        ok = ::rename(tmpl.constData(), QFile::encodeName(path).constData()) == 0;
-    if (!ok)
-        ::unlink(tmpl.constData());
-    return ok;
-}
-
 // One change of the hive file: under the lock, read the file as it is now, change it, write it.
 template <typename Change>
 LONG modifyHive(Registry &r, Change change)
 {
     const QString path = hivePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const QByteArray lockName = QFile::encodeName(path + ".lock");
-    const int lock = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
-        if (lock >= 0)
-            ::close(lock);
+    const fs::FileLock lock(path);
+    if (!lock.isLocked())
         return ERROR_WRITE_FAULT;
-    }
     hive::Hive h = readHive(path);
     LONG result = ERROR_SUCCESS;
     if (change(h)) {
-        if (replaceFile(path, hive::serialize(h))) {
+        if (fs::replaceFileAtomically(path, hive::serialize(h), 0600)) {
             r.cached = h;
             r.cachedPath = path;
             r.cachedStamp = stampOf(path);
@@ -156,7 +119,6 @@ LONG modifyHive(Registry &r, Change change)
             result = ERROR_WRITE_FAULT;
         }
     }
-    ::close(lock);
     return result;
 }
 
@@ -183,6 +145,15 @@ const OpenKey *lookup(Registry &r, HKEY key, OpenKey &rootSlot)
     }
     auto it = r.handles.find(key);
     return it == r.handles.end() ? nullptr : &it->second;
+}
+
+// The open key behind a handle when it was opened with the right asked for; else null, and rc
+// tells why.
+const OpenKey *keyWithRight(Registry &r, HKEY key, REGSAM right, OpenKey &rootSlot, LONG &rc)
+{
+    const OpenKey *k = lookup(r, key, rootSlot);
+    rc = !k ? ERROR_INVALID_HANDLE : !(k->access & right) ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+    return rc == ERROR_SUCCESS ? k : nullptr;
 }
 
 bool hasLineBreak(const QByteArray &s)
@@ -303,11 +274,10 @@ LONG RegQueryValueEx(HKEY key, const char *valueName, DWORD *, DWORD *type, BYTE
     Registry &r = registry();
     std::lock_guard guard(r.mutex);
     OpenKey rootSlot;
-    const OpenKey *k = lookup(r, key, rootSlot);
+    LONG rc = ERROR_SUCCESS;
+    const OpenKey *k = keyWithRight(r, key, KEY_QUERY_VALUE, rootSlot, rc);
     if (!k)
-        return ERROR_INVALID_HANDLE;
-    if (!(k->access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
+        return rc;
     const std::vector<hive::Value> values = valuesOf(r, k->path);
     const hive::Value *v = hive::findValue(values, valueName ? valueName : "");
     if (!v)
@@ -321,11 +291,10 @@ LONG RegEnumValue(HKEY key, DWORD index, char *valueName, DWORD *nameSize, DWORD
     Registry &r = registry();
     std::lock_guard guard(r.mutex);
     OpenKey rootSlot;
-    const OpenKey *k = lookup(r, key, rootSlot);
+    LONG rc = ERROR_SUCCESS;
+    const OpenKey *k = keyWithRight(r, key, KEY_QUERY_VALUE, rootSlot, rc);
     if (!k)
-        return ERROR_INVALID_HANDLE;
-    if (!(k->access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
+        return rc;
     if (!valueName || !nameSize)
         return ERROR_INVALID_PARAMETER;
     const std::vector<hive::Value> values = valuesOf(r, k->path);
@@ -346,11 +315,10 @@ LONG RegSetValueEx(HKEY key, const char *valueName, DWORD, DWORD type, const BYT
     Registry &r = registry();
     std::lock_guard guard(r.mutex);
     OpenKey rootSlot;
-    const OpenKey *k = lookup(r, key, rootSlot);
+    LONG rc = ERROR_SUCCESS;
+    const OpenKey *k = keyWithRight(r, key, KEY_SET_VALUE, rootSlot, rc);
     if (!k)
-        return ERROR_INVALID_HANDLE;
-    if (!(k->access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
+        return rc;
     const QByteArray name(valueName ? valueName : "");
     if ((!data && dataSize > 0) || hasLineBreak(name))
         return ERROR_INVALID_PARAMETER;
