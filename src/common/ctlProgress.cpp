@@ -32,6 +32,18 @@ long long roundHalfUp(long long num, long long den)
     return twice >= 0 ? twice / d : -((-twice + d - 1) / d);
 }
 
+// VB's Trim: leading and trailing blanks go, tabs and line breaks stay.
+QString trimBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text[start] == ' ')
+        ++start;
+    while (end > start && text[end - 1] == ' ')
+        --end;
+    return text.mid(start, end - start);
+}
+
 }  // namespace
 
 QColor colorFromOle(OleColor color)
@@ -107,7 +119,7 @@ void ctlProgress::setAppearance(int16_t value)
 
 void ctlProgress::setCaption(const QString &value)
 {
-    caption_ = value.trimmed();
+    caption_ = trimBlanks(value);
     emit PropertyChanged("Caption");
 }
 
@@ -254,7 +266,7 @@ void ctlProgress::ReadProperties(const QVariantMap &bag)
     borderStyle_ = int16_t(bag.value("BorderStyle", 1).toInt());
     captionStyle_ = int16_t(bag.value("CaptionStyle", 3).toInt());
     picProgress->setEnabled(bag.value("Enabled", true).toBool());
-    caption_ = bag.value("Caption", QString()).toString().trimmed();
+    caption_ = trimBlanks(bag.value("Caption", QString()).toString());
     max_ = bag.value("Max", 100).toInt();
     min_ = bag.value("Min", 0).toInt();
     if (bag.contains("CaptionFont")) {

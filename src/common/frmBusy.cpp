@@ -120,8 +120,12 @@ void BusyWindow::Show()
 
 void BusyWindow::Close()
 {
-    if (window_)
-        window_->close();
+    // The closed window goes away at once for the program: the next touch makes a fresh one,
+    // also before the event loop has run the deferred delete.
+    if (frmBusy *w = window_.data()) {
+        window_.clear();
+        w->close();
+    }
     if (mainWindow_) {
         mainWindow_->raise();
         mainWindow_->activateWindow();

@@ -131,9 +131,11 @@ TEST(ctlProgressTest, OnlyValueRedrawsAndOnlyTheOthersReportChanges)
     EXPECT_TRUE(changed.isEmpty());
     const QImage before = b.image();
     b.bar.setMax(50);
+    b.bar.setCaption("\tCopying ");
+    EXPECT_EQ(b.bar.Caption(), "\tCopying");  // blanks only, as VB trims
     b.bar.setCaption("  Copying  ");
     EXPECT_EQ(b.bar.Caption(), "Copying");
-    EXPECT_EQ(changed, QStringList({"Max", "Caption"}));
+    EXPECT_EQ(changed, QStringList({"Max", "Caption", "Caption"}));
     EXPECT_EQ(b.image(), before);
     b.bar.setValue(37);
     EXPECT_EQ(b.image(), expected(b.bar, "Copying 74%", 148));
@@ -199,8 +201,7 @@ TEST(frmBusyTest, FirstTouchCreatesItAndSetsBusyLightsOnce)
     hoxtest::screenshot(&busy.form(), "frmBusy");
 
     busy.Close();
-    flushDeletes();
-    EXPECT_FALSE(busy.isLoaded());
+    EXPECT_FALSE(busy.isLoaded());  // also before the event loop ran
     busy.Show();
     EXPECT_EQ(lights.busy, 2);
     EXPECT_EQ(busy.form().lblFile->text(), "");
