@@ -1,4 +1,5 @@
 #include "ModalAnswer.h"
+#include "TestEnv.h"
 #include "platform/msgbox/SystemMsgBox.h"
 
 #include <QAbstractButton>
@@ -58,6 +59,30 @@ TEST(SystemMsgBoxTest, IconTitleAndDefaultButton)
     EXPECT_EQ(MsgBox("Incorrect Format:\n\nHKEY_X\\", vbYesNo | vbInformation | vbDefaultButton2,
                      "Installer"),
               vbNo);
+}
+
+class SystemMsgBoxSeamTest : public hoxtest::TestEnv {};
+
+TEST_F(SystemMsgBoxSeamTest, ChildProcessSeamLogsAndAnswersFromTheEnvironment)
+{
+    const QString log = path("boxes.log");
+    setEnv("HOXLEY_TEST_MSGBOX", log);
+    setEnv("HOXLEY_TEST_ANSWERS", "no,&CANCEL,abort");
+    hoxtest::resetAnswers();
+    const struct {
+        int flags;
+        int answer;
+    } boxes[] = {{vbYesNo | vbQuestion, vbNo},
+                 {vbOKCancel, vbCancel},
+                 {vbYesNo | vbDefaultButton2, vbNo},  // "abort" is not in the set
+                 {vbOKOnly | vbCritical, vbOK}};       // no word left
+    for (const auto &b : boxes)
+        EXPECT_EQ(MsgBox("Incorrect Format:\n\nHKEY_X\\", b.flags), b.answer) << b.flags;
+    EXPECT_EQ(readFile(log), "4\t32\tIncorrect Format:\\n\\nHKEY_X\\\tNo\n"
+                             "1\t0\tIncorrect Format:\\n\\nHKEY_X\\\tCancel\n"
+                             "4\t0\tIncorrect Format:\\n\\nHKEY_X\\\tNo\n"
+                             "0\t16\tIncorrect Format:\\n\\nHKEY_X\\\tOK\n");
+    EXPECT_EQ(hoxtest::answeredCount(), 0);
 }
 
 }  // namespace

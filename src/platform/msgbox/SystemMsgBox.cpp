@@ -1,5 +1,6 @@
 #include "SystemMsgBox.h"
 
+#include "TestAnswers.h"
 #include "platform/ui/Modal.h"
 
 #include <QAbstractButton>
@@ -71,8 +72,17 @@ int MsgBox(const QString &prompt, int flags, const QString &title, QWidget *owne
         b->setText(captionOf(s.button));
         answers.emplace_back(b, s.answer);
     }
-    const size_t def = size_t((flags & 0xF00) >> 8);
-    box.setDefaultButton(static_cast<QPushButton *>(answers[def < answers.size() ? def : 0].first));
+    size_t def = size_t((flags & 0xF00) >> 8);
+    if (def >= answers.size())
+        def = 0;
+    box.setDefaultButton(static_cast<QPushButton *>(answers[def].first));
+    QStringList captions;
+    for (const auto &a : answers)
+        captions << a.first->text();
+    const int seamAnswer =
+        msgbox::answerFromEnvironment(captions, int(def), flags & 0x0F, flags & 0x70, prompt);
+    if (seamAnswer >= 0)
+        return answers[size_t(seamAnswer)].second;
     int cancel = specs.size() == 1 ? specs[0].answer : 0;
     for (const ButtonSpec &s : specs) {
         if (s.answer == vbCancel)

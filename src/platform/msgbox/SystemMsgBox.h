@@ -39,6 +39,8 @@ inline const char kDefaultMsgBoxTitle[] = "Hoxley 1.0";
 
 // Shows the modal box and returns the answer. An empty title gives kDefaultMsgBoxTitle. Closing
 // the box without a button gives the Cancel answer when the set has Cancel (or is OK alone: OK).
+// Under HOXLEY_TEST_MSGBOX no window is shown: the box is logged and answered as TestAnswers.h
+// tells, with the button set (flags & 15) and the icon (flags & 112) as its codes.
 int MsgBox(const QString &prompt, int flags = vbOKOnly, const QString &title = {},
            QWidget *owner = nullptr);
 
