@@ -11,16 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace {
-
-int twips(int t) { return ui::twipsToPixels(t); }
-
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(twips(left), twips(top), twips(width), twips(height));
-}
-
-}  // namespace
+using ui::twipsRect;
 
 int16_t AnswerCodeOf(const QString &caption)
 {
@@ -39,7 +30,7 @@ frmMessageBox::frmMessageBox(ProgramState &state, StatusLights *lights)
 {
     setObjectName("frmMessageBox");
     setWindowTitle("Hoxley");
-    setFixedSize(twips(4650), twips(1995));
+    setFixedSize(ui::twipsToPixels(4650), ui::twipsToPixels(1995));
 
     lblMessage = new QLabel(this);
     lblMessage->setObjectName("lblMessage");

@@ -4,26 +4,16 @@
 #include "StatusLights.h"
 #include "frmMessageBox.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Twips.h"
 #include "platform/vb/Error.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QPushButton>
-#include <QScreen>
 #include <memory>
 
 namespace {
 
 constexpr int errNoControlArrayElement = 340;
-
-void centreOnScreen(QWidget &w)
-{
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect r = w.frameGeometry();
-        r.moveCenter(screen->availableGeometry().center());
-        w.move(r.topLeft());
-    }
-}
 
 // The child-process seam (see mdbMsgBox.h): logs the box and clicks the chosen button.
 bool answerFromEnvironment(frmMessageBox &box, const QString &message, int32_t buttons,
@@ -69,7 +59,7 @@ void ShowMessage(ProgramState &state, StatusLights *lights, const QString &messa
     if (answerFromEnvironment(*box, message, buttons, icon))
         return;
     box->setWindowModality(Qt::ApplicationModal);
-    centreOnScreen(*box);
+    ui::centreOnScreen(*box);
     // A test's modal hook may answer in the user's place; its result is the answer code.
     const int answer = ui::runModal(*box);
     if (!box->answered()) {

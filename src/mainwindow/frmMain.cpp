@@ -12,24 +12,16 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QStatusBar>
 #include <cmath>
 
 namespace {
 
-using ui::frameAllowanceHeightPx;
-using ui::frameAllowanceWidthPx;
-using ui::twipsPerPixel;
-
-constexpr int px(int twips) { return twips / twipsPerPixel; }
-// Pixels for at least this many twips: a minimum size never ends below its twips.
-int pxCeil(int twips) { return (twips + twipsPerPixel - 1) / twipsPerPixel; }
+int px(int twips) { return ui::twipsToPixels(twips); }
 
 constexpr int designWidth = 6495;
 constexpr int designHeight = 5760;
@@ -83,8 +75,7 @@ frmMain::frmMain(ProgramState &state, QWidget *parent)
     SetStartPictures();
     SetStatusText(NoArchiveHint());
 
-    setMinimumSize(pxCeil(smallestWidth) - frameAllowanceWidthPx,
-                   pxCeil(smallestHeight) - frameAllowanceHeightPx);
+    setMinimumSize(ui::widgetSizeForOuterTwips(smallestWidth, smallestHeight));
     setOuterSizeTwips(designWidth, designHeight);
 }
 
@@ -494,7 +485,7 @@ int frmMain::outerHeightTwips() const { return ui::outerSizeTwips(*this).height(
 
 void frmMain::setOuterSizeTwips(int width, int height)
 {
-    resize(pxCeil(width) - frameAllowanceWidthPx, pxCeil(height) - frameAllowanceHeightPx);
+    ui::setOuterSizeTwips(*this, width, height);
 }
 
 void frmMain::resizeEvent(QResizeEvent *event)
@@ -517,7 +508,7 @@ void frmMain::ApplyLayoutRule()
         setOuterSizeTwips(outerWidthTwips(), smallestHeight);
     const int height = outerHeightTwips();
 
-    const int boarderWidth = width - MenuBoarder->x() * twipsPerPixel - 120;
+    const int boarderWidth = width - ui::pixelsToTwips(MenuBoarder->x()) - 120;
     MenuBoarder->resize(std::max(px(boarderWidth), 0), MenuBoarder->height());
     LabelExpand->move(MenuBoarder->x() + MenuBoarder->width() - LabelExpand->width(),
                       LabelExpand->y());
@@ -540,11 +531,7 @@ void frmMain::showEvent(QShowEvent *event)
     if (centred_)
         return;
     centred_ = true;
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect r = frameGeometry();
-        r.moveCenter(screen->availableGeometry().center());
-        move(r.topLeft());
-    }
+    ui::centreOnScreen(*this);
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

@@ -51,6 +51,9 @@ TEST_F(Ui, TwipsAndOuterSize)
     setOuterSizeTwips(w, 6495, 5760);
     EXPECT_EQ(w.size(), QSize(433 - 8, 384 - 27));
     EXPECT_EQ(outerSizeTwips(w), QSize(6495, 5760));
+    // Sizes between whole pixels round up: the window is never smaller than asked for.
+    setOuterSizeTwips(w, 2865, 3290);
+    EXPECT_EQ(outerSizeTwips(w), QSize(2865, 3300));
 }
 
 TEST_F(Ui, ImageListCountsFromOne)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QSize>
 
 class QWidget;
@@ -13,6 +14,8 @@ constexpr int twipsPerPixel = 15;
 // Pixels for a length in twips, to the nearest pixel.
 int twipsToPixels(double twips);
 constexpr int pixelsToTwips(int pixels) { return pixels * twipsPerPixel; }
+// A control's place and size given in twips (left, top, width, height), in pixels.
+QRect twipsRect(int left, int top, int width, int height);
 
 // A window's outer size (what the layout rules call its width and height) is its widget size
 // plus a fixed frame allowance, so the rules give the same result on every desktop and
@@ -25,7 +28,13 @@ constexpr int frameAllowanceHeightTwips = frameAllowanceHeightPx * twipsPerPixel
 
 // The window's outer width and height in twips.
 QSize outerSizeTwips(const QWidget &window);
-// Resizes the window so that its outer size is this many twips.
+// The widget size that gives an outer size of at least this many twips (whole pixels, rounded
+// up, so a size set this way never reads back below the twips asked for).
+QSize widgetSizeForOuterTwips(int widthTwips, int heightTwips);
+// Resizes the window so that its outer size is this many twips (widgetSizeForOuterTwips).
 void setOuterSizeTwips(QWidget &window, int widthTwips, int heightTwips);
+
+// Moves the window so that its frame is centred on the primary screen's available area.
+void centreOnScreen(QWidget &window);
 
 }  // namespace ui
