@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -40,7 +41,8 @@ FrmTips::FrmTips(ProgramState &state, QWidget *parent)
 void FrmTips::createControls()
 {
     setWindowTitle("Tip of the Day");
-    setFixedSize(px(5040) - 6, px(3225));
+    // 5040 x 3225 is the room inside the frame: the controls below fill it with even margins.
+    setFixedSize(px(5040), px(3225));
 
     TipBack = new QLabel(this);
     TipBack->setGeometry(twipsRect(120, 120, 4800, 2505));
@@ -52,6 +54,10 @@ void FrmTips::createControls()
     Label1 = new QLabel("Did you know...", TipBack);
     QFont heading = Label1->font();
     heading.setPointSize(18);
+    // The stand-in sans font runs taller than the original's 18 points: make its line end
+    // above Line1, so the rule never strikes through the heading's descenders.
+    while (heading.pointSize() > 8 && QFontMetrics(heading).height() > px(360))
+        heading.setPointSize(heading.pointSize() - 1);
     Label1->setFont(heading);
     Label1->move(px(1200), 0);
     Label1->adjustSize();

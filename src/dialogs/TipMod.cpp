@@ -6,6 +6,7 @@
 #include "platform/vb/Convert.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Random.h"
+#include "platform/ui/Modal.h"
 
 #include <QLabel>
 
@@ -144,7 +145,7 @@ void ShowTips(ProgramState &state, std::unique_ptr<FrmTips> &loaded,
     if (loaded->isLoaded()) {
         QWidget *parent = owner ? owner() : nullptr;
         loaded->setParent(parent, loaded->windowFlags());
-        loaded->exec();
+        ui::runModal(*loaded);
     }
     loaded.reset();
 }

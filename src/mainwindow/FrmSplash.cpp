@@ -21,7 +21,7 @@ constexpr int px(int twips) { return twips / 15; }
 
 FrmSplash::FrmSplash(ProgramState &state, frmMain &main, bool anotherInstance,
                      int timerInterval)
-    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint),
       state_(state), main_(main), another_(anotherInstance)
 {
     setObjectName("FrmSplash");

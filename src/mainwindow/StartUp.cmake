@@ -5,4 +5,4 @@ target_sources(hox_mainwindow PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/StartUp.h
     ${CMAKE_CURRENT_LIST_DIR}/StartUp.cpp
 )
-target_link_libraries(hox_mainwindow PUBLIC hox_instance)
+target_link_libraries(hox_mainwindow PUBLIC hox_instance hox_msgbox)

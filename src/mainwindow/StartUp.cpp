@@ -8,6 +8,7 @@
 #include "common/MainMod.h"
 #include "common/ProgramState.h"
 #include "dialogs/ModFileType.h"
+#include "platform/msgbox/SystemMsgBox.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Process.h"
 
@@ -64,8 +65,12 @@ void MainWindowLoad(frmMain &main, FrmSplash &splash, ProgramState &state)
         splash.setProgress("Loading Temp settings...");
         LoadTempFolder(state);
     } catch (const vb::Error &e) {
-        // No safe temp folder: the program cannot go on.
+        // No safe temp folder: nothing could be extracted or added, so the program ends here,
+        // after saying why, as an error left unhandled at this step would.
         std::fprintf(stderr, "hoxley: %s\n", e.what());
+        splash.close();
+        win::MsgBox(QString("Run-time error '%1':\n\n%2").arg(e.number).arg(e.description),
+                    win::vbCritical);
         vb::endProcess(1);
         return;
     }

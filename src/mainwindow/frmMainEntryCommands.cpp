@@ -1,6 +1,9 @@
 // The main window's smaller commands: entry properties, refresh, help and the items that only
-// show another window. Not written yet: each does nothing.
+// show another window. Those not written yet do nothing.
 #include "frmMain.h"
+
+#include "dialogs/FrmTips.h"
+#include "platform/ui/Modal.h"
 
 void frmMain::ShowEntryProperties() {}
 void frmMain::RefreshArchive() {}
@@ -13,7 +16,19 @@ void frmMain::ShowRenameArchive() {}
 void frmMain::ShowConverter() {}
 void frmMain::ShowCodingUtility() {}
 void frmMain::ShowCompressionOptions() {}
-void frmMain::ShowTipOfTheDay() {}
+
+// Help, "Tip of the Day...": the tip dialog, modal and without an owner. Its load always draws
+// a tip here, since the main window is loaded; nothing it raises is reported.
+void frmMain::ShowTipOfTheDay()
+{
+    try {
+        FrmTips tips(state_);
+        if (tips.isLoaded())
+            ui::runModal(tips);
+    } catch (const std::exception &) {
+    }
+}
+
 void frmMain::ShowFrequentQuestions() {}
 void frmMain::ShowAbout() {}
 void frmMain::ShowFileSplitter() {}

@@ -10,6 +10,7 @@
 #include "platform/fs/TempFolder.h"
 #include "platform/instance/PrevInstance.h"
 #include "platform/registry/WinRegistry.h"
+#include "platform/vb/Faults.h"
 #include "platform/vb/Process.h"
 
 #include "ModalAnswer.h"
@@ -17,12 +18,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
+
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +58,7 @@ protected:
     }
     void TearDown() override
     {
+        vb::faults::reset();
         vb::setEndProcessHook(previousEnd);
         TestEnv::TearDown();
     }
@@ -197,6 +203,71 @@ TEST_F(StartUp, UnopenablePathsShowTheTitleOnly)
         EXPECT_EQ(boxes(), "");
         EXPECT_EQ(endCode, -1);
     }
+}
+
+// An archive that holds data but cannot be read (for a user without read access, say): the
+// engine fails without a message of its own and without ending the program.
+TEST_F(StartUp, ArchiveThatCannotBeReadLeavesTheErrorLabel)
+{
+    writeFile("program/Settings.ini", tipsOff);
+    const QString archive = makeArchive("data/unreadable.Kvl", 1);
+    vb::faults::failNthRead(1);  // the magic's read
+    start(archive);
+    EXPECT_EQ(splash->lblProgress->text(), "Loading archive please wait...Error");
+    EXPECT_FALSE(splash->isVisible());
+    EXPECT_EQ(state.CurrentArchivePath, "");
+    EXPECT_EQ(state.CurrentArchiveTitle, "unreadable.Kvl");
+    EXPECT_EQ(state.StartedFromCommandLine, vbTrue);
+    EXPECT_EQ(main->ListRowCount(), 0);
+    EXPECT_FALSE(main->Click09->isEnabled());
+    EXPECT_EQ(main->lightShown(2), 2);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(endCode, -1);
+}
+
+TEST_F(StartUp, NoSafeTempFolderIsReportedAndEndsTheProgram)
+{
+    writeFile("program/Settings.ini", tipsOff);
+    // A file where the private temp folder belongs.
+    writeFile(QString("badtmp/hoxley-%1").arg(::getuid()), "not a folder");
+    setEnv("TMPDIR", path("badtmp"));
+    unsetEnv("HOXLEY_TEST_MSGBOX");  // the system's box, answered as a user would
+    QString shown;
+    hoxtest::answerNextModal("OK", [&](QWidget *w) {
+        if (auto *box = qobject_cast<QMessageBox *>(w))
+            shown = box->text();
+        EXPECT_FALSE(splash->isVisible());
+        EXPECT_EQ(endCode, -1);
+    });
+    state.CommandLineArguments.clear();
+    main = std::make_unique<frmMain>(state);
+    splash = std::make_unique<FrmSplash>(state, *main, true, 20);
+    splash->Form_Load();
+    EXPECT_EQ(hoxtest::answerFailures(), "");
+    EXPECT_TRUE(shown.startsWith("Run-time error '75':\n\nCannot use the temp folder "))
+        << shown.toStdString();
+    EXPECT_EQ(endCode, 1);
+}
+
+TEST_F(StartUp, HelpMenuShowsTheTipWithoutOwnerEvenWithTipsOff)
+{
+    writeFile("program/Settings.ini", tipsOff);
+    start("");
+    ASSERT_EQ(state.MainWindowLoaded, vbTrue);
+    bool seen = false;
+    hoxtest::answerNextModal("Close", [&](QWidget *w) {
+        auto *tips = qobject_cast<FrmTips *>(w);
+        ASSERT_NE(tips, nullptr);
+        seen = true;
+        EXPECT_EQ(tips->parentWidget(), nullptr);
+        EXPECT_FALSE(tips->TipChk->isChecked());
+        EXPECT_NE(tips->lblTip->text(), "<Tip>");
+        tips->TipChk->setChecked(true);
+    });
+    main->Click24->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(hoxtest::answerFailures(), "");
+    EXPECT_TRUE(readFile(path("program/Settings.ini")).contains("Report=1"));
 }
 
 TEST_F(StartUp, CommandLineIsTheArgumentsJoinedBySpaces)
