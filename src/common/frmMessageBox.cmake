@@ -5,3 +5,4 @@ target_sources(hox_common_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/mdbMsgBox.h
     ${CMAKE_CURRENT_LIST_DIR}/mdbMsgBox.cpp
 )
+target_link_libraries(hox_common_ui PUBLIC hox_msgbox)

@@ -3,45 +3,36 @@
 #include "ProgramState.h"
 #include "StatusLights.h"
 #include "frmMessageBox.h"
+#include "platform/msgbox/TestAnswers.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Error.h"
 
-#include <QFile>
 #include <QPushButton>
 #include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int errNoControlArrayElement = 340;
 
-// The child-process seam (see mdbMsgBox.h): logs the box and clicks the chosen button.
+// The child-process seam (see mdbMsgBox.h): logs the box and clicks the chosen button, the
+// rightmost one (PctButton(0)) when the answer names none of the set.
 bool answerFromEnvironment(frmMessageBox &box, const QString &message, int32_t buttons,
                            int32_t icon)
 {
-    const QString logPath = qEnvironmentVariable("HOXLEY_TEST_MSGBOX");
-    if (logPath.isEmpty())
-        return false;
-    QFile log(logPath);
-    int shown = 0;
-    if (log.open(QIODevice::ReadOnly)) {
-        shown = int(log.readAll().count('\n'));
-        log.close();
-    }
-    const QStringList answers = qEnvironmentVariable("HOXLEY_TEST_ANSWERS").split(',');
-    const QString wanted = shown < answers.size() ? answers[shown].trimmed() : QString();
-    QPushButton *chosen = box.PctButton[0];
+    QStringList captions;
+    std::vector<QPushButton *> shown;
     for (QPushButton *b : box.PctButton) {
-        if (!b->isHidden() && b->text().compare(wanted, Qt::CaseInsensitive) == 0)
-            chosen = b;
+        if (!b->isHidden()) {
+            captions << b->text();
+            shown.push_back(b);
+        }
     }
-    QString text = message;
-    text.replace('\n', "\\n").replace('\r', "");
-    if (log.open(QIODevice::Append)) {
-        log.write(QString("%1\t%2\t%3\t%4\n").arg(buttons).arg(icon).arg(text, chosen->text())
-                      .toUtf8());
-    }
-    chosen->click();
+    const int chosen = msgbox::answerFromEnvironment(captions, 0, buttons, icon, message);
+    if (chosen < 0)
+        return false;
+    shown[size_t(chosen)]->click();
     return true;
 }
 
