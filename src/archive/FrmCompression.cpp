@@ -6,10 +6,9 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/Twips.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 
+using ui::twipsRect;
 using ui::twipsToPixels;
 
 namespace {
@@ -24,11 +23,6 @@ constexpr LevelOption kOptions[] = {
     {"Medium compression (Normal)", -1},  {"Light compression (Fast)", 3},
     {"Low compression (Fastest)", 1},     {"No compression", 0},
 };
-
-QRect twipsRect(int x, int y, int w, int h)
-{
-    return QRect(twipsToPixels(x), twipsToPixels(y), twipsToPixels(w), twipsToPixels(h));
-}
 
 }  // namespace
 
@@ -63,11 +57,7 @@ FrmCompression::FrmCompression(ProgramState &state, QWidget *parent)
         if (kOptions[i].level == state_.CompressionLevel)
             CmOpt01[size_t(i)]->setChecked(true);
     }
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect r = frameGeometry();
-        r.moveCenter(screen->availableGeometry().center());
-        move(r.topLeft());
-    }
+    ui::centreOnScreen(*this);
 }
 
 void FrmCompression::keyPressEvent(QKeyEvent *event)

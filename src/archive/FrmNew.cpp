@@ -5,11 +5,10 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/Twips.h"
 
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 
+using ui::twipsRect;
 using ui::twipsToPixels;
 
 namespace {
@@ -28,11 +27,6 @@ const char *const kCaptions[] = {
     "New archive type (Swap archive)",
 };
 
-QRect twipsRect(int x, int y, int w, int h)
-{
-    return QRect(twipsToPixels(x), twipsToPixels(y), twipsToPixels(w), twipsToPixels(h));
-}
-
 // Where the sans font runs wider than the original one, the text gets a smaller size so that
 // the label still shows all of it.
 void fitTextToBox(QLabel &label)
@@ -45,15 +39,6 @@ void fitTextToBox(QLabel &label)
     while (needed(f) > label.height() && f.pointSizeF() > 6)
         f.setPointSizeF(f.pointSizeF() - 0.5);
     label.setFont(f);
-}
-
-void centreOnScreen(QWidget &w)
-{
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect r = w.frameGeometry();
-        r.moveCenter(screen->availableGeometry().center());
-        w.move(r.topLeft());
-    }
 }
 
 }  // namespace
@@ -135,7 +120,7 @@ FrmNew::FrmNew(ProgramState &state, QWidget *parent)
     }
     state_.NewArchiveType = 0;
     PicImage_Click(0);
-    centreOnScreen(*this);
+    ui::centreOnScreen(*this);
 }
 
 void FrmNew::PicImage_Click(int index)
