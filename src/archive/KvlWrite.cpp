@@ -139,21 +139,36 @@ kvl::EntryRecord makeRecord(const QString &fileAdd, const QString &nameAdd, qint
 }
 
 void addRow(ArchiveWindow &window, ProgramState &state, const kvl::EntryRecord &r,
-            qint64 originalSize)
+            qint64 originalSize, qint64 archiveLength)
 {
     const int32_t size = int32_t(originalSize);
     AddListEntry(state, window, QString::fromUtf8(r.name), r.dataPosition, r.storedSize,
                  listentry::SizeText(size), QString::fromUtf8(r.created),
-                 listentry::RatioOf(size, r.storedSize), QString::fromUtf8(r.added), size);
+                 listentry::RatioOf(size, r.storedSize), QString::fromUtf8(r.added), size,
+                 nullptr, archiveLength);
 }
 
+}  // namespace
+
+// A batch's archive between its adds: the layout the next add writes into, kept in memory.
+// Once started, the journal beside the archive holds the archive as it was before the batch.
+struct KvlAddBatch::Pending {
+    bool started = false;
+    ArchiveLayout layout;
+};
+
+namespace {
+
 // The add proper (steps from the temporary copy on). Throws on any failure after the archive
-// was touched; the caller rolls the journal back.
+// was touched; the caller rolls the journal back. In a batch, the data block is written where
+// the next add would put it and the directory stays in memory (the batch writes it).
 class Adder {
 public:
     Adder(ProgramState &state, ArchiveWindow &window, const QString &fileKvl,
-          const QString &fileAdd, const QString &nameAdd)
-        : state_(state), window_(window), fileKvl_(fileKvl), fileAdd_(fileAdd), nameAdd_(nameAdd)
+          const QString &fileAdd, const QString &nameAdd,
+          KvlAddBatch::Pending *batch = nullptr)
+        : state_(state), window_(window), fileKvl_(fileKvl), fileAdd_(fileAdd), nameAdd_(nameAdd),
+          batch_(batch)
     {
     }
     ~Adder()
@@ -170,9 +185,13 @@ private:
     ProgramState &state_;
     ArchiveWindow &window_;
     const QString fileKvl_, fileAdd_, nameAdd_;
+    KvlAddBatch::Pending *const batch_;
     TempCopy temp_;
     vb::BinaryFile archive_;
     bool journalWritten_ = false;
+
+    bool batchStarted() const { return batch_ && batch_->started; }
+    bool readArchiveLayout(ArchiveLayout &layout);
 
     bool prepareFileToStore(QString &fileToStore);
     bool write(const QString &fileToStore, qint64 originalSize);
@@ -205,7 +224,8 @@ bool Adder::run()
     state_.CryptDirection = 1;
     if (!ChkFile(state_, window_, fileKvl_))
         return false;
-    if (!KvlRecoverJournal(fileKvl_) || !storableName(nameAdd_.toUtf8())
+    // A started batch's journal is its own, rolled back only if the batch cannot finish.
+    if ((!batchStarted() && !KvlRecoverJournal(fileKvl_)) || !storableName(nameAdd_.toUtf8())
         || fs::sameFile(fileAdd_, fileKvl_))
         return false;
     const qint64 originalSize = kvlsupport::FileLength(fileAdd_);
@@ -226,11 +246,23 @@ bool Adder::run()
     return write(fileToStore, originalSize);
 }
 
+bool Adder::readArchiveLayout(ArchiveLayout &layout)
+{
+    if (batchStarted()) {
+        layout = batch_->layout;
+        return true;
+    }
+    archive_.open(fileKvl_, vb::BinaryFile::Access::ReadWrite);
+    const bool ok = readLayout(archive_, layout);
+    if (batch_)
+        archive_.close();
+    return ok;
+}
+
 bool Adder::write(const QString &fileToStore, qint64 originalSize)
 {
-    archive_.open(fileKvl_, vb::BinaryFile::Access::ReadWrite);
     ArchiveLayout layout;
-    if (!readLayout(archive_, layout))
+    if (!readArchiveLayout(layout))
         return false;
     vb::BinaryFile source(fileToStore, vb::BinaryFile::Access::Read);
     const qint64 stored = source.lof();
@@ -243,21 +275,38 @@ bool Adder::write(const QString &fileToStore, qint64 originalSize)
 
     window_.SetBusyStepText("Adding " + kvlsupport::FileNameOf(fileToStore));
     window_.RepaintBusy();
-    kvljournal::write(fileKvl_, layout.length, layout.header, layout.position - 1,
-                      layout.oldDirectory);
-    journalWritten_ = true;
+    if (!batchStarted()) {
+        kvljournal::write(fileKvl_, layout.length, layout.header, layout.position - 1,
+                          layout.oldDirectory);
+        if (batch_)
+            *batch_ = {true, layout};
+        else
+            journalWritten_ = true;
+    }
     source.close();
     kvlcopy::CopyBlock(fileToStore, 1, fileKvl_, layout.position, stored,
                        kvlcopy::Direction::Add, state_.IsSwap == vbTrue, window_);
-    archive_.put(layout.position + stored, directory);
-    archive_.putLong(kvl::DirectoryPositionOffset + 1, int32_t(layout.position + stored));
-    archive_.close();
-    kvljournal::commit(fileKvl_);
-    journalWritten_ = false;
+    const int32_t directoryPosition = int32_t(layout.position + stored);
+    qint64 rowArchiveLength = -1;  // the length of CurrentArchivePath, read by the row
+    if (batch_) {
+        // A failure before this point leaves the layout as it was: the next add writes over
+        // whatever this one wrote, and the batch cuts the file to its final length.
+        batch_->layout = {finalLength, kvl::EncodeHeader(layout.header.left(kvl::MagicSize),
+                                                         directoryPosition),
+                          directoryPosition, directory};
+        if (state_.CurrentArchivePath == fileKvl_)
+            rowArchiveLength = finalLength;
+    } else {
+        archive_.put(layout.position + stored, directory);
+        archive_.putLong(kvl::DirectoryPositionOffset + 1, directoryPosition);
+        archive_.close();
+        kvljournal::commit(fileKvl_);
+        journalWritten_ = false;
+    }
 
     if (state_.RowOnAdd == vbTrue) {
         try {
-            addRow(window_, state_, record, originalSize);
+            addRow(window_, state_, record, originalSize, rowArchiveLength);
         } catch (...) {
             return false;  // the entry is written; only the row failed
         }
@@ -334,5 +383,53 @@ bool KvlAdd(ProgramState &state, ArchiveWindow &window, const QString &FileKvl,
         return adder.run();
     } catch (...) {
         return false;
+    }
+}
+
+KvlAddBatch::KvlAddBatch(ProgramState &state, ArchiveWindow &window, const QString &FileKvl)
+    : state_(state), window_(window), fileKvl_(FileKvl), pending_(std::make_unique<Pending>())
+{
+}
+
+KvlAddBatch::~KvlAddBatch()
+{
+    finish();
+}
+
+bool KvlAddBatch::KvlAdd(const QString &FileAdd, const QString &NameADD)
+{
+    if (finished_)
+        return ::KvlAdd(state_, window_, fileKvl_, FileAdd, NameADD);
+    try {
+        Adder adder(state_, window_, fileKvl_, FileAdd, NameADD, pending_.get());
+        return adder.run();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool KvlAddBatch::finish()
+{
+    if (finished_)
+        return finishedOk_;
+    finished_ = true;
+    if (!pending_->started)
+        return finishedOk_ = true;
+    const ArchiveLayout &layout = pending_->layout;
+    try {
+        vb::BinaryFile archive(fileKvl_, vb::BinaryFile::Access::ReadWrite);
+        if (!layout.oldDirectory.isEmpty())
+            archive.put(layout.position, layout.oldDirectory);
+        archive.put(1, layout.header);
+        archive.close();
+        // A failed file may have written past the end of the directory.
+        if (::truncate(QFile::encodeName(fileKvl_).constData(), off_t(layout.length)) != 0)
+            throw vb::Error(vb::errDiskFull, "KvlAdd", "cannot set the archive's length");
+        kvljournal::commit(fileKvl_);
+        return finishedOk_ = true;
+    } catch (...) {
+        // The archive goes back to what it was before the batch.
+        kvljournal::recover(fileKvl_);
+        return finishedOk_ = false;
     }
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class ArchiveWindow;
 struct ProgramState;
@@ -46,3 +47,40 @@ bool KvlCreate(ProgramState &state, ArchiveWindow &window, const ShowNewArchiveD
 // first. The temporary copy goes when the add ends, also when it fails.
 bool KvlAdd(ProgramState &state, ArchiveWindow &window, const QString &FileKvl,
             const QString &FileAdd, const QString &NameADD);
+
+// A batch of adds to one archive, as the folder dialog's add-every-file batch makes them. Each
+// KvlAdd gives the result, the window calls and in the end the archive bytes that KvlAdd would
+// give in its place, one add after another; but the archive is journalled once (at the first
+// add that writes, holding the archive as it was before the batch), each file's data block is
+// written where the next add would put it, and the directory stays in memory until finish()
+// writes it with the header, flushes the archive once and deletes the journal. A file that
+// fails is undone in memory only. Until finish() the archive can only be read once its journal
+// is rolled back (as every open, add and extraction does first), which gives the archive as it
+// was before the batch: so is a batch whose process is killed. Use the archive for nothing
+// else while the batch runs.
+class KvlAddBatch {
+public:
+    KvlAddBatch(ProgramState &state, ArchiveWindow &window, const QString &FileKvl);
+    // Finishes the batch if finish() was not called.
+    ~KvlAddBatch();
+    KvlAddBatch(const KvlAddBatch &) = delete;
+    KvlAddBatch &operator=(const KvlAddBatch &) = delete;
+
+    const QString &archive() const { return fileKvl_; }
+    // KvlAdd(state, window, archive(), FileAdd, NameADD) within the batch.
+    bool KvlAdd(const QString &FileAdd, const QString &NameADD);
+    // Writes the directory and the header, flushes, deletes the journal. False when that
+    // failed: the archive was then rolled back to what it was before the batch. Later adds
+    // stand alone.
+    bool finish();
+
+    struct Pending;
+
+private:
+    ProgramState &state_;
+    ArchiveWindow &window_;
+    const QString fileKvl_;
+    std::unique_ptr<Pending> pending_;
+    bool finished_ = false;
+    bool finishedOk_ = false;
+};

@@ -1,6 +1,7 @@
 // Helper of the kill test: adds one file to an archive, as the program does, and can kill
-// itself with SIGKILL when the busy window's progress is set for the n-th time.
-//   kvl_add_child <archive> <file> <name> <temp folder> [n]
+// itself with SIGKILL when the busy window's progress is set for the n-th time. With "batch"
+// it adds the file twice in one batch, as the folder dialog's add batch does.
+//   kvl_add_child <archive> <file> <name> <temp folder> [n [batch]]
 // Exit status 0 when the add succeeded, 1 when it failed, 2 on bad arguments.
 #include "FakeArchiveWindow.h"
 
@@ -39,5 +40,10 @@ int main(int argc, char **argv)
     state.ArchiveKey = "QUIVERLY";
     KillingWindow window;
     window.killAt = args.size() > 5 ? args[5].toInt() : 0;
+    if (args.size() > 6 && args[6] == "batch") {
+        KvlAddBatch batch(state, window, args[1]);
+        const bool added = batch.KvlAdd(args[2], args[3]) && batch.KvlAdd(args[2], args[3]);
+        return batch.finish() && added ? 0 : 1;
+    }
     return KvlAdd(state, window, args[1], args[2], args[3]) ? 0 : 1;
 }

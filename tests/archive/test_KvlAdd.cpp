@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
 #include <unistd.h>
 
 using kvl::ArchiveKind;
@@ -378,4 +379,80 @@ TEST_F(KvlAddTest, AFailedWriteOrReadLeavesTheArchiveByteIdentical)
             f.write(before);
         }
     }
+}
+
+// A batch gives what one add after another gives: the same results, the same window calls and
+// in the end the same archive bytes, also around files that fail (one of them part-way through
+// its copy, after its first piece is in the archive).
+TEST_F(KvlAddTest, ABatchWritesWhatOneAddAfterAnotherWrites)
+{
+    const QString big = writeFile("in/big.dat", noiseBytes(2500000, 7));
+    struct Input {
+        QString file;
+        QString name;
+        bool failPartWay;
+    };
+    const QList<Input> inputs = {
+        {writeFile("in/a.txt", "abc"), "a.txt", false},
+        {big, "big.dat", false},
+        {big, "big.dat", true},
+        {writeFile("in/empty.txt", ""), "empty.txt", false},
+        {path("in/missing.txt"), "missing.txt", false},
+        {writeFile("in/b.txt", textBytes(5000)), "b.txt", false},
+        {big, QString(300, 'n'), false},
+        {writeFile("in/c.txt", "xyz"), "c.txt", false},
+    };
+    for (ArchiveKind kind : {ArchiveKind::Plain, ArchiveKind::Compressed}) {
+        SCOPED_TRACE(int(kind));
+        const bool compressed = kind == ArchiveKind::Compressed;
+        QByteArray bytes[2];
+        QList<bool> results[2];
+        QStringList calls[2];
+        for (int batched = 0; batched < 2; ++batched) {
+            const QString archive =
+                newArchive(kind, QString("batch%1-%2.Kvl").arg(int(kind)).arg(batched));
+            ASSERT_TRUE(add(archive, writeFile("in/old.txt", "old entry")));
+            window.calls.clear();
+            std::optional<KvlAddBatch> batch;
+            if (batched)
+                batch.emplace(state, window, archive);
+            for (const Input &in : inputs) {
+                vb::faults::reset();
+                // The second piece's write (after the compressed copy's two writes).
+                if (in.failPartWay)
+                    vb::faults::failNthWrite(compressed ? 4 : 2);
+                results[batched] << (batch ? batch->KvlAdd(in.file, in.name)
+                                           : add(archive, in.file, in.name));
+            }
+            vb::faults::reset();
+            if (batch) {
+                EXPECT_TRUE(journalLeft(archive));
+                EXPECT_TRUE(batch->finish());
+            }
+            calls[batched] = window.calls;
+            bytes[batched] = readAll(archive);
+            EXPECT_FALSE(journalLeft(archive));
+            EXPECT_TRUE(QDir(state.TempFolder).entryList(QDir::Files).isEmpty());
+        }
+        EXPECT_EQ(results[1], (QList<bool>{true, true, false, false, false, true, false, true}));
+        EXPECT_EQ(results[1], results[0]);
+        EXPECT_EQ(calls[1], calls[0]);
+        EXPECT_TRUE(bytes[1] == bytes[0]);
+        EXPECT_EQ(extract(path(QString("batch%1-1.Kvl").arg(int(kind))), "c.txt"),
+                  QByteArray("xyz"));
+    }
+}
+// A batch whose adds all fail leaves the archive byte-identical and no journal.
+TEST_F(KvlAddTest, ABatchWithoutAnEntryChangesNothing)
+{
+    const QString archive = newArchive(ArchiveKind::Plain);
+    ASSERT_TRUE(add(archive, writeFile("in/old.txt", "old entry")));
+    const QByteArray before = readAll(archive);
+    KvlAddBatch batch(state, window, archive);
+    vb::faults::failNthWrite(2);
+    EXPECT_FALSE(batch.KvlAdd(writeFile("in/big.dat", noiseBytes(2500000, 7)), "big.dat"));
+    vb::faults::reset();
+    EXPECT_TRUE(batch.finish());
+    EXPECT_TRUE(readAll(archive) == before);
+    EXPECT_FALSE(journalLeft(archive));
 }

@@ -37,13 +37,16 @@ protected:
     }
 
     // Runs the child; killAfterMs >= 0 kills it after that long, killAtProgress > 0 makes it
-    // kill itself at that progress step. True when it was killed.
-    bool runChild(int killAfterMs, int killAtProgress = 0)
+    // kill itself at that progress step; a batch adds the file twice in one batch. True when
+    // it was killed.
+    bool runChild(int killAfterMs, int killAtProgress = 0, bool batch = false)
     {
         QProcess child;
         QStringList args{archive, bigFile, "big.bin", state.TempFolder};
-        if (killAtProgress > 0)
+        if (killAtProgress > 0 || batch)
             args << QString::number(killAtProgress);
+        if (batch)
+            args << "batch";
         child.start(QCoreApplication::applicationDirPath() + "/kvl_add_child", args);
         EXPECT_TRUE(child.waitForStarted());
         if (killAfterMs >= 0) {
@@ -97,6 +100,17 @@ TEST_F(KvlKillTest, PlainArchiveSurvivesKillsDuringTheCopy)
     for (int step : {1, 2, 25, 49}) {
         EXPECT_TRUE(runChild(-1, step));
         EXPECT_FALSE(checkAndReset("progress step " + std::to_string(step)));
+    }
+}
+
+TEST_F(KvlKillTest, AKilledBatchLeavesTheOldEntries)
+{
+    prepare(ArchiveKind::Plain);
+    // Each of the batch's two adds sets the progress before its 49 pieces: killed in the first
+    // add, in the second one's first piece (the first add is then only in memory), in its last.
+    for (int step : {2, 49, 50, 98}) {
+        EXPECT_TRUE(runChild(-1, step, true));
+        EXPECT_FALSE(checkAndReset("batch, progress step " + std::to_string(step)));
     }
 }
 
