@@ -138,7 +138,10 @@ bool FileListView::eventFilter(QObject *watched, QEvent *event)
             emit clicked();
         break;
     case QEvent::MouseButtonDblClick:
-        emit doubleClicked();
+        // As the list's Click, its double click is the left button's; a right double click
+        // opens nothing.
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            emit doubleClicked();
         break;
     case QEvent::KeyRelease:
         if (watched == report_ || watched == icons_)

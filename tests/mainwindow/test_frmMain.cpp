@@ -360,6 +360,35 @@ TEST_F(MainWindowTest, ResetToNoArchiveKeepsTheTitle)
     EXPECT_EQ(w->StatusText(), "Kordavel (a.Kvl)");
 }
 
+TEST(FileListViewTest, ClickAndDoubleClickAreTheLeftButtons)
+{
+    FileListView list;
+    list.show();
+    QWidget *viewport = list.reportView()->viewport();
+    struct Case {
+        QEvent::Type type;
+        Qt::MouseButton button;
+        int clicks;
+        int doubleClicks;
+    };
+    const Case cases[] = {
+        {QEvent::MouseButtonRelease, Qt::LeftButton, 1, 0},
+        {QEvent::MouseButtonRelease, Qt::RightButton, 0, 0},
+        {QEvent::MouseButtonDblClick, Qt::LeftButton, 0, 1},
+        {QEvent::MouseButtonDblClick, Qt::RightButton, 0, 0},
+    };
+    int clicks = 0, doubleClicks = 0;
+    QObject::connect(&list, &FileListView::clicked, [&] { ++clicks; });
+    QObject::connect(&list, &FileListView::doubleClicked, [&] { ++doubleClicks; });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.button));
+        clicks = doubleClicks = 0;
+        sendMouse(viewport, c.type, c.button);
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_EQ(doubleClicks, c.doubleClicks);
+    }
+}
+
 TEST_F(MainWindowTest, KeepCompressPicResetLeavesCompressPicAlone)
 {
     w->SetCompressPic(true, PictureList::ImageList, 9);
