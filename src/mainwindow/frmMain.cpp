@@ -106,6 +106,8 @@ void frmMain::makeControls()
     connect(LabelExpand, &ClickLabel::clicked, this, &frmMain::LabelExpand_Click);
 
     makeToolImages();
+    // Over the tool images it overlaps once the window narrows, so ">>>" stays readable.
+    LabelExpand->raise();
 
     ListFiles = new FileListView(client);
     ListFiles->setObjectName("ListFiles");

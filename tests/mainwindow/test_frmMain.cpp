@@ -299,12 +299,12 @@ TEST_F(MainWindowTest, LayoutRule)
         EXPECT_EQ(w->MenuBoarder->width() * 15, c.width - 120);
         EXPECT_EQ(w->ListFiles->width() * 15, c.width - 120);
         EXPECT_EQ(w->LabelExpand->x() + w->LabelExpand->width(), w->MenuBoarder->width());
+        hoxtest::screenshot(w.get(), QString("frmMain-width%1").arg(c.width));
     }
     EXPECT_EQ(w->ListFiles->height(), (5760 - 960 - 300 - 700) / 15);
 
     w->setOuterSizeTwips(6480, 5760);
     QApplication::processEvents();
-    hoxtest::screenshot(w.get(), "frmMain-narrow");
     ASSERT_TRUE(w->LabelExpand->isVisible());
     clickOn(w->LabelExpand);
     QApplication::processEvents();
