@@ -36,4 +36,9 @@ public:
     virtual bool KvlExtract(const QString &archive, const QString &entry,
                             const QString &destination) = 0;
     virtual bool KvlAdd(const QString &archive, const QString &file, const QString &entry) = 0;
+    // The add batch: the KvlAdd calls on `archive` until EndAddBatch form one batch of the
+    // engine (KvlAddBatch), which writes the directory once, at its end. Without a batch each
+    // KvlAdd stands alone, as here by default.
+    virtual void BeginAddBatch(const QString &archive) { Q_UNUSED(archive); }
+    virtual void EndAddBatch() {}
 };

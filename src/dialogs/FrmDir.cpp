@@ -239,6 +239,13 @@ void FrmDir::AddFolderBatch(const QString &folder)
     host_.Window().BusyLights();
     host_.ShowBusy();
     const int16_t count = batchCount(FileAdd->ListCount());
+    // The adds form one batch of the engine, ended before the archive is listed again (and
+    // also when an error leaves the loop).
+    host_.BeginAddBatch(state_.CurrentArchivePath);
+    struct BatchEnd {
+        FolderDialogHost &host;
+        ~BatchEnd() { host.EndAddBatch(); }
+    } batchEnd{host_};
     for (int i = 0; i < count; ++i) {
         const QString name = FileAdd->List(i);
         const QString full = joinPath(folder, name);
@@ -254,6 +261,7 @@ void FrmDir::AddFolderBatch(const QString &folder)
         }
         vb::doEvents();
     }
+    host_.EndAddBatch();
     host_.Window().SetBusyStepText("Updating archive...");
     vb::doEvents();
     host_.KvlOpen(state_.CurrentArchivePath);

@@ -16,6 +16,8 @@ FrmMainFolderHost::FrmMainFolderHost(frmMain &main)
     setObjectName(hostName);
 }
 
+FrmMainFolderHost::~FrmMainFolderHost() = default;
+
 FrmMainFolderHost &FrmMainFolderHost::HostOf(frmMain &main)
 {
     auto *host = main.findChild<FrmMainFolderHost *>(hostName, Qt::FindDirectChildrenOnly);
@@ -64,5 +66,20 @@ bool FrmMainFolderHost::KvlExtract(const QString &archive, const QString &entry,
 
 bool FrmMainFolderHost::KvlAdd(const QString &archive, const QString &file, const QString &entry)
 {
+    if (addBatch_ && addBatch_->archive() == archive)
+        return addBatch_->KvlAdd(file, entry);
     return ::KvlAdd(main_.state(), main_, archive, file, entry);
+}
+
+void FrmMainFolderHost::BeginAddBatch(const QString &archive)
+{
+    EndAddBatch();
+    addBatch_ = std::make_unique<KvlAddBatch>(main_.state(), main_, archive);
+}
+
+void FrmMainFolderHost::EndAddBatch()
+{
+    if (addBatch_)
+        addBatch_->finish();
+    addBatch_.reset();
 }

@@ -5,7 +5,10 @@
 
 #include <QObject>
 
+#include <memory>
+
 class frmMain;
+class KvlAddBatch;
 
 // The main window as the folder dialog sees it, with the one FrmDir and FrmErrors of the
 // program. It lives as a child of frmMain and is made on first use (HostOf).
@@ -13,6 +16,7 @@ class FrmMainFolderHost : public QObject, public FolderDialogHost {
     Q_OBJECT
 public:
     explicit FrmMainFolderHost(frmMain &main);
+    ~FrmMainFolderHost() override;
 
     static FrmMainFolderHost &HostOf(frmMain &main);
 
@@ -33,7 +37,10 @@ public:
     bool KvlExtract(const QString &archive, const QString &entry,
                     const QString &destination) override;
     bool KvlAdd(const QString &archive, const QString &file, const QString &entry) override;
+    void BeginAddBatch(const QString &archive) override;
+    void EndAddBatch() override;
 
 private:
     frmMain &main_;
+    std::unique_ptr<KvlAddBatch> addBatch_;
 };
