@@ -18,8 +18,6 @@
 #include <QRegularExpression>
 
 #include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -335,9 +333,9 @@ QByteArray CreatedText(const fs::SystemTime &t)
 
 QByteArray AddedText(const QDateTime &localTime, const QLocale &locale)
 {
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
     // The system's time format names no zone: drop the zone field and the blanks around it.
-    timeFormat.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*")));
+    static const QRegularExpression zoneField(QStringLiteral("\\s*t+\\s*"));
+    const QString timeFormat = locale.timeFormat(QLocale::LongFormat).remove(zoneField);
     return (locale.toString(localTime.date(), QLocale::ShortFormat) + ' '
             + locale.toString(localTime.time(), timeFormat))
         .toUtf8();
