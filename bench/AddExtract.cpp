@@ -5,7 +5,7 @@
 //   hoxley_bench_kvl extract <archive> <entry> <destination>
 //   hoxley_bench_kvl corpus <bytes> <file>     writes a compressible text corpus
 // Exit status 0 on success.
-#include "archive/ArchiveWindow.h"
+#include "BenchWindow.h"
 #include "archive/KvlExtract.h"
 #include "archive/KvlOpen.h"
 #include "archive/KvlWrite.h"
@@ -21,36 +21,6 @@
 #include <cstdio>
 
 namespace {
-
-// A main window that shows nothing.
-class QuietWindow : public ArchiveWindow {
-public:
-    void BusyLights() override {}
-    void ReadyLights() override {}
-    void SetBusyStepText(const QString &) override {}
-    void SetBusyProgressMax(int) override {}
-    void SetBusyProgressValue(int value) override { value_ = value; }
-    int BusyProgressValue() const override { return value_; }
-    void RepaintBusy() override {}
-    void SetBusyPicture(int) override {}
-    void ShowMessage(const QString &message, int, int) override
-    {
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-    }
-    void ResetToNoArchive() override {}
-    void ResetToNoArchiveKeepCompressPic() override {}
-    void EnableArchiveTools() override {}
-    void SetCompressPic(bool, PictureList, int) override {}
-    void SetCompressionMenuEnabled(bool) override {}
-    void ClearList() override {}
-    void AppendListRow(const ListEntryRow &) override {}
-    int ListRowCount() const override { return 0; }
-    void SetMenusFilesPresent() override {}
-    void ShowArchiveStatus() override {}
-
-private:
-    int value_ = 0;
-};
 
 int writeCorpus(qint64 size, const QString &path)
 {
@@ -92,7 +62,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
     ProgramState state;
-    QuietWindow window;
+    BenchWindow window;
     state.TempFolder = fs::privateTempFolder();
     state.ArchiveKey = archivekey::LoadArchiveKey();
     if (a.size() == 4 && a[1] == "create") {

@@ -5,7 +5,7 @@
 //   engine_bench make-kvl <file> <entries>    a plain archive of one-byte entries
 //   engine_bench list <file>                  KvlOpen into an in-memory list
 // Each timing prints "<what> <seconds> <MB/s or rows>" on one line.
-#include "archive/ArchiveWindow.h"
+#include "BenchWindow.h"
 #include "archive/KvlFormat.h"
 #include "archive/KvlOpen.h"
 #include "archive/modCompression.h"
@@ -19,38 +19,6 @@
 #include <vector>
 
 namespace {
-
-// A main window without a screen: rows kept in a vector, everything else ignored.
-class ListOnlyWindow : public ArchiveWindow {
-public:
-    std::vector<ListEntryRow> rows;
-
-    void BusyLights() override {}
-    void ReadyLights() override {}
-    void SetBusyStepText(const QString &) override {}
-    void SetBusyProgressMax(int) override {}
-    void SetBusyProgressValue(int value) override { value_ = value; }
-    int BusyProgressValue() const override { return value_; }
-    void RepaintBusy() override {}
-    void SetBusyPicture(int) override {}
-    void ShowMessage(const QString &message, int, int) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(message));
-    }
-    void ResetToNoArchive() override { rows.clear(); }
-    void ResetToNoArchiveKeepCompressPic() override { rows.clear(); }
-    void EnableArchiveTools() override {}
-    void SetCompressPic(bool, PictureList, int) override {}
-    void SetCompressionMenuEnabled(bool) override {}
-    void ClearList() override { rows.clear(); }
-    void AppendListRow(const ListEntryRow &row) override { rows.push_back(row); }
-    int ListRowCount() const override { return int(rows.size()); }
-    void SetMenusFilesPresent() override {}
-    void ShowArchiveStatus() override {}
-
-private:
-    int value_ = 0;
-};
 
 double now()
 {
@@ -104,7 +72,7 @@ int corpus(const char *path, int mb)
 int cryptFile(const char *in, const char *out)
 {
     QByteArray bytes = readAll(in);
-    ListOnlyWindow busy;
+    BenchWindow busy;
     const double t0 = now();
     modEncrypt::CryptBytes(bytes, "QUIVERLY", in, 1, busy);
     const double t = now() - t0;
@@ -150,7 +118,7 @@ int makeKvl(const char *path, int entries)
 int list(const char *path)
 {
     ProgramState state;
-    ListOnlyWindow window;
+    BenchWindow window;
     const double t0 = now();
     const bool listed = KvlOpen(state, window, QFile::decodeName(path));
     const double t = now() - t0;
