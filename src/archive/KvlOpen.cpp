@@ -24,7 +24,7 @@ const char *const NoArchiveText =
     "Error, Could not find default Kvl archive. Please create a new archive before adding files.";
 
 // A program started with an archive on its command line ends when that archive cannot be
-// listed. Returns true when the process was told to end (a test hook may return).
+// listed (a test hook may return instead).
 void endRule(const ProgramState &state)
 {
     if (state.StartedFromCommandLine == vbTrue && !state.CommandLineArguments.isEmpty())

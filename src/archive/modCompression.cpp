@@ -33,6 +33,41 @@ void writeWhole(const QString &path, const QByteArray &head, const QByteArray &b
     file.close();
 }
 
+// The zero-filled output buffer of capacity + 1 bytes; false for a capacity of -1 (see
+// Capacity) or when the memory cannot be had.
+bool outputBuffer(int64_t capacity, QByteArray &out)
+{
+    if (capacity < 0)
+        return false;
+    try {
+        out = QByteArray(qsizetype(capacity + 1), '\0');
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+// The step text, the progress bar at 0 of 100 and the busy window repainted.
+void startStep(BusyProgress &busy, const QString &text)
+{
+    busy.SetBusyStepText(text);
+    busy.SetBusyProgressMax(100);
+    busy.SetBusyProgressValue(0);
+    busy.RepaintBusy();
+}
+
+// The source's length, the length of the array it is read into: an array cannot have length 0,
+// and no length of 2,147,483,647 bytes or more fits the format's numbers.
+qint64 sourceLength(const vb::BinaryFile &in, const char *procedure)
+{
+    const qint64 length = in.lof();
+    if (length <= 0)
+        throw vb::Error(vb::errSubscript, procedure, "Subscript out of range");
+    if (length >= kvl::PositionLimit)
+        throw vb::Error(vb::errOverflow, procedure, "Overflow");
+    return length;
+}
+
 }  // namespace
 
 int64_t Capacity(int64_t length)
@@ -48,14 +83,9 @@ int64_t Capacity(int64_t length)
 int32_t CompressBytes(QByteArray &bytes, int16_t level)
 {
     const int64_t capacity = Capacity(bytes.size());
-    if (capacity < 0)
-        return Z_MEM_ERROR;
     QByteArray out;
-    try {
-        out = QByteArray(qsizetype(capacity + 1), '\0');
-    } catch (const std::bad_alloc &) {
+    if (!outputBuffer(capacity, out))
         return Z_MEM_ERROR;
-    }
     uLongf outLength = uLongf(capacity);
     const int status = compress2(reinterpret_cast<Bytef *>(out.data()), &outLength,
                                  reinterpret_cast<const Bytef *>(bytes.constData()),
@@ -68,15 +98,11 @@ int32_t CompressBytes(QByteArray &bytes, int16_t level)
 int32_t DecompressBytes(QByteArray &bytes, int32_t uncompressedLength)
 {
     int64_t capacity = Capacity(uncompressedLength);
-    if (capacity < 0)
-        return Z_MEM_ERROR;
-    capacity = std::min(capacity, largestPossibleOutput(bytes.size()));
+    if (capacity >= 0)
+        capacity = std::min(capacity, largestPossibleOutput(bytes.size()));
     QByteArray out;
-    try {
-        out = QByteArray(qsizetype(capacity + 1), '\0');
-    } catch (const std::bad_alloc &) {
+    if (!outputBuffer(capacity, out))
         return Z_MEM_ERROR;
-    }
     uLongf outLength = uLongf(capacity);
     const int status = uncompress(reinterpret_cast<Bytef *>(out.data()), &outLength,
                                   reinterpret_cast<const Bytef *>(bytes.constData()),
@@ -89,17 +115,9 @@ int32_t DecompressBytes(QByteArray &bytes, int32_t uncompressedLength)
 int32_t CompressFile(const QString &source, const QString &destination, int16_t level,
                      BusyProgress &busy)
 {
-    busy.SetBusyStepText("Compressing file " + FileNameOf(source));
-    busy.SetBusyProgressMax(100);
-    busy.SetBusyProgressValue(0);
-    busy.RepaintBusy();
-
+    startStep(busy, "Compressing file " + FileNameOf(source));
     vb::BinaryFile in(source, vb::BinaryFile::Access::Read);
-    const qint64 length = in.lof();
-    if (length <= 0)
-        throw vb::Error(vb::errSubscript, "CompressFile", "Subscript out of range");
-    if (length >= kvl::PositionLimit)
-        throw vb::Error(vb::errOverflow, "CompressFile", "Overflow");
+    const qint64 length = sourceLength(in, "CompressFile");
     busy.SetBusyProgressValue(10);
     QByteArray bytes = in.get(1, length);
     in.close();
@@ -124,17 +142,9 @@ int32_t CompressFile(const QString &source, const QString &destination, int16_t 
 
 int32_t DecompressFile(const QString &source, const QString &destination, BusyProgress &busy)
 {
-    busy.SetBusyStepText("Decompressing file " + FileNameOf(source));
-    busy.SetBusyProgressMax(100);
-    busy.SetBusyProgressValue(0);
-    busy.RepaintBusy();
-
+    startStep(busy, "Decompressing file " + FileNameOf(source));
     vb::BinaryFile in(source, vb::BinaryFile::Access::Read);
-    const qint64 length = in.lof();
-    if (length <= 0)
-        throw vb::Error(vb::errSubscript, "DecompressFile", "Subscript out of range");
-    if (length >= kvl::PositionLimit)
-        throw vb::Error(vb::errOverflow, "DecompressFile", "Overflow");
+    const qint64 length = sourceLength(in, "DecompressFile");
     busy.SetBusyProgressValue(30);
     const int32_t uncompressedLength = in.getLong(1);
     // The array is as long as the file; its last four bytes lie past the end and stay zero.
