@@ -147,6 +147,11 @@ void FrmDir::ExitCmd_Click()
     CloseAndDestroy();
 }
 
+void FrmDir::reject()
+{
+    CloseAndDestroy();
+}
+
 void FrmDir::CloseAndDestroy()
 {
     dialogs_.forget(this);

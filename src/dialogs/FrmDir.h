@@ -49,6 +49,10 @@ public:
 
     static QString captionOf(int16_t mode);
 
+public slots:
+    // Escape and the close box cancel, as ExitCmd does.
+    void reject() override;
+
 private:
     void Form_Load();
     void DriveDir_Change();

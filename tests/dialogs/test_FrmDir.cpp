@@ -12,9 +12,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QWidget>
+#include <functional>
 #include <ostream>
 #include <set>
 
@@ -144,9 +146,25 @@ TEST_F(FrmDirTest, BrowseModesFillTheOpenersBoxWithCaptionsByMode)
     EXPECT_EQ(FrmDir::captionOf(1), "Save to Directory");
     EXPECT_EQ(FrmDir::captionOf(2), "Add directory");
 
-    // Cancel, and OK with no archive, leave the box as it was.
+    // Cancel, the Escape key and the close box leave the box as it was and end the dialog
+    // for good: the next request loads it anew with the caption of its own mode.
     QLineEdit box("old");
-    hoxtest::clickButton(open(3, folder, &box), "Cancel");
+    const std::function<void(FrmDir *)> cancels[] = {
+        [](FrmDir *d) { hoxtest::clickButton(d, "Cancel"); },
+        [](FrmDir *d) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(d, &escape);
+        },
+        [](FrmDir *d) { d->close(); },
+    };
+    for (const auto &cancel : cancels) {
+        cancel(open(2, folder, &box));
+        flush();
+        EXPECT_EQ(dialogs.dialog(), nullptr);
+        EXPECT_EQ(open(6, folder, &box)->windowTitle(), "Move archive to folder");
+        hoxtest::clickButton(dialogs.dialog(), "Cancel");
+        flush();
+    }
     host.chk = false;
     hoxtest::clickButton(open(3, folder, &box), "OK");
     EXPECT_EQ(box.text(), "old");
