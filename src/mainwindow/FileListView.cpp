@@ -78,7 +78,15 @@ void FileListView::setView(int view)
     icons_->setIconSize(large ? QSize(32, 32) : QSize(16, 16));
     icons_->setFlow(view_ == List ? QListView::TopToBottom : QListView::LeftToRight);
     icons_->setWrapping(true);
-    icons_->setGridSize(large ? QSize(80, 64) : QSize(view_ == List ? 0 : 140, 0));
+    // Small icons sit in columns of one width; the list view needs no grid. A grid cell
+    // without height would hide every row.
+    const int rowHeight = qMax(16, icons_->fontMetrics().height()) + 4;
+    if (large)
+        icons_->setGridSize(QSize(80, 64));
+    else if (view_ == SmallIcons)
+        icons_->setGridSize(QSize(140, rowHeight));
+    else
+        icons_->setGridSize(QSize());
     icons_->setWordWrap(large);
     icons_->setMovement(QListView::Static);
     setCurrentWidget(icons_);

@@ -45,6 +45,9 @@ void reopenIfAsked(frmMain &main, const QString &fileTitle)
     if (state.ExtractThenReopen == vbFalse)
         return;
     KvlOpen(state, main, state.CurrentArchivePath);
+    // The listing touches the busy window, which sets the busy lights when it loads it anew;
+    // the extraction is over, so the ready lights come back.
+    main.ReadyLights();
     state.ExtractThenReopen = vbFalse;
     main.SetStatusText("Kordavel Extracted (" + fileTitle + ")");
     focusMain(main);

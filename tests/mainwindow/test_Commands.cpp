@@ -1,5 +1,6 @@
 // The add, archive-file and extract commands driven through the real main window, with the
 // dialogs answered as a user would.
+#include "mainwindow/FileListModel.h"
 #include "mainwindow/FileListView.h"
 #include "mainwindow/FrmMainFolderHost.h"
 #include "mainwindow/ToolImage.h"
@@ -17,6 +18,7 @@
 #include "platform/fs/TempFolder.h"
 #include "platform/vb/Process.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -98,10 +100,11 @@ protected:
             out << w->ListFiles->rowText(i);
         return out;
     }
+    // The busy window is not on the screen (the engine's listing may have loaded it hidden).
     bool busyClosed() const
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return !w->frmBusy.isLoaded();
+        return !w->frmBusy.isLoaded() || !w->frmBusy.form().isVisible();
     }
     bool readyLights() const { return w->lightShown(2) == 2 && w->lightShown(3) == 1; }
     FolderDialogs &folders() { return FrmMainFolderHost::HostOf(*w).Folders; }
@@ -274,6 +277,54 @@ TEST_F(CommandsTest, ExtractSelectedToTheFixedFolderOrThroughTheSaveDialog)
     EXPECT_TRUE(messages.size() == 1) << "only the question";
 }
 
+// An entry that is itself an archive: after its extraction the open archive is listed anew.
+TEST_F(CommandsTest, ExtractThenReopenListsTheOpenArchiveAgain)
+{
+    const QString archive = makeArchive("arch/outer.Hox", {"inner.Hox", "b.txt"});
+    openArchive(archive);
+    path("out/");
+    const QString out = path("out");
+    const struct {
+        const char *fixedFolder;
+        const char *chosenName;
+    } ways[] = {{"out", nullptr}, {nullptr, "saved.Hox"}};
+    int added = 0;
+    for (const auto &way : ways) {
+        state.ExtractPath = way.fixedFolder ? path(way.fixedFolder) : QString();
+        state.ExtractThenReopen = vbTrue;
+        w->ListFiles->selectRow(0);
+
+        // An extraction that does not run leaves the flag for the next one.
+        if (way.chosenName) {
+            answerFileDialog(QString(), "Cancel");
+        } else {
+            state.WarnBeforeExtract = vbTrue;
+            answerMessage("No");
+        }
+        w->ExtractSelected();
+        state.WarnBeforeExtract = vbFalse;
+        EXPECT_EQ(state.ExtractThenReopen, vbTrue);
+
+        // The archive changed behind the list: the listing after the extraction shows it.
+        FakeArchiveWindow fake(&state);
+        const QString late = QString("late%1.txt").arg(++added);
+        ASSERT_TRUE(KvlAdd(state, fake, archive, writeFile("src/" + late, "late"), late));
+        const QString title = way.chosenName ? QString(way.chosenName) : "inner.Hox";
+        if (way.chosenName)
+            answerFileDialog(out + "/" + title, "Save");
+        w->ExtractSelected();
+        EXPECT_EQ(readFile(out + "/" + title), "data of inner.Hox");
+        EXPECT_EQ(rows().size(), 2 + added);
+        EXPECT_EQ(rows().last(), late);
+        EXPECT_EQ(state.ExtractThenReopen, vbFalse);
+        EXPECT_EQ(w->StatusText(), "Kordavel Extracted (" + title + ")");
+        EXPECT_TRUE(readyLights());
+        EXPECT_TRUE(busyClosed());
+        EXPECT_TRUE(w->isEnabled());
+    }
+    EXPECT_EQ(messages, QStringList{"Are you sure you want to extract the file selected?"});
+}
+
 TEST_F(CommandsTest, ExtractAllToTheFixedFolderStopsAtTheFirstFailure)
 {
     openArchive(makeArchive("arch/five.Hox", {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"}));
@@ -338,9 +389,16 @@ TEST_F(CommandsTest, AddDirectoryAddsTheFolderAndRelistsTheArchive)
     EXPECT_TRUE(readyLights());
     EXPECT_EQ(hoxtest::answeredCount(), 2);
 
+    // Every view shows the listed entries.
     for (int view = 0; view < 4; ++view) {
         w->ListFiles->setView(view);
         QApplication::processEvents();
+        QAbstractItemView *shown = w->ListFiles->currentView();
+        for (int row = 0; row < 2; ++row) {
+            const QRect cell = shown->visualRect(w->ListFiles->model()->index(row, 0));
+            EXPECT_TRUE(cell.height() > 0 && shown->viewport()->rect().intersects(cell))
+                << "view " << view << " row " << row;
+        }
         hoxtest::screenshot(w.get(), QString("frmMain-view%1").arg(view));
     }
 }
