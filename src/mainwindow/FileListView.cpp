@@ -37,7 +37,8 @@ FileListView::FileListView(QWidget *parent)
     icons_->setSelectionModel(report_->selectionModel());
     icons_->setSelectionMode(QAbstractItemView::SingleSelection);
     icons_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    icons_->setUniformItemSizes(true);
+    // Names differ in length, so each item keeps its own size: uniform sizes would cut every
+    // name longer than the one measured. Batched layout keeps long lists responsive.
     icons_->setLayoutMode(QListView::Batched);
     icons_->setBatchSize(2000);
     icons_->setMovement(QListView::Static);

@@ -389,14 +389,17 @@ TEST_F(CommandsTest, AddDirectoryAddsTheFolderAndRelistsTheArchive)
     EXPECT_TRUE(readyLights());
     EXPECT_EQ(hoxtest::answeredCount(), 2);
 
-    // Every view shows the listed entries.
+    // Every view shows the listed entries with their whole names.
     for (int view = 0; view < 4; ++view) {
         w->ListFiles->setView(view);
         QApplication::processEvents();
         QAbstractItemView *shown = w->ListFiles->currentView();
         for (int row = 0; row < 2; ++row) {
-            const QRect cell = shown->visualRect(w->ListFiles->model()->index(row, 0));
+            const QModelIndex index = w->ListFiles->model()->index(row, 0);
+            const QRect cell = shown->visualRect(index);
             EXPECT_TRUE(cell.height() > 0 && shown->viewport()->rect().intersects(cell))
+                << "view " << view << " row " << row;
+            EXPECT_GE(cell.width(), shown->sizeHintForIndex(index).width())
                 << "view " << view << " row " << row;
         }
         hoxtest::screenshot(w.get(), QString("frmMain-view%1").arg(view));
