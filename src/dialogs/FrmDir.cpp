@@ -10,22 +10,19 @@
 #include "platform/dialogs/DriveListBox.h"
 #include "platform/dialogs/FileListBox.h"
 #include "platform/fs/SameFile.h"
+#include "platform/ui/Twips.h"
 #include "platform/vb/Convert.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Events.h"
 #include "platform/vb/FileOps.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int twipsPerPixel = 15;
 
 const char *const extractFailed =
     "Error extracting (Data could of been lost or extraction folder could be missing or corrupt)";
@@ -55,7 +52,7 @@ FrmDir::FrmDir(ProgramState &state, FolderDialogHost &host, FolderDialogs &dialo
     setObjectName("FrmDir");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
-    setFixedSize(4215 / twipsPerPixel, 4290 / twipsPerPixel);
+    setFixedSize(ui::twipsToPixels(4215), ui::twipsToPixels(4290));
 
     DriveDir = new DriveListBox(this);
     DriveDir->setObjectName("DriveDir");
@@ -107,8 +104,7 @@ void FrmDir::Form_Load()
     SavedDrive = DriveDir->Drive();
     setWindowTitle(captionOf(state_.FolderBrowseTarget));
     FileAdd->setPath(DirS->Path());
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    ui::centreOnScreen(*this);
 }
 
 QString FrmDir::Folder() const

@@ -2,14 +2,11 @@
 
 #include "FolderDialogHost.h"
 #include "archive/ArchiveWindow.h"
+#include "platform/ui/Twips.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-constexpr int twipsPerPixel = 15;
-}
 
 FrmErrors::FrmErrors(FolderDialogHost &host, QWidget *owner)
     : QDialog(owner), host_(host)
@@ -18,7 +15,7 @@ FrmErrors::FrmErrors(FolderDialogHost &host, QWidget *owner)
     setWindowTitle("Errors");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(7245 / twipsPerPixel, 3990 / twipsPerPixel);
+    setFixedSize(ui::twipsToPixels(7245), ui::twipsToPixels(3990));
 
     ErrorMessages = new QPlainTextEdit(this);
     ErrorMessages->setObjectName("ErrorMessages");
@@ -35,6 +32,7 @@ FrmErrors::FrmErrors(FolderDialogHost &host, QWidget *owner)
     layout->addWidget(ErrorMessages);
     layout->addWidget(OKCmd, 0, Qt::AlignRight);
 
+    ui::centreOnScreen(*this);
     host_.SetStatusText("Kordavel Found errors, Loading Log...");
 }
 
