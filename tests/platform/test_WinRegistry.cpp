@@ -1,8 +1,10 @@
 #include "TestEnv.h"
 #include "platform/registry/WinRegistry.h"
 
+#include <QFile>
 #include <QMimeDatabase>
 #include <cstring>
+#include <unistd.h>
 
 using namespace win;
 
@@ -186,6 +188,21 @@ TEST_F(WinRegistryTest, RefusesLineBreaksInNames)
     const BYTE one[] = {'1', 0};
     EXPECT_EQ(RegSetValueEx(k, "x\ny", 0, REG_SZ, one, 2), ERROR_INVALID_PARAMETER);
     RegCloseKey(k);
+}
+
+TEST_F(WinRegistryTest, NeverReplacesAHiveItCannotRead)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    setText(HKEY_CLASSES_ROOT, ".Kvl", "", "KvlFile");
+    const QByteArray before = readFile(hiveFile());
+    QFile::setPermissions(hiveFile(), QFileDevice::WriteOwner);
+    HKEY k = 0;
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, "other", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                             &k, nullptr),
+              ERROR_ACCESS_DENIED);
+    QFile::setPermissions(hiveFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(readFile(hiveFile()), before);
 }
 
 }  // namespace

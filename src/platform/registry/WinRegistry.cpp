@@ -78,11 +78,18 @@ FileStamp stampOf(const QString &path)
     return s;
 }
 
-hive::Hive readHive(const QString &path)
+// The hive file's values; a missing file is an empty hive. `readable` turns false when the
+// file is there but cannot be read, so a change never replaces values it could not see.
+hive::Hive readHive(const QString &path, bool *readable = nullptr)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (readable)
+            *readable = !f.exists();
         return {};
+    }
+    if (readable)
+        *readable = true;
     return hive::parse(f.readAll());
 }
 
@@ -108,7 +115,10 @@ LONG modifyHive(Registry &r, Change change)
     const fs::FileLock lock(path);
     if (!lock.isLocked())
         return ERROR_WRITE_FAULT;
-    hive::Hive h = readHive(path);
+    bool readable = true;
+    hive::Hive h = readHive(path, &readable);
+    if (!readable)
+        return ERROR_ACCESS_DENIED;
     LONG result = ERROR_SUCCESS;
     if (change(h)) {
         if (fs::replaceFileAtomically(path, hive::serialize(h), 0600)) {
