@@ -1,3 +1,4 @@
+#include "VbErrors.h"
 #include "platform/dialogs/CommonDialog.h"
 
 #include "FileDialogDriver.h"
@@ -33,16 +34,6 @@ protected:
         });
     }
 };
-
-int raisedNumber(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const vb::Error &e) {
-        return e.number;
-    }
-    return 0;
-}
 
 TEST(CommonDialogFilter, PatternsMatchAsWindowsDoes)
 {
@@ -94,7 +85,7 @@ TEST_F(CommonDialogTest, OpenReturnsPathAndTitleAndKeepsThemForTheNextUse)
         shownName = d->findChild<QLineEdit *>("fileNameEdit")->text();
         shownDir = d->directory().absolutePath();
     });
-    EXPECT_EQ(raisedNumber([&] { cd.ShowOpen(); }), vb::errCancel);
+    EXPECT_EQ(hoxtest::errorOf([&] { cd.ShowOpen(); }), vb::errCancel);
     EXPECT_EQ(shownName, "report.txt");
     EXPECT_EQ(shownDir, path("data"));
     EXPECT_EQ(cd.FileName, file);
@@ -105,7 +96,7 @@ TEST_F(CommonDialogTest, CancelWithoutCancelErrorRaisesNothing)
     CommonDialog cd;
     cd.FileName = "keep.txt";
     answerFileDialog(QString(), "Cancel");
-    EXPECT_EQ(raisedNumber([&] { cd.ShowSave(); }), 0);
+    EXPECT_EQ(hoxtest::errorOf([&] { cd.ShowSave(); }), 0);
     EXPECT_EQ(cd.FileName, "keep.txt");
 }
 
@@ -129,7 +120,7 @@ TEST_F(CommonDialogTest, MissingFileOrFolderIsRefusedAndTheDialogStays)
             // After the refusal the dialog is still there: cancel it.
             answerMessage(&warning, "OK", [] { hoxtest::answerNextModal("Cancel"); });
         });
-        EXPECT_EQ(raisedNumber([&] { (c.flags & 0x1000) ? cd.ShowOpen() : cd.ShowSave(); }),
+        EXPECT_EQ(hoxtest::errorOf([&] { (c.flags & 0x1000) ? cd.ShowOpen() : cd.ShowSave(); }),
                   vb::errCancel);
         EXPECT_TRUE(warning.startsWith(c.expected)) << warning.toStdString();
     }

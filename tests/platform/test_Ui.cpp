@@ -1,3 +1,4 @@
+#include "VbErrors.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/PictureBox.h"
@@ -19,16 +20,6 @@ using namespace ui;
 namespace {
 
 class Ui : public hoxtest::TestEnv {};
-
-int errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const vb::Error &e) {
-        return e.number;
-    }
-    return 0;
-}
 
 QPixmap filled(QColor c, int w = 10, int h = 10)
 {
@@ -63,9 +54,9 @@ TEST_F(Ui, ImageListCountsFromOne)
     EXPECT_EQ(list.add(filled(Qt::blue)), 2);
     EXPECT_EQ(list.picture(2).toImage().pixelColor(0, 0), QColor(Qt::blue));
     for (int bad : {0, 3, -1})
-        EXPECT_EQ(errorOf([&] { list.picture(bad); }), ImageList::errIndexOutOfBounds) << bad;
+        EXPECT_EQ(hoxtest::errorOf([&] { list.picture(bad); }), ImageList::errIndexOutOfBounds) << bad;
     writeFile("not-a-picture.png", "text");
-    EXPECT_EQ(errorOf([&] { list.addFiles({path("not-a-picture.png")}); }), 481);
+    EXPECT_EQ(hoxtest::errorOf([&] { list.addFiles({path("not-a-picture.png")}); }), 481);
     EXPECT_EQ(list.count(), 2);
 }
 

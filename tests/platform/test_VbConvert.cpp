@@ -1,3 +1,4 @@
+#include "VbErrors.h"
 #include "platform/vb/Convert.h"
 #include "platform/vb/Error.h"
 
@@ -8,20 +9,6 @@
 
 using namespace vb;
 
-namespace {
-
-int errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Error &e) {
-        return e.number;
-    }
-    return 0;
-}
-
-}  // namespace
-
 TEST(VbConvert, CintRoundsHalfToEvenAndChecksRange)
 {
     const struct { double in; int out; } cases[] = {
@@ -31,7 +18,7 @@ TEST(VbConvert, CintRoundsHalfToEvenAndChecksRange)
     for (auto c : cases)
         EXPECT_EQ(cint(c.in), c.out) << c.in;
     for (double bad : {32767.5, -32769.0, 40000.0, double(NAN)})
-        EXPECT_EQ(errorOf([&] { cint(bad); }), errOverflow) << bad;
+        EXPECT_EQ(hoxtest::errorOf([&] { cint(bad); }), errOverflow) << bad;
 }
 
 TEST(VbConvert, ClngCoversThe32BitRange)
@@ -39,7 +26,7 @@ TEST(VbConvert, ClngCoversThe32BitRange)
     EXPECT_EQ(clng(2147483647.0), 2147483647);
     EXPECT_EQ(clng(-2147483648.0), int32_t(-2147483648LL));
     EXPECT_EQ(clng(100000.5), 100000);
-    EXPECT_EQ(errorOf([] { clng(2147483647.5); }), errOverflow);
+    EXPECT_EQ(hoxtest::errorOf([] { clng(2147483647.5); }), errOverflow);
     EXPECT_EQ(clng(QString(" 70000 ")), 70000);
 }
 
@@ -52,8 +39,8 @@ TEST(VbConvert, CdblIsStrict)
     for (auto c : good)
         EXPECT_DOUBLE_EQ(cdbl(c.in), c.out) << c.in;
     for (const char *bad : {"", "  ", "abc", "12abc", "1.2.3", "1E", "&H", "--1", "1 2"})
-        EXPECT_EQ(errorOf([&] { cdbl(bad); }), errTypeMismatch) << bad;
-    EXPECT_EQ(errorOf([] { cint(QString("x")); }), errTypeMismatch);
+        EXPECT_EQ(hoxtest::errorOf([&] { cdbl(bad); }), errTypeMismatch) << bad;
+    EXPECT_EQ(hoxtest::errorOf([] { cint(QString("x")); }), errTypeMismatch);
 }
 
 TEST(VbConvert, ValIsLenient)
@@ -74,7 +61,7 @@ TEST(VbConvert, CboolAcceptsWordsAndNumbers)
     EXPECT_TRUE(cbool(QString("-1")));
     EXPECT_FALSE(cbool(QString("0")));
     EXPECT_TRUE(cbool(0.1));
-    EXPECT_EQ(errorOf([] { cbool(QString("yes")); }), errTypeMismatch);
+    EXPECT_EQ(hoxtest::errorOf([] { cbool(QString("yes")); }), errTypeMismatch);
 }
 
 TEST(VbConvert, CstrUsesFifteenSignificantDigits)

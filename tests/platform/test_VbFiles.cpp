@@ -1,3 +1,4 @@
+#include "VbErrors.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Faults.h"
@@ -14,16 +15,6 @@
 using namespace vb;
 
 namespace {
-
-int errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Error &e) {
-        return e.number;
-    }
-    return 0;
-}
 
 void makeReadOnly(const QString &path)
 {
@@ -53,7 +44,7 @@ TEST_F(VbFiles, BinaryFileCountsFromOneAndReadsZerosPastTheEnd)
     EXPECT_EQ(f.get(5, 4), QByteArray("EF\0\0", 4));
     EXPECT_TRUE(f.eof());
     EXPECT_EQ(f.get(100, 3), QByteArray(3, '\0'));
-    EXPECT_EQ(errorOf([&] { f.get(0, 1); }), errBadRecordNumber);
+    EXPECT_EQ(hoxtest::errorOf([&] { f.get(0, 1); }), errBadRecordNumber);
 
     f.put(9, "XY");  // past the end: the gap reads as zeros
     EXPECT_EQ(f.lof(), 10);
@@ -64,7 +55,7 @@ TEST_F(VbFiles, BinaryFileCountsFromOneAndReadsZerosPastTheEnd)
     EXPECT_EQ(f.getInteger(5), 0x1234);
     f.close();
     EXPECT_EQ(readFile(p), QByteArray("\xFE\xFF\xFF\xFF\x34\x12\0\0XY", 10));
-    EXPECT_EQ(errorOf([&] { f.get(1, 1); }), errBadFileNameOrNumber);
+    EXPECT_EQ(hoxtest::errorOf([&] { f.get(1, 1); }), errBadFileNameOrNumber);
 }
 
 TEST_F(VbFiles, BinaryFileOpenErrors)
@@ -72,13 +63,13 @@ TEST_F(VbFiles, BinaryFileOpenErrors)
     BinaryFile created(path("new.bin"));  // read-write creates a missing file
     EXPECT_TRUE(QFileInfo::exists(path("new.bin")));
     BinaryFile f;
-    EXPECT_EQ(errorOf([&] { f.open(path("missing"), BinaryFile::Access::Read); }),
+    EXPECT_EQ(hoxtest::errorOf([&] { f.open(path("missing"), BinaryFile::Access::Read); }),
               errFileNotFound);
-    EXPECT_EQ(errorOf([&] { f.open(root() + "/no/such/x"); }), errPathNotFound);
-    EXPECT_EQ(errorOf([&] { f.open(root()); }), errPathFileAccess);
+    EXPECT_EQ(hoxtest::errorOf([&] { f.open(root() + "/no/such/x"); }), errPathNotFound);
+    EXPECT_EQ(hoxtest::errorOf([&] { f.open(root()); }), errPathFileAccess);
     const QString ro = writeFile("ro.bin", "x");
     makeReadOnly(ro);
-    EXPECT_EQ(errorOf([&] { f.open(ro); }), errPathFileAccess);
+    EXPECT_EQ(hoxtest::errorOf([&] { f.open(ro); }), errPathFileAccess);
     f.open(ro, BinaryFile::Access::Read);
     EXPECT_EQ(f.get(1, 1), QByteArray("x"));
 }
@@ -89,10 +80,10 @@ TEST_F(VbFiles, FaultSeamFailsTheNthWriteAndRead)
     faults::failNthWrite(3);
     f.put(1, "a");
     f.put(2, "b");
-    EXPECT_EQ(errorOf([&] { f.put(3, "c"); }), errDiskFull);
+    EXPECT_EQ(hoxtest::errorOf([&] { f.put(3, "c"); }), errDiskFull);
     f.put(3, "d");  // only the third one fails
     faults::failNthRead(1);
-    EXPECT_EQ(errorOf([&] { f.get(1, 1); }), errDeviceIO);
+    EXPECT_EQ(hoxtest::errorOf([&] { f.get(1, 1); }), errDeviceIO);
     EXPECT_EQ(f.get(1, 3), QByteArray("abd"));
 }
 
@@ -128,19 +119,19 @@ TEST_F(VbFiles, KillDeletesMatchingFilesAndReportsFailures)
     EXPECT_EQ(matchingFiles(path("k"), "*"), QStringList{"keep.txt"});
     EXPECT_TRUE(QFileInfo(path("k/sub.tmp")).isDir());
 
-    EXPECT_EQ(errorOf([&] { kill(path("k") + "/*.tmp"); }), errFileNotFound);
-    EXPECT_EQ(errorOf([&] { kill(path("k") + "/absent"); }), errFileNotFound);
-    EXPECT_EQ(errorOf([&] { kill(path("k/sub.tmp")); }), errFileNotFound);
-    EXPECT_EQ(errorOf([&] { kill(root() + "/nofolder/x"); }), errPathNotFound);
+    EXPECT_EQ(hoxtest::errorOf([&] { kill(path("k") + "/*.tmp"); }), errFileNotFound);
+    EXPECT_EQ(hoxtest::errorOf([&] { kill(path("k") + "/absent"); }), errFileNotFound);
+    EXPECT_EQ(hoxtest::errorOf([&] { kill(path("k/sub.tmp")); }), errFileNotFound);
+    EXPECT_EQ(hoxtest::errorOf([&] { kill(root() + "/nofolder/x"); }), errPathNotFound);
 
     const QString ro = writeFile("k/ro", "r");
     makeReadOnly(ro);
-    EXPECT_EQ(errorOf([&] { kill(ro); }), errPathFileAccess);
+    EXPECT_EQ(hoxtest::errorOf([&] { kill(ro); }), errPathFileAccess);
     EXPECT_TRUE(QFileInfo::exists(ro));
 
     const QString held = writeFile("k/held", "h");
     BinaryFile f(held);
-    EXPECT_EQ(errorOf([&] { kill(held); }), errFileAlreadyOpen);
+    EXPECT_EQ(hoxtest::errorOf([&] { kill(held); }), errFileAlreadyOpen);
     f.close();
     kill(held);
     EXPECT_FALSE(QFileInfo::exists(held));
@@ -155,16 +146,16 @@ TEST_F(VbFiles, FileCopyCopiesBytesAndRefusesUnsafeTargets)
     fileCopy(writeFile("short", "s"), path("dst"));  // overwrites and truncates
     EXPECT_EQ(readFile(path("dst")), QByteArray("s"));
 
-    EXPECT_EQ(errorOf([&] { fileCopy(path("none"), path("x")); }), errFileNotFound);
-    EXPECT_EQ(errorOf([&] { fileCopy(src, root() + "/no/x"); }), errPathNotFound);
-    EXPECT_EQ(errorOf([&] { fileCopy(src, root() + "//src"); }), errPathFileAccess);
+    EXPECT_EQ(hoxtest::errorOf([&] { fileCopy(path("none"), path("x")); }), errFileNotFound);
+    EXPECT_EQ(hoxtest::errorOf([&] { fileCopy(src, root() + "/no/x"); }), errPathNotFound);
+    EXPECT_EQ(hoxtest::errorOf([&] { fileCopy(src, root() + "//src"); }), errPathFileAccess);
     EXPECT_EQ(readFile(src), data);  // a copy onto itself must not truncate it
     const QString ro = writeFile("ro", "r");
     makeReadOnly(ro);
-    EXPECT_EQ(errorOf([&] { fileCopy(src, ro); }), errPathFileAccess);
+    EXPECT_EQ(hoxtest::errorOf([&] { fileCopy(src, ro); }), errPathFileAccess);
 
     faults::failNthWrite(2);
-    EXPECT_EQ(errorOf([&] { fileCopy(src, path("dst2")); }), errDiskFull);
+    EXPECT_EQ(hoxtest::errorOf([&] { fileCopy(src, path("dst2")); }), errDiskFull);
 }
 
 TEST_F(VbFiles, MkDirNameAndFileLen)
@@ -172,17 +163,17 @@ TEST_F(VbFiles, MkDirNameAndFileLen)
     QDir().mkpath(path("d"));
     mkDir(path("d") + "/e");
     EXPECT_TRUE(QFileInfo(path("d/e")).isDir());
-    EXPECT_EQ(errorOf([&] { mkDir(path("d/e")); }), errPathFileAccess);
-    EXPECT_EQ(errorOf([&] { mkDir(root() + "/x/y/z"); }), errPathNotFound);
+    EXPECT_EQ(hoxtest::errorOf([&] { mkDir(path("d/e")); }), errPathFileAccess);
+    EXPECT_EQ(hoxtest::errorOf([&] { mkDir(root() + "/x/y/z"); }), errPathNotFound);
     rmDir(path("d/e"));
     EXPECT_FALSE(QFileInfo::exists(path("d/e")));
 
     const QString a = writeFile("a", "12345");
     EXPECT_EQ(fileLen(a), 5);
-    EXPECT_EQ(errorOf([&] { fileLen(path("nothing")); }), errFileNotFound);
+    EXPECT_EQ(hoxtest::errorOf([&] { fileLen(path("nothing")); }), errFileNotFound);
     name(a, path("b"));
     EXPECT_EQ(fileLen(path("b")), 5);
-    EXPECT_EQ(errorOf([&] { name(path("nothing"), path("c")); }), errFileNotFound);
+    EXPECT_EQ(hoxtest::errorOf([&] { name(path("nothing"), path("c")); }), errFileNotFound);
     writeFile("c", "");
-    EXPECT_EQ(errorOf([&] { name(path("b"), path("c")); }), errFileExists);
+    EXPECT_EQ(hoxtest::errorOf([&] { name(path("b"), path("c")); }), errFileExists);
 }
