@@ -7,6 +7,7 @@
 
 #include "common/MainMod.h"
 #include "common/ProgramState.h"
+#include "platform/ui/Twips.h"
 
 #include <QCheckBox>
 #include <QFont>
@@ -14,18 +15,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QGuiApplication>
-#include <QScreen>
+
+using ui::twipsRect;
 
 namespace {
 
-// Twips to pixels at 96 logical DPI.
-constexpr int px(int twips) { return twips / 15; }
-
-QRect twipsRect(int x, int y, int w, int h)
-{
-    return QRect(px(x), px(y), px(w), px(h));
-}
+int px(int twips) { return ui::twipsToPixels(twips); }
 
 }  // namespace
 
@@ -87,8 +82,7 @@ void FrmTips::createControls()
     connect(NextTip, &QPushButton::clicked, this, [this] { ShowRandomTip(lblTip); });
     connect(CloseCmd, &QPushButton::clicked, this, &QDialog::accept);
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    ui::centreOnScreen(*this);
 }
 
 void FrmTips::formLoad()

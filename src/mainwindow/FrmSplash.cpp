@@ -8,9 +8,9 @@
 #include "dialogs/FrmTips.h"
 #include "dialogs/TipMod.h"
 
-#include <QGuiApplication>
+#include "platform/ui/Twips.h"
+
 #include <QLabel>
-#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -44,8 +44,7 @@ FrmSplash::FrmSplash(ProgramState &state, frmMain &main, bool anotherInstance,
     Timer->setInterval(timerInterval);
     connect(Timer, &QTimer::timeout, this, &FrmSplash::Timer_Timer);
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    ui::centreOnScreen(*this);
 }
 
 void FrmSplash::setProgress(const QString &text)
