@@ -13,12 +13,6 @@
 #include <QLabel>
 #include <QTimer>
 
-namespace {
-
-constexpr int px(int twips) { return twips / 15; }
-
-}  // namespace
-
 FrmSplash::FrmSplash(ProgramState &state, frmMain &main, bool anotherInstance,
                      int timerInterval)
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint),
@@ -29,14 +23,14 @@ FrmSplash::FrmSplash(ProgramState &state, frmMain &main, bool anotherInstance,
     auto background = new QLabel(this);
     background->setPixmap(picture);
     background->resize(picture.size());
-    resize(picture.isNull() ? QSize(px(7200), px(4800)) : picture.size());
+    resize(picture.isNull() ? QSize(ui::twipsToPixels(7200), ui::twipsToPixels(4800)) : picture.size());
 
     lblProgress = new QLabel("Please wait while Kordavel loads...", this);
     lblProgress->setAttribute(Qt::WA_TranslucentBackground);
     QFont bold = lblProgress->font();
     bold.setBold(true);
     lblProgress->setFont(bold);
-    lblProgress->move(px(2400), px(3000));
+    lblProgress->move(ui::twipsToPixels(2400), ui::twipsToPixels(3000));
     lblProgress->adjustSize();
 
     Timer = new QTimer(this);
