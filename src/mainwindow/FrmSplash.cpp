@@ -23,7 +23,8 @@ FrmSplash::FrmSplash(ProgramState &state, frmMain &main, bool anotherInstance,
     auto background = new QLabel(this);
     background->setPixmap(picture);
     background->resize(picture.size());
-    resize(picture.isNull() ? QSize(ui::twipsToPixels(7200), ui::twipsToPixels(4800)) : picture.size());
+    resize(picture.isNull() ? QSize(ui::twipsToPixels(7200), ui::twipsToPixels(4800))
+                            : picture.size());
 
     lblProgress = new QLabel("Please wait while Kordavel loads...", this);
     lblProgress->setAttribute(Qt::WA_TranslucentBackground);
