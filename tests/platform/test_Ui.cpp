@@ -54,7 +54,8 @@ TEST_F(Ui, ImageListCountsFromOne)
     EXPECT_EQ(list.add(filled(Qt::blue)), 2);
     EXPECT_EQ(list.picture(2).toImage().pixelColor(0, 0), QColor(Qt::blue));
     for (int bad : {0, 3, -1})
-        EXPECT_EQ(hoxtest::errorOf([&] { list.picture(bad); }), ImageList::errIndexOutOfBounds) << bad;
+        EXPECT_EQ(hoxtest::errorOf([&] { list.picture(bad); }), ImageList::errIndexOutOfBounds)
+            << bad;
     writeFile("not-a-picture.png", "text");
     EXPECT_EQ(hoxtest::errorOf([&] { list.addFiles({path("not-a-picture.png")}); }), 481);
     EXPECT_EQ(list.count(), 2);
