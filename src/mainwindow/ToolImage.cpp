@@ -13,6 +13,10 @@ ToolImage::ToolImage(int number, int picture, QWidget *parent)
 
 void ToolImage::setPicture(PictureList list, int index)
 {
+    // The pictures never change: the one shown already is neither loaded nor drawn again.
+    if (loaded_ && list == list_ && index == shownIndex_)
+        return;
+    loaded_ = true;
     list_ = list;
     shownIndex_ = index;
     pixmap_ = toolPicture(list, index);

@@ -43,6 +43,7 @@ private:
     PictureList list_ = PictureList::ImageList;
     int shownIndex_ = 0;
     QPixmap pixmap_;
+    bool loaded_ = false;  // setPicture has run
     bool enabled_ = true;
     bool pressed_ = false;
 };

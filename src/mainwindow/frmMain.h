@@ -7,7 +7,9 @@
 #include "platform/dialogs/CommonDialog.h"
 
 #include <QMainWindow>
+#include <QPixmap>
 #include <cstdint>
+#include <map>
 
 class ClickLabel;
 class FileListView;
@@ -195,4 +197,5 @@ private:
     bool centred_ = false;
     bool inLayout_ = false;
     int busyProgressValue_ = 0;
+    std::map<int, QPixmap> busyPictures_;  // SetBusyPicture's pictures, by index
 };

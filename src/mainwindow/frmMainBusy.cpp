@@ -17,5 +17,9 @@ void frmMain::RepaintBusy() { frmBusy.Repaint(); }
 
 void frmMain::SetBusyPicture(int imageListPicture)
 {
-    frmBusy.setPicture(toolPicture(PictureList::ImageList, imageListPicture));
+    // Each picture is loaded once per window; the engine sets one on every archive check.
+    QPixmap &picture = busyPictures_[imageListPicture];
+    if (picture.isNull())
+        picture = toolPicture(PictureList::ImageList, imageListPicture);
+    frmBusy.setPicture(picture);
 }
