@@ -5,8 +5,10 @@
 #include "ctlProgress.h"
 #include "platform/ui/Twips.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 namespace {
 
@@ -78,11 +80,50 @@ frmBusy::frmBusy(QWidget *parent) : QWidget(parent, Qt::Tool)
                              {"FillColor", 0u},
                              {"Caption", QString()},
                              {"CaptionFont", sansFont(8.25)}});
+    for (QWidget *part : {static_cast<QWidget *>(ViewPic1), static_cast<QWidget *>(lblFile),
+                          static_cast<QWidget *>(prgFile->picProgress)})
+        part->installEventFilter(this);
+}
+
+void frmBusy::partChanged(QWidget *part)
+{
+    if (std::find(changed_.begin(), changed_.end(), part) == changed_.end())
+        changed_.push_back(part);
+}
+
+bool frmBusy::eventFilter(QObject *watched, QEvent *event)
+{
+    // A part painted in any way shows its content: it need not be painted again.
+    if (event->type() == QEvent::Paint)
+        changed_.erase(std::remove(changed_.begin(), changed_.end(), watched), changed_.end());
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmBusy::repaintNow()
+{
+    if (!wholePainted_ || !isVisible()) {
+        repaint();
+        wholePainted_ = isVisible();
+        changed_.clear();
+        return;
+    }
+    // Each repaint removes its part from the list through the paint event.
+    while (!changed_.empty()) {
+        QWidget *part = changed_.back();
+        changed_.pop_back();
+        part->repaint();
+    }
 }
 
 void frmBusy::setPicture(const QPixmap &picture)
 {
+    // The same picture again leaves the label alone (no new pixmap, no repaint).
+    if (hasPicture_ && picture.cacheKey() == pictureKey_)
+        return;
+    hasPicture_ = true;
+    pictureKey_ = picture.cacheKey();
     ViewPic1->setPixmap(picture);
+    partChanged(ViewPic1);
 }
 
 BusyWindow::BusyWindow(StatusLights &lights, QWidget *mainWindow)
@@ -97,6 +138,14 @@ BusyWindow::~BusyWindow()
 
 frmBusy &BusyWindow::form()
 {
+    // Whoever reaches the controls directly may change any of them.
+    frmBusy &w = window();
+    w.wholeChanged();
+    return w;
+}
+
+frmBusy &BusyWindow::window()
+{
     if (!window_) {
         window_ = new frmBusy;
         lights_.BusyLights();
@@ -106,7 +155,8 @@ frmBusy &BusyWindow::form()
 
 void BusyWindow::Show()
 {
-    frmBusy &w = form();
+    frmBusy &w = window();
+    w.wholeChanged();
     QRect area;
     if (mainWindow_ && mainWindow_->isVisible())
         area = mainWindow_->frameGeometry();
@@ -134,25 +184,31 @@ void BusyWindow::Close()
 
 void BusyWindow::setStepText(const QString &text)
 {
-    form().lblFile->setText(text);
+    frmBusy &w = window();
+    if (w.lblFile->text() == text)
+        return;
+    w.lblFile->setText(text);
+    w.partChanged(w.lblFile);
 }
 
 void BusyWindow::setPicture(const QPixmap &picture)
 {
-    form().setPicture(picture);
+    window().setPicture(picture);
 }
 
 void BusyWindow::setProgressMax(int32_t max)
 {
-    form().prgFile->setMax(max);
+    window().prgFile->setMax(max);
 }
 
 void BusyWindow::setProgressValue(int32_t value)
 {
-    form().prgFile->setValue(value);
+    frmBusy &w = window();
+    w.prgFile->setValue(value);
+    w.partChanged(w.prgFile->picProgress);
 }
 
 void BusyWindow::Repaint()
 {
-    form().repaint();
+    window().repaintNow();
 }

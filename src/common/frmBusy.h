@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 class ctlProgress;
 class StatusLights;
@@ -22,6 +23,24 @@ public:
 
     // Sets ViewPic1's picture.
     void setPicture(const QPixmap &picture);
+
+    // Paints now: the whole window the first time it is shown (and after direct changes), else
+    // only the parts whose content changed since they were last painted; the rest of the
+    // window already shows what it holds.
+    void repaintNow();
+    // The step text, the picture or the bar changed (each setter tells).
+    void partChanged(QWidget *part);
+    // A change made straight to the controls: the next repaintNow paints everything.
+    void wholeChanged() { wholePainted_ = false; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool hasPicture_ = false;     // setPicture has run
+    qint64 pictureKey_ = 0;       // the cache key of the picture it set
+    bool wholePainted_ = false;   // repaintNow painted the shown window whole
+    std::vector<QWidget *> changed_;  // parts changed and not painted since
 };
 
 // The busy window as the program reaches it: touching it creates it when it does not exist,
@@ -48,6 +67,8 @@ public:
     void Repaint();
 
 private:
+    frmBusy &window();
+
     StatusLights &lights_;
     QPointer<QWidget> mainWindow_;
     QPointer<frmBusy> window_;
