@@ -266,9 +266,15 @@ void frmMain::positionStatusPanels(int panel1Width)
 {
     const int h = px(statusBarHeight) - 2;
     const int w = px(lightPanelWidth);
-    Panel1->setGeometry(1, 1, std::max(panel1Width, 0), h);
-    Panel2->setGeometry(Panel1->geometry().right() + 3, 1, w, h);
-    Panel3->setGeometry(Panel2->geometry().right() + 3, 1, w, h);
+    // Fixed sizes: a new text or light then repaints its own panel only, not the whole bar
+    // through a layout request (the panels lie outside the bar's layout).
+    auto place = [h](QLabel *panel, int x, int width) {
+        panel->setFixedSize(width, h);
+        panel->move(x, 1);
+    };
+    place(Panel1, 1, std::max(panel1Width, 0));
+    place(Panel2, Panel1->geometry().right() + 3, w);
+    place(Panel3, Panel2->geometry().right() + 3, w);
 }
 
 void frmMain::wireToolImages()
