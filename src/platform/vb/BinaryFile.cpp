@@ -4,6 +4,7 @@
 #include "Faults.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
@@ -144,7 +145,8 @@ QByteArray BinaryFile::get(qint64 position, qint64 count)
     if (count < 0)
         throw Error(errInvalidCall, path_, "Invalid procedure call or argument");
     faults::beforeRead(path_);
-    QByteArray out(count, '\0');
+    // Only the bytes past the end are zeroed; the rest is read over at once.
+    QByteArray out(count, Qt::Uninitialized);
     qint64 done = 0;
     while (done < count) {
         const ssize_t n = ::pread(fd_, out.data() + done, size_t(count - done),
@@ -157,6 +159,8 @@ QByteArray BinaryFile::get(qint64 position, qint64 count)
             break;  // past the end: the rest stays zero
         done += n;
     }
+    if (done < count)
+        std::memset(out.data() + done, 0, size_t(count - done));
     eof_ = done < count;
     pos_ = position + count;
     return out;
