@@ -33,14 +33,17 @@ void writeWhole(const QString &path, const QByteArray &head, const QByteArray &b
     file.close();
 }
 
-// The zero-filled output buffer of capacity + 1 bytes; false for a capacity of -1 (see
-// Capacity) or when the memory cannot be had.
+// zlib 1.2.9 and later report the length written also when the stream or its set-up fails.
+static_assert(ZLIB_VERNUM >= 0x1290, "zlib 1.2.9 or later");
+
+// The output buffer of capacity + 1 bytes; false for a capacity of -1 (see Capacity) or when
+// the memory cannot be had. It is not zeroed: it is cut to the length zlib reports written.
 bool outputBuffer(int64_t capacity, QByteArray &out)
 {
     if (capacity < 0)
         return false;
     try {
-        out = QByteArray(qsizetype(capacity + 1), '\0');
+        out = QByteArray(qsizetype(capacity + 1), Qt::Uninitialized);
     } catch (const std::bad_alloc &) {
         return false;
     }

@@ -80,6 +80,24 @@ TEST(modCompression, BadLengthsAndStreamsGiveAStatusNotACrash)
             EXPECT_EQ(bytes, c.bytes);
         }
     }
+    // A failed stream leaves what zlib wrote into a zero-filled buffer of the capacity.
+    for (auto &c : cases) {
+        if (c.status == Z_MEM_ERROR)
+            continue;
+        SCOPED_TRACE(c.what);
+        QByteArray zeroed(Capacity(c.length) + 1, '\0');
+        uLongf zeroedLength = uLongf(Capacity(c.length));
+        uncompress(reinterpret_cast<Bytef *>(zeroed.data()), &zeroedLength,
+                   reinterpret_cast<const Bytef *>(c.bytes.constData()), c.bytes.size());
+        zeroed.truncate(zeroedLength);
+        QByteArray bytes = c.bytes;
+        DecompressBytes(bytes, c.length);
+        EXPECT_EQ(bytes, zeroed);
+    }
+    // A level zlib refuses: nothing written, nothing kept.
+    QByteArray refused = compressible(1000);
+    EXPECT_EQ(CompressBytes(refused, 10), Z_STREAM_ERROR);
+    EXPECT_TRUE(refused.isEmpty());
     // A huge but representable length still decompresses without a huge buffer.
     QByteArray bytes = stream;
     EXPECT_EQ(DecompressBytes(bytes, 2000000000), Z_OK);
