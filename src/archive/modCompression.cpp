@@ -6,6 +6,7 @@
 #include "common/MainMod.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
+#include "platform/vb/LargeBuffer.h"
 
 #include <QFile>
 #include <cmath>
@@ -43,7 +44,7 @@ bool outputBuffer(int64_t capacity, QByteArray &out)
     if (capacity < 0)
         return false;
     try {
-        out = QByteArray(qsizetype(capacity + 1), Qt::Uninitialized);
+        out = vb::largeBuffer(qsizetype(capacity + 1));
     } catch (const std::bad_alloc &) {
         return false;
     }

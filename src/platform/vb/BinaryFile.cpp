@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "Faults.h"
+#include "LargeBuffer.h"
 
 #include <cerrno>
 #include <cstring>
@@ -146,7 +147,7 @@ QByteArray BinaryFile::get(qint64 position, qint64 count)
         throw Error(errInvalidCall, path_, "Invalid procedure call or argument");
     faults::beforeRead(path_);
     // Only the bytes past the end are zeroed; the rest is read over at once.
-    QByteArray out(count, Qt::Uninitialized);
+    QByteArray out = largeBuffer(count);
     qint64 done = 0;
     while (done < count) {
         const ssize_t n = ::pread(fd_, out.data() + done, size_t(count - done),
