@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPalette>
 #include <QResizeEvent>
 
@@ -57,7 +58,9 @@ ProgressSurface::ProgressSurface(QWidget *parent) : QFrame(parent) {}
 
 void ProgressSurface::paintEvent(QPaintEvent *event)
 {
-    QFrame::paintEvent(event);
+    // A paint inside the drawing alone (a new value) would clip the whole frame away.
+    if (!contentsRect().contains(event->rect()))
+        QFrame::paintEvent(event);
     QPainter p(this);
     p.drawImage(contentsRect().topLeft(), image_);
 }
@@ -254,7 +257,8 @@ void ctlProgress::draw(int32_t v)
                 line[x] = 0xFF000000u | (~(fill ^ line[x]) & 0xFFFFFFu);
         }
     }
-    picProgress->update();
+    // Only the drawing changed; the frame stays as painted.
+    picProgress->update(picProgress->contentsRect());
 }
 
 void ctlProgress::ReadProperties(const QVariantMap &bag)

@@ -6,6 +6,7 @@
 #include "platform/ui/Twips.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
@@ -91,11 +92,21 @@ void frmBusy::partChanged(QWidget *part)
         changed_.push_back(part);
 }
 
+QRect frmBusy::contentOf(QWidget *part) const
+{
+    // The bar's frame never changes with its value: its content is the drawing inside.
+    return part == prgFile->picProgress ? prgFile->picProgress->contentsRect() : part->rect();
+}
+
 bool frmBusy::eventFilter(QObject *watched, QEvent *event)
 {
-    // A part painted in any way shows its content: it need not be painted again.
-    if (event->type() == QEvent::Paint)
-        changed_.erase(std::remove(changed_.begin(), changed_.end(), watched), changed_.end());
+    // A part whose content was painted whole shows it: it need not be painted again.
+    if (event->type() == QEvent::Paint) {
+        auto *part = static_cast<QWidget *>(watched);
+        const QRegion painted = static_cast<QPaintEvent *>(event)->region();
+        if ((QRegion(contentOf(part)) - painted).isEmpty())
+            changed_.erase(std::remove(changed_.begin(), changed_.end(), part), changed_.end());
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -111,7 +122,7 @@ void frmBusy::repaintNow()
     while (!changed_.empty()) {
         QWidget *part = changed_.back();
         changed_.pop_back();
-        part->repaint();
+        part->repaint(contentOf(part));
     }
 }
 

@@ -37,6 +37,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QRect contentOf(QWidget *part) const;  // what changes when the part's content does
+
     bool hasPicture_ = false;     // setPicture has run
     qint64 pictureKey_ = 0;       // the cache key of the picture it set
     bool wholePainted_ = false;   // repaintNow painted the shown window whole
