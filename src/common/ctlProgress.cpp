@@ -56,11 +56,55 @@ QColor colorFromOle(OleColor color)
 
 ProgressSurface::ProgressSurface(QWidget *parent) : QFrame(parent) {}
 
+QImage &ProgressSurface::image()
+{
+    drawPending();
+    return image_;
+}
+
+const QImage &ProgressSurface::image() const
+{
+    drawPending();
+    return image_;
+}
+
+void ProgressSurface::draw(const ProgressDrawing &drawing)
+{
+    pending_ = drawing;
+}
+
+void ProgressSurface::drawPending() const
+{
+    if (!pending_)
+        return;
+    const ProgressDrawing d = std::move(*pending_);
+    pending_.reset();
+    QImage &img = image_;
+    img.fill(d.back);
+    if (!d.text.isEmpty()) {
+        QPainter p(&img);
+        p.setFont(d.font);
+        p.setPen(d.fore);
+        p.drawText(img.rect(), Qt::AlignCenter, d.text);
+    }
+    if (d.range != 0) {
+        const long long right = d.offset * img.width() / d.range;
+        const int fillRight = int(std::clamp<long long>(right, 0, img.width()));
+        // Not-xor: each pixel becomes NOT (fill XOR pixel).
+        for (int y = 0; y < img.height(); ++y) {
+            QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+            for (int x = 0; x < fillRight; ++x)
+                line[x] = 0xFF000000u | (~(d.fill ^ line[x]) & 0xFFFFFFu);
+        }
+    }
+}
+
 void ProgressSurface::paintEvent(QPaintEvent *event)
 {
     // A paint inside the drawing alone (a new value) would clip the whole frame away.
     if (!contentsRect().contains(event->rect()))
         QFrame::paintEvent(event);
+    drawPending();
     QPainter p(this);
     p.drawImage(contentsRect().topLeft(), image_);
 }
@@ -76,6 +120,7 @@ void ProgressSurface::fitImage()
     const QSize size = contentsRect().size().expandedTo(QSize(1, 1));
     if (image_.size() == size)
         return;
+    drawPending();  // drawn at the size it was asked for
     // What was drawn stays; new room shows the background until the next drawing.
     QImage resized(size, QImage::Format_RGB32);
     resized.fill(palette().color(QPalette::Button));
@@ -236,27 +281,15 @@ void ctlProgress::draw(int32_t v)
     // A hidden control gets its resize events late; the surface covers it all the same.
     picProgress->setGeometry(rect());
     picProgress->fitImage();
-    QImage &img = picProgress->image();
-    img.fill(colorFromOle(backColor_));
-    const QString text = textFor(v);
-    if (!text.isEmpty()) {
-        QPainter p(&img);
-        p.setFont(captionFont_);
-        p.setPen(colorFromOle(foreColor_));
-        p.drawText(img.rect(), Qt::AlignCenter, text);
-    }
-    const long long range = static_cast<long long>(max_) - min_;
-    if (range != 0) {
-        const long long right = (static_cast<long long>(v) - min_) * img.width() / range;
-        const int fillRight = int(std::clamp<long long>(right, 0, img.width()));
-        // Not-xor: each pixel becomes NOT (fill XOR pixel).
-        const QRgb fill = colorFromOle(fillColor_).rgb() & 0xFFFFFF;
-        for (int y = 0; y < img.height(); ++y) {
-            QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-            for (int x = 0; x < fillRight; ++x)
-                line[x] = 0xFF000000u | (~(fill ^ line[x]) & 0xFFFFFFu);
-        }
-    }
+    ProgressDrawing d;
+    d.back = colorFromOle(backColor_);
+    d.fore = colorFromOle(foreColor_);
+    d.fill = colorFromOle(fillColor_).rgb() & 0xFFFFFF;
+    d.font = captionFont_;
+    d.text = textFor(v);
+    d.offset = static_cast<long long>(v) - min_;
+    d.range = static_cast<long long>(max_) - min_;
+    picProgress->draw(d);
     // Only the drawing changed; the frame stays as painted.
     picProgress->update(picProgress->contentsRect());
 }

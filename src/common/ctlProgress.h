@@ -6,27 +6,46 @@
 #include <QString>
 #include <QVariantMap>
 #include <cstdint>
+#include <optional>
 
 // A colour as the program stores it: 0x00BBGGRR, or a system colour with the top bit set.
 using OleColor = uint32_t;
 QColor colorFromOle(OleColor color);
 
+// One drawing of the bar, with everything it depends on taken when it was asked for.
+struct ProgressDrawing {
+    QColor back;
+    QColor fore;
+    QRgb fill = 0;
+    QFont font;
+    QString text;
+    long long offset = 0;  // value - Min
+    long long range = 0;   // Max - Min
+};
+
 // The drawing surface of ctlProgress: keeps what was drawn on it until it is drawn anew.
+// A drawing asked for is made when the image is next looked at or painted, so a value that
+// is replaced before anyone sees it costs nothing; the image is the same as if drawn at once.
 class ProgressSurface : public QFrame {
     Q_OBJECT
 public:
     explicit ProgressSurface(QWidget *parent = nullptr);
-    QImage &image() { return image_; }
-    const QImage &image() const { return image_; }
+    QImage &image();
+    const QImage &image() const;
     // Gives the image the inner size, keeping what was drawn.
     void fitImage();
+    // Draws on the whole image (later, see above).
+    void draw(const ProgressDrawing &drawing);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QImage image_;
+    void drawPending() const;
+
+    mutable QImage image_;
+    mutable std::optional<ProgressDrawing> pending_;
 };
 
 // The progress-bar control: a bar and a centred percentage or caption, drawn by the control
