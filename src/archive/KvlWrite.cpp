@@ -266,8 +266,9 @@ bool Adder::write(const QString &fileToStore, qint64 originalSize)
     const qint64 stored = source.lof();
     const kvl::EntryRecord record =
         makeRecord(fileAdd_, nameAdd_, layout.position, stored, originalSize);
-    const QByteArray directory = layout.oldDirectory + kvl::EncodeEntryRecord(record);
-    const qint64 finalLength = layout.position - 1 + stored + directory.size();
+    const QByteArray entry = kvl::EncodeEntryRecord(record);
+    const qint64 finalLength = layout.position - 1 + stored + layout.oldDirectory.size()
+                               + entry.size();
     if (stored < 1 || stored >= kvl::PositionLimit || finalLength >= kvl::PositionLimit)
         return false;
 
@@ -289,13 +290,19 @@ bool Adder::write(const QString &fileToStore, qint64 originalSize)
     if (batch_) {
         // A failure before this point leaves the layout as it was: the next add writes over
         // whatever this one wrote, and the batch cuts the file to its final length.
-        batch_->layout = {finalLength, kvl::EncodeHeader(layout.header.left(kvl::MagicSize),
-                                                         directoryPosition),
-                          directoryPosition, directory};
+        QByteArray header =
+            kvl::EncodeHeader(layout.header.left(kvl::MagicSize), directoryPosition);
+        // The batch's directory grows in place (the copy read above lets go of its share),
+        // not copied whole on every add; a failing append leaves it as it was.
+        layout.oldDirectory = QByteArray();
+        batch_->layout.oldDirectory.append(entry);
+        batch_->layout.length = finalLength;
+        batch_->layout.header = std::move(header);
+        batch_->layout.position = directoryPosition;
         if (state_.CurrentArchivePath == fileKvl_)
             rowArchiveLength = finalLength;
     } else {
-        archive_.put(layout.position + stored, directory);
+        archive_.put(layout.position + stored, layout.oldDirectory + entry);
         archive_.putLong(kvl::DirectoryPositionOffset + 1, directoryPosition);
         archive_.close();
         kvljournal::commit(fileKvl_);
