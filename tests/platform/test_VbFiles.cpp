@@ -67,6 +67,14 @@ TEST_F(VbFiles, BinaryFileOpenErrors)
               errFileNotFound);
     EXPECT_EQ(hoxtest::errorOf([&] { f.open(root() + "/no/such/x"); }), errPathNotFound);
     EXPECT_EQ(hoxtest::errorOf([&] { f.open(root()); }), errPathFileAccess);
+    // Reading gives the same errors.
+    EXPECT_EQ(hoxtest::errorOf([&] { f.open(root() + "/no/such/x", BinaryFile::Access::Read); }),
+              errPathNotFound);
+    EXPECT_EQ(hoxtest::errorOf([&] { f.open(path("new.bin/x"), BinaryFile::Access::Read); }),
+              errPathNotFound);
+    EXPECT_EQ(hoxtest::errorOf([&] { f.open(root(), BinaryFile::Access::Read); }),
+              errPathFileAccess);
+    EXPECT_FALSE(f.isOpen());
     const QString ro = writeFile("ro.bin", "x");
     makeReadOnly(ro);
     EXPECT_EQ(hoxtest::errorOf([&] { f.open(ro); }), errPathFileAccess);

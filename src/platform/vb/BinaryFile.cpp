@@ -75,6 +75,10 @@ void BinaryFile::open(const QString &path, Access access)
     const QByteArray native = path.toLocal8Bit();
     if (path.isEmpty())
         throw Error(errBadFileNameOrNumber, path, "Bad file name or number");
+    if (access == Access::Read) {
+        openForReading(path, native);
+        return;
+    }
     if (!parentExists(path))
         throw Error(errPathNotFound, path, "Path not found");
     struct stat st {};
@@ -92,6 +96,31 @@ void BinaryFile::open(const QString &path, Access access)
         throw openError(errno, path);
     struct stat opened {};
     ::fstat(fd, &opened);
+    adopt(fd, path, opened);
+}
+
+void BinaryFile::openForReading(const QString &path, const QByteArray &native)
+{
+    // Opened first and checked after, with the errors of checking first: opening for reading
+    // changes nothing, and the file's own status comes with the open file.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (!parentExists(path))
+            throw Error(errPathNotFound, path, "Path not found");
+        throw openError(err, path);
+    }
+    struct stat opened {};
+    ::fstat(fd, &opened);
+    if (S_ISDIR(opened.st_mode)) {
+        ::close(fd);
+        throw Error(errPathFileAccess, path, "Path/File access error");
+    }
+    adopt(fd, path, opened);
+}
+
+void BinaryFile::adopt(int fd, const QString &path, const struct stat &opened)
+{
     fd_ = fd;
     path_ = path;
     pos_ = 1;

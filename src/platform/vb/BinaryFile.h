@@ -12,6 +12,8 @@
 // Errors (vb::Error): 53 missing file (read access), 76 missing folder, 75 no access (a file
 // without write permission opened for writing, a folder), 52 use of a closed file, 63 a
 // position below 1, 61 / 57 a failed write / read (see Faults.h).
+struct stat;
+
 namespace vb {
 
 class BinaryFile {
@@ -59,6 +61,8 @@ public:
     quint64 inode() const { return ino_; }
 
 private:
+    void openForReading(const QString &path, const QByteArray &native);
+    void adopt(int fd, const QString &path, const struct stat &opened);
     void requireOpen(const char *op) const;
     void checkPosition(qint64 position) const;
 
