@@ -1,5 +1,7 @@
 #include "Registry.h"
 
+#include "platform/vb/Trim.h"
+
 #include <QByteArray>
 
 namespace {
@@ -20,18 +22,6 @@ constexpr RootName kRoots[] = {
     {"HKEY_CURRENT_CONFIG", win::HKEY_CURRENT_CONFIG},
     {"HKEY_DYN_DATA", win::HKEY_DYN_DATA},
 };
-
-// VB's Trim: blanks only.
-QByteArray trimBlanks(const QByteArray &bytes)
-{
-    qsizetype start = 0;
-    qsizetype end = bytes.size();
-    while (start < end && bytes[start] == ' ')
-        ++start;
-    while (end > start && bytes[end - 1] == ' ')
-        --end;
-    return bytes.mid(start, end - start);
-}
 
 }  // namespace
 
@@ -75,7 +65,7 @@ QString GetRegString(const QString &keyPath, const QString &valueName,
     win::RegCloseKey(key);
     if (rc != win::ERROR_SUCCESS)
         return "Error";
-    QByteArray text = trimBlanks(buffer);
+    QByteArray text = vb::trim(buffer);
     text.chop(1);  // the value's terminating zero
     return QString::fromUtf8(text);
 }

@@ -1,5 +1,7 @@
 #include "ctlProgress.h"
 
+#include "platform/vb/Trim.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QPaintEvent>
@@ -31,18 +33,6 @@ long long roundHalfUp(long long num, long long den)
     const long long twice = 2 * num + den;
     const long long d = 2 * den;
     return twice >= 0 ? twice / d : -((-twice + d - 1) / d);
-}
-
-// VB's Trim: leading and trailing blanks go, tabs and line breaks stay.
-QString trimBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start] == ' ')
-        ++start;
-    while (end > start && text[end - 1] == ' ')
-        --end;
-    return text.mid(start, end - start);
 }
 
 }  // namespace
@@ -167,7 +157,7 @@ void ctlProgress::setAppearance(int16_t value)
 
 void ctlProgress::setCaption(const QString &value)
 {
-    caption_ = trimBlanks(value);
+    caption_ = vb::trim(value);
     emit PropertyChanged("Caption");
 }
 
@@ -303,7 +293,7 @@ void ctlProgress::ReadProperties(const QVariantMap &bag)
     borderStyle_ = int16_t(bag.value("BorderStyle", 1).toInt());
     captionStyle_ = int16_t(bag.value("CaptionStyle", 3).toInt());
     picProgress->setEnabled(bag.value("Enabled", true).toBool());
-    caption_ = trimBlanks(bag.value("Caption", QString()).toString());
+    caption_ = vb::trim(bag.value("Caption", QString()).toString());
     max_ = bag.value("Max", 100).toInt();
     min_ = bag.value("Min", 0).toInt();
     if (bag.contains("CaptionFont")) {
