@@ -92,7 +92,8 @@ void decryptInPlace(ProgramState &state, ArchiveWindow &window, const QString &d
         vb::BinaryFile from(copy, vb::BinaryFile::Access::Read);
         bytes = from.get(1, from.lof());
     }
-    modEncrypt::CryptBytes(bytes, state.ArchiveKey, destination, state.CryptDirection, window);
+    modEncrypt::CryptBytes(bytes, archivekey::CurrentArchiveKey(state), destination,
+                           state.CryptDirection, window);
     {
         vb::BinaryFile to(destination, vb::BinaryFile::Access::ReadWrite);
         to.put(1, bytes);

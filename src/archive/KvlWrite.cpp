@@ -208,8 +208,8 @@ bool Adder::prepareFileToStore(QString &fileToStore)
     }
     if (state_.IsEncrypted == vbTrue) {
         QByteArray bytes = readWhole(fileAdd_);
-        modEncrypt::CryptBytes(bytes, state_.ArchiveKey, fileAdd_, state_.CryptDirection,
-                               window_);
+        modEncrypt::CryptBytes(bytes, archivekey::CurrentArchiveKey(state_), fileAdd_,
+                               state_.CryptDirection, window_);
         temp_.create(state_.TempFolder, nameAdd_, fileAdd_);
         writeWhole(temp_.path(), bytes);
         fileToStore = temp_.path();

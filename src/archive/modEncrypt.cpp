@@ -1,6 +1,7 @@
 #include "archive/modEncrypt.h"
 
 #include "archive/ArchiveWindow.h"
+#include "common/ProgramState.h"
 #include "platform/fs/AtomicFile.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Events.h"
@@ -11,6 +12,8 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace modEncrypt {
 
@@ -150,6 +153,38 @@ bool SaveArchiveKey(const QString &key)
     if (!QDir().mkpath(folder))
         return false;
     return fs::replaceFileAtomically(path, modEncrypt::KeyBytes(key), 0600);
+}
+
+namespace {
+
+// What tells one state of the key file from another: absent, or its identity, size and times.
+QByteArray keyFileStamp(const QString &path)
+{
+    struct statx sx {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0,
+                STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME, &sx)
+        != 0)
+        return QByteArrayLiteral("absent");
+    return QByteArray::number(quint64(sx.stx_dev_major)) + ':'
+           + QByteArray::number(quint64(sx.stx_dev_minor)) + ':'
+           + QByteArray::number(quint64(sx.stx_ino)) + ':' + QByteArray::number(sx.stx_size)
+           + ':' + QByteArray::number(qint64(sx.stx_mtime.tv_sec)) + '.'
+           + QByteArray::number(sx.stx_mtime.tv_nsec) + ':'
+           + QByteArray::number(qint64(sx.stx_ctime.tv_sec)) + '.'
+           + QByteArray::number(sx.stx_ctime.tv_nsec);
+}
+
+}  // namespace
+
+const QString &CurrentArchiveKey(ProgramState &state)
+{
+    const QString path = ArchiveKeyPath();
+    const QByteArray stamp = keyFileStamp(path);
+    if (stamp != state.ArchiveKeyStamp) {
+        state.ArchiveKey = LoadArchiveKey();
+        state.ArchiveKeyStamp = stamp;
+    }
+    return state.ArchiveKey;
 }
 
 }  // namespace archivekey

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class BusyProgress;
+struct ProgramState;
 
 // modEncrypt: the RC4 stream cipher of encrypted archives. Encrypting and decrypting are the
 // same operation, an XOR with the keystream of the key, started afresh for every call.
@@ -53,5 +54,10 @@ QString ArchiveKeyPath();
 QString LoadArchiveKey();
 // Writes the key file (mode 0600, replaced atomically). False when it cannot be written.
 bool SaveArchiveKey(const QString &key);
+
+// The key in force: state.ArchiveKey, loaded from the key file the first time and again
+// whenever the file changed (or appeared or went) since it was last read. Every encryption and
+// decryption takes its key from here.
+const QString &CurrentArchiveKey(ProgramState &state);
 
 }  // namespace archivekey

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -48,4 +49,5 @@ struct ProgramState {
 
     // The key of encrypted archives; loaded from its own setting file, never logged or shown.
     QString ArchiveKey;
+    QByteArray ArchiveKeyStamp;  // the key file as it was when ArchiveKey was read from it
 };

@@ -79,7 +79,6 @@ protected:
     {
         TestEnv::SetUp();
         state.TempFolder = fs::privateTempFolder();
-        state.ArchiveKey = "QUIVERLY";
         vb::faults::reset();
         SetKvlAddClock(&fixedNow);
     }

@@ -37,7 +37,6 @@ int main(int argc, char **argv)
         return 2;
     ProgramState state;
     state.TempFolder = args[4];
-    state.ArchiveKey = "QUIVERLY";
     KillingWindow window;
     window.killAt = args.size() > 5 ? args[5].toInt() : 0;
     if (args.size() > 6 && args[6] == "batch") {

@@ -142,11 +142,11 @@ TEST_F(KvlExtractTest, AFailedExtractionLeavesNothingBehind)
 
     // A cipher failure: an empty archive key.
     const QString encrypted = archiveWith(ArchiveKind::Encrypted, "e.txt", "secret", "e.Kvl");
-    state.ArchiveKey = "";
+    writeFile("home/.config/hoxley/archive-key", "");
     EXPECT_FALSE(extract(encrypted, "e.txt", path("out/e.txt")));
     EXPECT_FALSE(QFileInfo::exists(path("out/e.txt")));
     EXPECT_TRUE(tempFiles().isEmpty());
-    state.ArchiveKey = "QUIVERLY";
+    QFile::remove(path("home/.config/hoxley/archive-key"));
 
     // A read that fails half-way through the copy.
     const QString plain = archiveWith(ArchiveKind::Plain, "p.bin", noiseBytes(2500000), "p.Kvl");

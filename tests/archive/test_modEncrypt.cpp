@@ -1,8 +1,10 @@
 #include "archive/modEncrypt.h"
 #include "FakeArchiveWindow.h"
 #include "TestEnv.h"
+#include "common/ProgramState.h"
 #include "platform/vb/Error.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
@@ -148,4 +150,25 @@ TEST_F(ArchiveKeySetting, DefaultEmptyAndSavedKeys)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The key in force follows the key file: the default while it is absent, its contents once it
+// is there, the default again once it goes. A file that cannot be read gives the empty key.
+TEST_F(ArchiveKeySetting, CurrentKeyFollowsTheFile)
+{
+    ProgramState state;
+    const QString file = archivekey::ArchiveKeyPath();
+    QFile::remove(file);
+    EXPECT_EQ(archivekey::CurrentArchiveKey(state), "QUIVERLY");
+
+    writeFile("home/.config/hoxley/archive-key", "First");
+    EXPECT_EQ(archivekey::CurrentArchiveKey(state), "First");
+    writeFile("home/.config/hoxley/archive-key", "Second key\n");
+    EXPECT_EQ(archivekey::CurrentArchiveKey(state), "Second key");
+
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));  // a folder where the file should be cannot be read
+    EXPECT_EQ(archivekey::CurrentArchiveKey(state), "");
+    QDir().rmdir(file);
+    EXPECT_EQ(archivekey::CurrentArchiveKey(state), "QUIVERLY");
 }

@@ -62,7 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QFile::remove(setup.destination);
     ProgramState state;
     state.TempFolder = setup.tempFolder;
-    state.ArchiveKey = "QUIVERLY";
     FakeArchiveWindow window(&state);
     const bool extracted =
         KvlExtract(state, window, setup.archive, firstName(bytes), setup.destination);

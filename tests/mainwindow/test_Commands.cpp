@@ -45,7 +45,6 @@ protected:
         TestEnv::SetUp();
         hoxtest::resetAnswers();
         state.TempFolder = fs::privateTempFolder();
-        state.ArchiveKey = "QUIVERLY";
         previousHook = vb::setEndProcessHook([this](int code) { endCodes.push_back(code); });
         w = std::make_unique<frmMain>(state);
         w->ListFiles->setSorted(false);
