@@ -5,10 +5,14 @@
 #include "ctlProgress.h"
 #include "platform/ui/Twips.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QPaintEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -36,6 +40,25 @@ void fitTextToWidth(QLabel &label)
     label.setFont(f);
 }
 
+constexpr int exposeWaitMs = 2000;
+
+// Ends the loop once the watched window is exposed.
+class ExposeWatch : public QObject {
+public:
+    explicit ExposeWatch(QEventLoop &loop) : loop_(loop) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
+            QTimer::singleShot(0, &loop_, &QEventLoop::quit);
+        return false;
+    }
+
+private:
+    QEventLoop &loop_;
+};
+
 QLabel *picture(QWidget *parent, const char *name, int x, int y, const QPixmap &pixmap)
 {
     auto *label = new QLabel(parent);
@@ -43,6 +66,24 @@ QLabel *picture(QWidget *parent, const char *name, int x, int y, const QPixmap &
     label->setGeometry(px(x), px(y), px(480), px(480));
     label->setPixmap(pixmap);
     return label;
+}
+
+// Qt paints only a window that the display server has exposed, and the work that follows a
+// Show runs without the event loop: wait (a bounded time) until the window is mapped and
+// exposed, handling no user input meanwhile. Whatever else waits to be painted (the main window
+// under a dialog that just closed) is painted on the way.
+void waitUntilExposed(QWidget &w)
+{
+    QWindow *handle = w.windowHandle();
+    if (!handle || handle->isExposed())
+        return;
+    QEventLoop loop;
+    ExposeWatch watch(loop);
+    handle->installEventFilter(&watch);
+    QTimer::singleShot(exposeWaitMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    handle->removeEventFilter(&watch);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace
@@ -177,6 +218,8 @@ void BusyWindow::Show()
     r.moveCenter(area.center());
     w.move(r.topLeft());
     w.show();
+    waitUntilExposed(w);
+    w.repaintNow();
 }
 
 void BusyWindow::Close()
@@ -200,11 +243,14 @@ void BusyWindow::setStepText(const QString &text)
         return;
     w.lblFile->setText(text);
     w.partChanged(w.lblFile);
+    paintIfShown(w);
 }
 
 void BusyWindow::setPicture(const QPixmap &picture)
 {
-    window().setPicture(picture);
+    frmBusy &w = window();
+    w.setPicture(picture);
+    paintIfShown(w);
 }
 
 void BusyWindow::setProgressMax(int32_t max)
@@ -217,6 +263,14 @@ void BusyWindow::setProgressValue(int32_t value)
     frmBusy &w = window();
     w.prgFile->setValue(value);
     w.partChanged(w.prgFile->picProgress);
+    paintIfShown(w);
+}
+
+void BusyWindow::paintIfShown(frmBusy &w)
+{
+    // The work runs without the event loop: a shown window shows each change at once.
+    if (w.isVisible())
+        w.repaintNow();
 }
 
 void BusyWindow::Repaint()

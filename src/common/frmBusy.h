@@ -70,6 +70,7 @@ public:
 
 private:
     frmBusy &window();
+    static void paintIfShown(frmBusy &w);
 
     StatusLights &lights_;
     QPointer<QWidget> mainWindow_;

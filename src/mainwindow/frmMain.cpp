@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStatusBar>
 #include <cmath>
 
@@ -33,6 +34,26 @@ constexpr int statusBarHeight = 300;
 constexpr int lightPanelWidth = 420;
 
 constexpr int lightGrey = 1, lightGreen = 2, lightRed = 4;
+
+// A status light is a picture, not a control: it shows its colours also while the main window
+// is disabled for a long operation (a plain label would draw its picture greyed).
+class LightPanel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QFrame::paintEvent(event);
+        const QPixmap picture = pixmap();
+        if (picture.isNull())
+            return;
+        const QSize size = picture.deviceIndependentSize().toSize();
+        QRect place(QPoint(), size);
+        place.moveCenter(contentsRect().center());
+        QPainter(this).drawPixmap(place, picture);
+    }
+};
 
 struct ToolSpec {
     const char *name;
@@ -246,8 +267,9 @@ void frmMain::makeStatusBar()
     StatusBar->setFixedHeight(px(statusBarHeight));
     setStatusBar(StatusBar);
     // The panels are placed by hand: their widths follow the layout rule, not the bar's layout.
-    auto panel = [this](const char *name) {
-        auto l = new QLabel(StatusBar);
+    auto panel = [this](const char *name, QLabel *l = nullptr) {
+        if (!l)
+            l = new QLabel(StatusBar);
         l->setObjectName(name);
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         l->setTextFormat(Qt::PlainText);
@@ -255,8 +277,8 @@ void frmMain::makeStatusBar()
     };
     Panel1 = panel("Panel1");
     Panel1->setIndent(2);
-    Panel2 = panel("Panel2");
-    Panel3 = panel("Panel3");
+    Panel2 = panel("Panel2", new LightPanel(StatusBar));
+    Panel3 = panel("Panel3", new LightPanel(StatusBar));
     for (QLabel *l : {Panel2, Panel3})
         l->setAlignment(Qt::AlignCenter);
     positionStatusPanels(px(designWidth - 2 * lightPanelWidth - 450));
@@ -436,14 +458,17 @@ int frmMain::ListRowCount() const { return ListFiles->count(); }
 
 void frmMain::setLights(int panel2, int panel3)
 {
-    if (lights_[0] != panel2) {
-        lights_[0] = panel2;
-        Panel2->setPixmap(lightPicture(panel2));
-    }
-    if (lights_[1] != panel3) {
-        lights_[1] = panel3;
-        Panel3->setPixmap(lightPicture(panel3));
-    }
+    // The lights change around work that runs without the event loop: each is painted now.
+    auto show = [](QLabel *panel, int &shown, int picture) {
+        if (shown == picture)
+            return;
+        shown = picture;
+        panel->setPixmap(lightPicture(picture));
+        if (panel->isVisible())
+            panel->repaint();
+    };
+    show(Panel2, lights_[0], panel2);
+    show(Panel3, lights_[1], panel3);
 }
 
 void frmMain::BusyLights() { setLights(lightGrey, lightRed); }

@@ -1,4 +1,5 @@
 #include "ModalAnswer.h"
+#include "PaintCounter.h"
 #include "TestEnv.h"
 #include "common/Art.h"
 #include "common/StatusLights.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QWindow>
 
 namespace {
 
@@ -209,6 +211,33 @@ TEST(frmBusyTest, FirstTouchCreatesItAndSetsBusyLightsOnce)
     busy.Close();
     flushDeletes();
     EXPECT_EQ(lights.ready, 0);  // the callers set ReadyLights themselves
+}
+
+// The work runs without the event loop: once shown, the window is painted before the work
+// starts and each step text, picture and progress value is painted as it is set.
+TEST(frmBusyTest, ShownWindowPaintsEveryChangeAtOnce)
+{
+    FakeLights lights;
+    BusyWindow busy(lights);
+    int window = 0, text = 0, bar = 0, picture = 0;
+    frmBusy &form = busy.form();
+    hoxtest::PaintCounter w(&form, window), t(form.lblFile, text),
+        b(form.prgFile->picProgress, bar), p(form.ViewPic1, picture);
+    busy.setStepText("Adding a.txt");  // hidden: nothing to paint
+    EXPECT_EQ(text, 0);
+    busy.Show();
+    EXPECT_GT(window, 0);
+    EXPECT_TRUE(form.windowHandle()->isExposed());
+    const int shownText = text, shownBar = bar, shownPicture = picture;
+    busy.setStepText("Compressing file a.txt");
+    EXPECT_GT(text, shownText);
+    busy.setProgressMax(100);
+    busy.setProgressValue(30);
+    EXPECT_GT(bar, shownBar);
+    busy.setPicture(art::ArchiveKind(2));
+    EXPECT_GT(picture, shownPicture);
+    busy.Close();
+    flushDeletes();
 }
 
 TEST(frmBusyTest, HasNoCloseOrMinimiseBox)

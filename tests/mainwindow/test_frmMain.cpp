@@ -5,6 +5,7 @@
 #include "platform/vb/Process.h"
 
 #include "ModalAnswer.h"
+#include "PaintCounter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -414,6 +415,29 @@ TEST_F(MainWindowTest, LightsAndTheMessageBox)
     EXPECT_EQ(w->lightShown(2), 2);
     EXPECT_EQ(w->lightShown(3), 1);
     EXPECT_EQ(hoxtest::answerFailures(), "");
+}
+
+// The lights are pictures: the red busy light is drawn in its colours also while the main
+// window is disabled for the work, and it is on the screen before the work starts.
+TEST_F(MainWindowTest, LightsKeepTheirColoursInADisabledWindow)
+{
+    const auto redPixels = [](const QImage &image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.red() > 160 && c.green() < 90 && c.blue() < 90;
+            }
+        return n;
+    };
+    int paints = 0;
+    hoxtest::PaintCounter counter(w->Panel3, paints);
+    w->setEnabled(false);
+    w->BusyLights();
+    EXPECT_GT(paints, 0);  // painted at once, without the event loop
+    EXPECT_GT(redPixels(w->Panel3->grab().toImage()), 10);
+    EXPECT_EQ(redPixels(w->Panel2->grab().toImage()), 0);
+    w->setEnabled(true);
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowEndsTheProcess)
