@@ -169,6 +169,7 @@ TEST_F(MainWindowTest, EveryMenuItemCanBeTriggeredWithoutAnArchive)
 {
     // The commands that belong elsewhere are wired to handlers that must not fail here. Any
     // dialog they open is dismissed.
+    hoxtest::ModalsAnsweredHere dismissedHere;
     QTimer dismiss;
     QObject::connect(&dismiss, &QTimer::timeout, [] {
         if (QWidget *m = QApplication::activeModalWidget()) {

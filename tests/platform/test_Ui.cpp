@@ -120,6 +120,7 @@ TEST_F(Ui, ModalHookAnswersOrLetsTheWindowRun)
     setModalHook({});
 
     QWidget plain;
+    hoxtest::ModalsAnsweredHere hiddenHere;
     QTimer::singleShot(50, &plain, [&] { EXPECT_TRUE(plain.isModal()); plain.hide(); });
     EXPECT_EQ(runModal(plain), 0);
 }

@@ -2,11 +2,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace hoxtest {
@@ -14,6 +17,19 @@ namespace hoxtest {
 namespace {
 int g_answered = 0;
 QString g_failures;
+int g_waiting = 0;        // answerers started and not yet done
+int g_answeredHere = 0;   // ModalsAnsweredHere alive
+
+// Everything the window says: its title and the texts of its labels.
+QString textsOf(QWidget *window)
+{
+    QStringList texts{window->windowTitle()};
+    for (const QLabel *label : window->findChildren<QLabel *>()) {
+        if (!label->text().isEmpty())
+            texts << label->text();
+    }
+    return texts.join(" | ");
+}
 
 QString plainCaption(QString text)
 {
@@ -39,6 +55,7 @@ void answerNextModal(const QString &button, std::function<void(QWidget *)> inspe
 {
     auto timer = new QTimer(qApp);
     auto elapsed = std::make_shared<int>(0);
+    ++g_waiting;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [=]() {
         *elapsed += 10;
@@ -46,6 +63,7 @@ void answerNextModal(const QString &button, std::function<void(QWidget *)> inspe
         if (!w) {
             if (*elapsed >= timeoutMs) {
                 g_failures += QString("no modal window came for \"%1\"\n").arg(button);
+                --g_waiting;
                 timer->stop();
                 timer->deleteLater();
             }
@@ -53,6 +71,7 @@ void answerNextModal(const QString &button, std::function<void(QWidget *)> inspe
         }
         timer->stop();
         timer->deleteLater();
+        --g_waiting;
         QPointer<QWidget> guard(w);
         if (inspect)
             inspect(w);
@@ -63,6 +82,33 @@ void answerNextModal(const QString &button, std::function<void(QWidget *)> inspe
         ++g_answered;
     });
     timer->start();
+}
+
+ModalsAnsweredHere::ModalsAnsweredHere() { ++g_answeredHere; }
+ModalsAnsweredHere::~ModalsAnsweredHere() { --g_answeredHere; }
+
+void watchUnansweredModals()
+{
+    auto *watch = new QTimer(qApp);
+    watch->setInterval(20);
+    QObject::connect(watch, &QTimer::timeout, [] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || g_waiting > 0 || g_answeredHere > 0)
+            return;
+        ADD_FAILURE() << "a modal window opened that the test does not answer: "
+                      << textsOf(w).toStdString();
+        // Dismissed as a user would; a window without such a button is hidden, which ends
+        // its modal loop too.
+        for (const char *caption : {"Cancel", "No", "OK", "Close", "Abort"}) {
+            if (clickButton(w, caption))
+                return;
+        }
+        if (auto *dialog = qobject_cast<QDialog *>(w))
+            dialog->reject();
+        else
+            w->hide();
+    });
+    watch->start();
 }
 
 int answeredCount() { return g_answered; }

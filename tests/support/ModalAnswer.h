@@ -19,6 +19,21 @@ int answeredCount();
 QString answerFailures();
 void resetAnswers();
 
+// While one lives, modal windows are answered by the test's own means (a timer of its own, a
+// dismisser): the watch below leaves them alone.
+class ModalsAnsweredHere {
+public:
+    ModalsAnsweredHere();
+    ~ModalsAnsweredHere();
+    ModalsAnsweredHere(const ModalsAnsweredHere &) = delete;
+    ModalsAnsweredHere &operator=(const ModalsAnsweredHere &) = delete;
+};
+
+// Started once by the GUI tests' main(): a modal window that opens while no answer is waiting
+// for it fails the running test at once with the window's texts and is closed, so a changed
+// message never waits for the test time-out.
+void watchUnansweredModals();
+
 // Clicks the button with this caption (without "&") inside `window`; false when none is found.
 bool clickButton(QWidget *window, const QString &caption);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ModalAnswer.h"
+
 #include <QApplication>
 
 int main(int argc, char **argv)
@@ -9,5 +11,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
+    hoxtest::watchUnansweredModals();
     return RUN_ALL_TESTS();
 }
