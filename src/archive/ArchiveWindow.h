@@ -2,6 +2,7 @@
 
 #include "common/StatusLights.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +20,8 @@ enum MessageIconCode : int { miError = 0, miQuestion = 1, miInformation = 3 };
 // One row of ListFiles as AddListEntry builds it: the entry name with its icon, then the ten
 // sub-items in column order after "Filename".
 struct ListEntryRow {
-    QString name;
+    QString name;              // the text the stored name shows
+    QByteArray storedName;     // the name's bytes as its record stores them; finds the entry
     int icon = 36;             // FilePics picture, large and small icon
     QString fileType;          // "File type"
     QString size;              // "Size"

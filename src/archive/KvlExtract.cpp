@@ -19,16 +19,18 @@
 namespace {
 
 // A name that cannot stand as one path component, at the end of the destination built from it.
-bool nameFormsUnsafePath(const QString &name, const QString &destination)
+bool nameFormsUnsafePath(const kvlsupport::EntryName &name, const QString &destination)
 {
-    if (kvlsupport::IsPlainEntryName(name))
+    if (name.isPlain())
         return false;
-    return destination == name || destination.endsWith('/' + name)
-           || destination.endsWith('\\' + name);
+    const QString &text = name.text();
+    return destination == text || destination.endsWith('/' + text)
+           || destination.endsWith('\\' + text);
 }
 
-// The first record of the name (lower case), if the walk finds one before an empty record.
-std::optional<kvl::EntryRecord> findEntry(const QString &archivePath, const QString &name,
+// The first record of the name (its case rule), if the walk finds one before an empty record.
+std::optional<kvl::EntryRecord> findEntry(const QString &archivePath,
+                                          const kvlsupport::EntryName &name,
                                           int32_t &directoryPosition)
 {
     QFile file(archivePath);
@@ -39,10 +41,9 @@ std::optional<kvl::EntryRecord> findEntry(const QString &archivePath, const QStr
     directoryPosition = walk.directoryPosition();
     if (directoryPosition == 0)
         return std::nullopt;
-    const QString wanted = name.toLower();
     kvl::EntryRecord record;
     while (walk.next(record)) {
-        if (QString::fromUtf8(record.name).toLower() == wanted)
+        if (name.matches(record.name))
             return record;
     }
     return std::nullopt;
@@ -102,7 +103,7 @@ void decryptInPlace(ProgramState &state, ArchiveWindow &window, const QString &d
 }
 
 bool extract(ProgramState &state, ArchiveWindow &window, const QString &archivePath,
-             const QString &name, const QString &destination)
+             const kvlsupport::EntryName &name, const QString &destination)
 {
     state.CryptDirection = -1;
     if (!ChkFile(state, window, archivePath))
@@ -119,7 +120,7 @@ bool extract(ProgramState &state, ArchiveWindow &window, const QString &archiveP
     if (!entry || !insideDataBlocks(*entry, directoryPosition))
         return false;
 
-    window.SetBusyStepText("Extracting " + name);
+    window.SetBusyStepText("Extracting " + name.text());
     Leftovers leftovers;
     leftovers.add(destination);
     vb::BinaryFile(destination, vb::BinaryFile::Access::ReadWrite).close();
@@ -143,7 +144,7 @@ QString DecryptionCopyPath(const QString &tempFolder)
 }
 
 bool KvlExtract(ProgramState &state, ArchiveWindow &window, const QString &KvlFile,
-                const QString &FileToExtract, const QString &DestinationFile)
+                const kvlsupport::EntryName &FileToExtract, const QString &DestinationFile)
 {
     try {
         return extract(state, window, KvlFile, FileToExtract, DestinationFile);

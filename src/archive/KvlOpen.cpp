@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveWindow.h"
 #include "archive/KvlJournal.h"
+#include "archive/KvlSupport.h"
 #include "archive/ListEntry.h"
 #include "common/MainMod.h"
 #include "common/ProgramState.h"
@@ -49,11 +50,6 @@ bool accessFailure(ProgramState &state, ArchiveWindow &window)
     return false;
 }
 
-QString storedText(const QByteArray &bytes)
-{
-    return QString::fromUtf8(bytes);
-}
-
 // An empty record still counts in the totals when its ratio can be computed, as any record
 // before the empty-record test does.
 void addTotalsOfEmptyRecord(ProgramState &state, int32_t storedSize, const QString &originalText)
@@ -93,9 +89,10 @@ bool listEntries(ProgramState &state, ArchiveWindow &window, kvl::DirectoryWalke
         state.TotalOriginalSize += originalSize;
         const QString sizeText =
             FormatByteSize(originalSize) + "  (" + originalText + ") bytes";
-        AddListEntry(state, window, storedText(record.name), record.dataPosition,
-                     record.storedSize, sizeText, storedText(record.created), ratio,
-                     storedText(record.added), originalSize, &types, archiveLength);
+        AddListEntry(state, window, kvlsupport::EntryName::fromStored(record.name),
+                     record.dataPosition, record.storedSize, sizeText,
+                     kvlsupport::storedText(record.created), ratio,
+                     kvlsupport::storedText(record.added), originalSize, &types, archiveLength);
     }
 }
 

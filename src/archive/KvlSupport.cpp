@@ -1,9 +1,11 @@
 #include "archive/KvlSupport.h"
 
+#include "archive/KvlFormat.h"
 #include "common/MainMod.h"
 #include "platform/vb/Error.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,11 +13,45 @@
 
 namespace kvlsupport {
 
+static_assert(entryNameLimit == kvl::TextWindow - 1);
+
 namespace {
 
 QByteArray native(const QString &path)
 {
     return QFile::encodeName(path);
+}
+
+// Windows-1252 from 0x80 to 0x9F; the undefined bytes stand for themselves, as in Windows.
+constexpr char16_t cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString fromWindows1252(const QByteArray &bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char c : bytes) {
+        const uchar b = uchar(c);
+        *out++ = QChar(b >= 0x80 && b < 0xA0 ? cp1252High[b - 0x80] : char16_t(b));
+    }
+    return text;
+}
+
+// The stored text, and whether it read as UTF-8.
+QString decodeStored(const QByteArray &bytes, bool *utf8)
+{
+    // A leading byte order mark is part of the name; an unfinished sequence at the end is an
+    // error like any other.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless
+                               | QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    *utf8 = !decoder.hasError();
+    return *utf8 ? text : fromWindows1252(bytes);
 }
 
 }  // namespace
@@ -45,10 +81,35 @@ QString FormatByteSize(int32_t bytes)
     return ::FormatByteSize(bytes);
 }
 
-bool IsPlainEntryName(const QString &name)
+QString storedText(const QByteArray &bytes)
 {
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/')
-           && !name.contains('\\');
+    bool utf8 = false;
+    return decodeStored(bytes, &utf8);
+}
+
+EntryName::EntryName(const QString &text) : EntryName(fromStored(text.toUtf8())) {}
+
+EntryName EntryName::fromStored(const QByteArray &stored)
+{
+    EntryName name;
+    name.stored_ = stored;
+    name.text_ = decodeStored(stored, &name.utf8_);
+    name.lower_ = name.text_.toLower();
+    return name;
+}
+
+bool EntryName::isPlain() const
+{
+    return isPlainEntryName(stored_);
+}
+
+bool EntryName::matches(const QByteArray &stored) const
+{
+    if (stored == stored_)
+        return true;
+    bool utf8 = false;
+    const QString text = decodeStored(stored, &utf8);
+    return utf8 == utf8_ && text.toLower() == lower_;
 }
 
 qint64 FileLength(const QString &path)

@@ -48,7 +48,7 @@ public:
         QString folder = tempFolder;
         if (!folder.endsWith('/'))
             folder += '/';
-        const QString base = kvlsupport::IsPlainEntryName(name) ? name : QString("hoxley-add");
+        const QString base = kvlsupport::EntryName(name).isPlain() ? name : QString("hoxley-add");
         QString candidate = folder + base;
         for (int n = 1; fs::sameFile(candidate, fileAdd); ++n)
             candidate = folder + base + QString(".~%1").arg(n);
@@ -114,20 +114,13 @@ bool readLayout(vb::BinaryFile &archive, ArchiveLayout &layout)
     return true;
 }
 
-// A name the directory can hold: not empty (an empty name ends every walk: the archive would
-// list as empty), no zero byte, at most 254 bytes (a longer text makes the archive unreadable).
-bool storableName(const QByteArray &name)
-{
-    return !name.isEmpty() && !name.contains('\0') && name.size() < kvl::TextWindow;
-}
-
 kvl::EntryRecord makeRecord(const QString &fileAdd, const QString &nameAdd, qint64 position,
                             qint64 stored, qint64 originalSize)
 {
     kvl::EntryRecord r;
     r.dataPosition = int32_t(position);
     r.storedSize = int32_t(stored);
-    r.name = nameAdd.toUtf8();
+    r.name = kvlsupport::EntryName(nameAdd).stored();
     fs::SystemTime created;
     fs::fileTimeToSystemTime(FindFileData(fileAdd).ftCreationTime, created);
     r.created = CreatedText(created);
@@ -140,9 +133,9 @@ void addRow(ArchiveWindow &window, ProgramState &state, const kvl::EntryRecord &
             qint64 originalSize, qint64 archiveLength)
 {
     const int32_t size = int32_t(originalSize);
-    AddListEntry(state, window, QString::fromUtf8(r.name), r.dataPosition, r.storedSize,
-                 listentry::SizeText(size), QString::fromUtf8(r.created),
-                 listentry::RatioOf(size, r.storedSize), QString::fromUtf8(r.added), size,
+    AddListEntry(state, window, kvlsupport::EntryName::fromStored(r.name), r.dataPosition,
+                 r.storedSize, listentry::SizeText(size), kvlsupport::storedText(r.created),
+                 listentry::RatioOf(size, r.storedSize), kvlsupport::storedText(r.added), size,
                  nullptr, archiveLength);
 }
 
@@ -222,9 +215,11 @@ bool Adder::run()
     state_.CryptDirection = 1;
     if (!ChkFile(state_, window_, fileKvl_))
         return false;
+    // A name that extraction would refuse is never stored.
+    if (!kvlsupport::EntryName(nameAdd_).isPlain())
+        return false;
     // A started batch's journal is its own, rolled back only if the batch cannot finish.
-    if ((!batchStarted() && !KvlRecoverJournal(fileKvl_)) || !storableName(nameAdd_.toUtf8())
-        || fs::sameFile(fileAdd_, fileKvl_))
+    if ((!batchStarted() && !KvlRecoverJournal(fileKvl_)) || fs::sameFile(fileAdd_, fileKvl_))
         return false;
     const qint64 originalSize = kvlsupport::FileLength(fileAdd_);
     if (originalSize >= kvl::PositionLimit)

@@ -40,8 +40,8 @@ bool KvlCreate(ProgramState &state, ArchiveWindow &window, const ShowNewArchiveD
 // entry was written. A failure at any moment, the process being killed included, leaves the
 // archive with its old entries (see KvlJournal.h); refused before anything is written: a file
 // that is the archive itself (same device and inode), a header shorter than 10 bytes or whose
-// DirectoryPosition is neither 0 nor between 11 and the length + 1, a name that the directory
-// cannot hold (empty, holding a zero byte, longer than 254 bytes), a file or an archive that
+// DirectoryPosition is neither 0 nor between 11 and the length + 1, a name that extraction
+// would refuse (not isPlainEntryName of its UTF-8 bytes), a file or an archive that
 // would reach 2,147,483,647 bytes, and an archive whose kind is not the one the kind flags
 // named when the entry was coded. An interrupted add found beside the archive is rolled back
 // first. The temporary copy goes when the add ends, also when it fails.

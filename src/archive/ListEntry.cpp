@@ -154,15 +154,16 @@ QString ShareText(double share)
     return text.left(4);
 }
 
-ListEntryRow BuildRow(const QString &name, int32_t dataPosition, int32_t storedSize,
-                      const QString &sizeText, const QString &created, int32_t ratio,
-                      const QString &added, int32_t originalSize, qint64 archiveLength,
-                      int fileNumber, FileTypeCache *types)
+ListEntryRow BuildRow(const kvlsupport::EntryName &name, int32_t dataPosition,
+                      int32_t storedSize, const QString &sizeText, const QString &created,
+                      int32_t ratio, const QString &added, int32_t originalSize,
+                      qint64 archiveLength, int fileNumber, FileTypeCache *types)
 {
     ListEntryRow row;
-    row.name = name;
-    row.icon = IconOf(name);
-    const QString extension = ExtensionOf(name);
+    row.name = name.text();
+    row.storedName = name.stored();
+    row.icon = IconOf(row.name);
+    const QString extension = ExtensionOf(row.name);
     row.fileType = types ? types->fileType(extension) : FileTypeOf(extension);
     row.size = sizeText;
     row.ratio = QString::number(ratio) + "%";
@@ -180,11 +181,11 @@ ListEntryRow BuildRow(const QString &name, int32_t dataPosition, int32_t storedS
 
 }  // namespace listentry
 
-void AddListEntry(ProgramState &state, ArchiveWindow &window, const QString &name,
-                  int32_t dataPosition, int32_t storedSize, const QString &sizeText,
-                  const QString &created, int32_t ratio, const QString &added,
-                  int32_t originalSize, listentry::FileTypeCache *types,
-                  qint64 archiveLength)
+void AddListEntry(ProgramState &state, ArchiveWindow &window,
+                  const kvlsupport::EntryName &name, int32_t dataPosition, int32_t storedSize,
+                  const QString &sizeText, const QString &created, int32_t ratio,
+                  const QString &added, int32_t originalSize,
+                  listentry::FileTypeCache *types, qint64 archiveLength)
 {
     if (archiveLength < 0)
         archiveLength = vb::fileLen(state.CurrentArchivePath);

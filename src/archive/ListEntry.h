@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveWindow.h"
+#include "archive/KvlSupport.h"
 
 #include <QHash>
 #include <QString>
@@ -40,9 +41,9 @@ private:
     QHash<QString, QString> types_;
 };
 
-// Builds the row; fileNumber is the count of rows once it is added, archiveLength the current
-// length of the archive file.
-ListEntryRow BuildRow(const QString &name, int32_t dataPosition, int32_t storedSize,
+// Builds the row (its text and stored bytes from the name); fileNumber is the count of rows
+// once it is added, archiveLength the current length of the archive file.
+ListEntryRow BuildRow(const kvlsupport::EntryName &name, int32_t dataPosition, int32_t storedSize,
                       const QString &sizeText, const QString &created, int32_t ratio,
                       const QString &added, int32_t originalSize, qint64 archiveLength,
                       int fileNumber, FileTypeCache *types = nullptr);
@@ -52,9 +53,9 @@ ListEntryRow BuildRow(const QString &name, int32_t dataPosition, int32_t storedS
 // Appends one entry's row to ListFiles, then SetMenusFilesPresent and ShowArchiveStatus.
 // Errors (the registry read, the archive's length) reach the caller. A listing passes its
 // file-type cache and the archive's length as it measured it; otherwise the length of
-// CurrentArchivePath is read now.
-void AddListEntry(ProgramState &state, ArchiveWindow &window, const QString &name,
-                  int32_t dataPosition, int32_t storedSize, const QString &sizeText,
-                  const QString &created, int32_t ratio, const QString &added,
-                  int32_t originalSize, listentry::FileTypeCache *types = nullptr,
-                  qint64 archiveLength = -1);
+// CurrentArchivePath is read now. The name is the record's (EntryName::fromStored).
+void AddListEntry(ProgramState &state, ArchiveWindow &window,
+                  const kvlsupport::EntryName &name, int32_t dataPosition, int32_t storedSize,
+                  const QString &sizeText, const QString &created, int32_t ratio,
+                  const QString &added, int32_t originalSize,
+                  listentry::FileTypeCache *types = nullptr, qint64 archiveLength = -1);

@@ -13,12 +13,6 @@
 
 namespace {
 
-bool isPlainName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains('/') && !name.contains('\\');
-}
-
 // A normal file for the directory search: a regular file (links followed) not starting with ".".
 bool isNormalFile(const QString &folder, const QString &name)
 {
@@ -61,7 +55,7 @@ void DeleteSelectedTempCopy(const ProgramState &state, const MainModWindow &wind
         return;
     }
     // The name comes from an archive: it must name one file inside the temp folder.
-    if (!name || !isPlainName(*name) || state.TempFolder.isEmpty())
+    if (!name || !isPlainEntryName(name->toUtf8()) || state.TempFolder.isEmpty())
         return;
     TryDeleteFile(state.TempFolder + '/' + *name);
 }
@@ -110,6 +104,12 @@ QString GetShortName(const QString &path)
 QString FormatByteSize(int32_t bytes)
 {
     return shell::formatByteSize(uint32_t(bytes));
+}
+
+bool isPlainEntryName(const QByteArray &name)
+{
+    return !name.isEmpty() && name.size() <= entryNameLimit && name != "." && name != ".."
+           && !name.contains('/') && !name.contains('\\') && !name.contains('\0');
 }
 
 QString FileNameOf(const QString &path)

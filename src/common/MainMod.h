@@ -2,6 +2,7 @@
 
 #include "common/ProgramState.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -30,8 +31,8 @@ bool TryDeleteFile(const QString &path);
 // Closes every file the program holds open, then deletes the file as TryDeleteFile does.
 bool CloseAllAndDelete(const QString &path);
 // Closes every open file, then deletes TempFolder & "/" & the selected entry's name. Nothing is
-// deleted when no row is selected, when TempFolder is empty, or when the name cannot stand as a
-// single file name (empty, ".", "..", or holding "/" or "\"). Every failure is ignored.
+// deleted when no row is selected, when TempFolder is empty, or when the name is not a plain
+// entry name (isPlainEntryName of its UTF-8 bytes). Every failure is ignored.
 void DeleteSelectedTempCopy(const ProgramState &state, const MainModWindow &window);
 
 // The length of GetTempFolder's result.
@@ -56,6 +57,14 @@ QString FormatByteSize(int32_t bytes);
 
 // The text after the last "\" or "/"; empty when the path holds neither or ends with one.
 QString FileNameOf(const QString &path);
+
+// The longest text a directory record of an archive holds, in bytes.
+constexpr int entryNameLimit = 254;
+// The one rule for archive entry names, for adding and for extracting alike: the name's bytes
+// (as the record stores them) can stand as one file name and a directory record can hold
+// them: not empty (an empty name ends every walk), not "." or "..", no "/", "\" or zero byte,
+// at most entryNameLimit bytes.
+bool isPlainEntryName(const QByteArray &name);
 
 // Panel 1 of the status bar: the no-archive hint, or "Kordavel (" & title & ")".
 void ShowArchiveStatus(const ProgramState &state, MainModWindow &window);

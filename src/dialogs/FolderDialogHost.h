@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archive/KvlSupport.h"
+
 #include <QString>
 
 class ArchiveWindow;
@@ -16,9 +18,10 @@ public:
     virtual QWidget *MainWindow() = 0;
     virtual ArchiveWindow &Window() = 0;
 
-    // ListFiles: the number of rows and a row's text (the entry name), in the present order.
+    // ListFiles: the number of rows and a row's entry name (its stored bytes, which find the
+    // entry, and the text they show), in the present order.
     virtual int ListCount() const = 0;
-    virtual QString ListText(int row) const = 0;
+    virtual kvlsupport::EntryName ListName(int row) const = 0;
 
     // Status bar panel 1.
     virtual QString StatusText() const = 0;
@@ -33,7 +36,7 @@ public:
 
     virtual bool ChkFile(const QString &archive) = 0;
     virtual bool KvlOpen(const QString &archive) = 0;
-    virtual bool KvlExtract(const QString &archive, const QString &entry,
+    virtual bool KvlExtract(const QString &archive, const kvlsupport::EntryName &entry,
                             const QString &destination) = 0;
     virtual bool KvlAdd(const QString &archive, const QString &file, const QString &entry) = 0;
     // The add batch: the KvlAdd calls on `archive` until EndAddBatch form one batch of the

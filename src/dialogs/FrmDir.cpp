@@ -204,18 +204,19 @@ void FrmDir::ExtractAllBatch(const QString &folder)
     const QString reason = endsWithSeparator(folder) ? QString(" -  - ") + extractFailed
                                                      : QString(" - ") + extractFailed;
     for (int i = 1; i <= n; ++i) {
-        const QString name = host_.ListText(i - 1);
+        const kvlsupport::EntryName entry = host_.ListName(i - 1);
+        const QString &name = entry.text();
         const QString destination = joinPath(folder, name);
         host_.SetStatusText("Kordavel Extracting to (" + folder + ") from ("
                             + state_.CurrentArchiveTitle + ") file (" + name + ")");
         // The name comes from the archive: one that is not a plain file name would reach
         // outside the folder, so nothing is deleted or written for it.
-        if (!kvlsupport::IsPlainEntryName(name)) {
+        if (!entry.isPlain()) {
             LogFailure(name, reason);
         } else {
             if (FileHasData(destination))
                 DeleteFileQuiet(destination);
-            if (!host_.KvlExtract(state_.CurrentArchivePath, name, destination))
+            if (!host_.KvlExtract(state_.CurrentArchivePath, entry, destination))
                 LogFailure(name, reason);
         }
         vb::doEvents();
@@ -254,6 +255,9 @@ void FrmDir::AddFolderBatch(const QString &folder)
             LogFailure(full, " - Could not add to archive (Current archive opened)");
         } else if (vb::fileLen(full) == 0) {
             LogFailure(full, " - Could not add to archive (Containts no data)");
+        } else if (!kvlsupport::EntryName(name).isPlain()) {
+            // A name that could never be extracted again is not stored.
+            LogFailure(full, " - Could not add to archive (File name not allowed)");
         } else {
             host_.SetStatusText("Kordavel Adding (" + name + ") to ("
                                 + state_.CurrentArchiveTitle + ")");

@@ -136,6 +136,17 @@ QString FileListView::selectedText() const
     return rowText(selectedRow());
 }
 
+kvlsupport::EntryName FileListView::rowName(int row) const
+{
+    const ListEntryRow *r = model_->rowAt(row);
+    return r ? kvlsupport::EntryName::fromStored(r->storedName) : kvlsupport::EntryName();
+}
+
+kvlsupport::EntryName FileListView::selectedName() const
+{
+    return rowName(selectedRow());
+}
+
 bool FileListView::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {

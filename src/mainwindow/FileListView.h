@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archive/KvlSupport.h"
+
 #include <QMimeData>
 #include <QStackedWidget>
 
@@ -45,6 +47,10 @@ public:
     // The entry name (the first column) of a row; the empty text when out of range.
     QString rowText(int row) const;
     QString selectedText() const;
+    // The entry name of a row as its record stores it, the name that finds its entry; empty
+    // when out of range.
+    kvlsupport::EntryName rowName(int row) const;
+    kvlsupport::EntryName selectedName() const;
 
 signals:
     void clicked();

@@ -27,7 +27,11 @@ FrmMainFolderHost &FrmMainFolderHost::HostOf(frmMain &main)
 QWidget *FrmMainFolderHost::MainWindow() { return &main_; }
 ArchiveWindow &FrmMainFolderHost::Window() { return main_; }
 int FrmMainFolderHost::ListCount() const { return main_.ListFiles->count(); }
-QString FrmMainFolderHost::ListText(int row) const { return main_.ListFiles->rowText(row); }
+kvlsupport::EntryName FrmMainFolderHost::ListName(int row) const
+{
+    return main_.ListFiles->rowName(row);
+}
+
 QString FrmMainFolderHost::StatusText() const { return main_.StatusText(); }
 void FrmMainFolderHost::SetStatusText(const QString &text) { main_.SetStatusText(text); }
 void FrmMainFolderHost::ShowBusy() { main_.frmBusy.Show(); }
@@ -58,7 +62,7 @@ bool FrmMainFolderHost::KvlOpen(const QString &archive)
     return ::KvlOpen(main_.state(), main_, archive);
 }
 
-bool FrmMainFolderHost::KvlExtract(const QString &archive, const QString &entry,
+bool FrmMainFolderHost::KvlExtract(const QString &archive, const kvlsupport::EntryName &entry,
                                    const QString &destination)
 {
     return ::KvlExtract(main_.state(), main_, archive, entry, destination);

@@ -25,7 +25,7 @@ public:
     QWidget *MainWindow() override;
     ArchiveWindow &Window() override;
     int ListCount() const override;
-    QString ListText(int row) const override;
+    kvlsupport::EntryName ListName(int row) const override;
     QString StatusText() const override;
     void SetStatusText(const QString &text) override;
     void ShowBusy() override;
@@ -34,7 +34,7 @@ public:
     void FocusMain() override;
     bool ChkFile(const QString &archive) override;
     bool KvlOpen(const QString &archive) override;
-    bool KvlExtract(const QString &archive, const QString &entry,
+    bool KvlExtract(const QString &archive, const kvlsupport::EntryName &entry,
                     const QString &destination) override;
     bool KvlAdd(const QString &archive, const QString &file, const QString &entry) override;
     void BeginAddBatch(const QString &archive) override;

@@ -58,16 +58,16 @@ void ExtractSelectedToPath(frmMain &main, const QString &destination)
     ProgramState &state = main.state();
     try {
         state.CurrentArchiveTitle = FileNameOf(state.CurrentArchivePath);
-        const QString entry = main.ListFiles->selectedText();
+        const kvlsupport::EntryName entry = main.ListFiles->selectedName();
         main.CommonDialog.FileName = destination;
-        main.CommonDialog.FileTitle = entry;
+        main.CommonDialog.FileTitle = entry.text();
         if (main.CommonDialog.FileName.isEmpty())
             return;
         main.SetStatusText("Kordavel Extracted (" + main.CommonDialog.FileTitle + ") from ("
                            + state.CurrentArchiveTitle + ")");
         // The entry's name comes from the archive: one that is not a plain file name would
         // lead outside the folder, so nothing is deleted or written for it.
-        const bool plain = kvlsupport::IsPlainEntryName(entry);
+        const bool plain = entry.isPlain();
         if (plain && FileHasData(destination))
             DeleteFileQuiet(destination);
         beginBusy(main);
@@ -92,12 +92,12 @@ void ExtractSelectedWithDialog(frmMain &main)
     bool busy = false;
     try {
         state.CurrentArchiveTitle = FileNameOf(state.CurrentArchivePath);
-        const QString entry = main.ListFiles->selectedText();
+        const kvlsupport::EntryName entry = main.ListFiles->selectedName();
         dialog.Flags = 0xC0E;
         dialog.DialogTitle = "Save file";
         dialog.Filter = "All files (*.*)|*.*";
         dialog.DefaultExt = "";
-        dialog.FileName = entry;
+        dialog.FileName = entry.text();
         dialog.CancelError = true;
         dialog.ShowSave();
         const QString chosen = dialog.FileName;
@@ -136,11 +136,11 @@ void ExtractAllToFolder(frmMain &main, const QString &folder)
         for (int i = 0; i < rows; ++i) {
             main.SetStatusText("Kordavel Extracted file to (" + folder + ") from ("
                                + state.CurrentArchiveTitle + ")");
-            const QString entry = main.ListFiles->rowText(i);
-            const QString target = folder + "/" + entry;
+            const kvlsupport::EntryName entry = main.ListFiles->rowName(i);
+            const QString target = folder + "/" + entry.text();
             // A name that is not a plain file name would lead outside the folder: it fails
             // like an entry that cannot be extracted, before anything is deleted.
-            const bool plain = kvlsupport::IsPlainEntryName(entry);
+            const bool plain = entry.isPlain();
             if (plain && FileHasData(target))
                 DeleteFileQuiet(target);
             if (!plain || !KvlExtract(state, main, state.CurrentArchivePath, entry, target)) {

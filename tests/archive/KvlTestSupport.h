@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
+#include <QList>
 #include <QString>
 #include <QtEndian>
 
@@ -54,6 +55,24 @@ inline QByteArray readAll(const QString &path)
 inline qint32 int32At(const QByteArray &bytes, qint64 offset)
 {
     return qFromLittleEndian<qint32>(bytes.constData() + offset);
+}
+
+// A plain archive as any release may have written it: these stored names, in this order, each
+// over its own data ("data of " and the name's bytes), every record with the added text given.
+inline QByteArray storedArchive(const QList<QByteArray> &names,
+                                const QByteArray &added = "07/03/2001 18:05:12")
+{
+    QByteArray data, directory;
+    qint32 position = kvl::HeaderSize + 1;
+    for (const QByteArray &name : names) {
+        const QByteArray bytes = "data of " + name;
+        const kvl::EntryRecord r{position, qint32(bytes.size()), name, "7/3/2001 17:5:9",
+                                 QByteArray::number(bytes.size()), added};
+        directory += kvl::EncodeEntryRecord(r);
+        data += bytes;
+        position += bytes.size();
+    }
+    return kvl::EncodeHeader(kvl::ArchiveKind::Plain, position) + data + directory;
 }
 
 // The created text the file system gives for a file: birth time (else modification time) in

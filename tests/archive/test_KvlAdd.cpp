@@ -22,10 +22,10 @@ protected:
         return KvlAdd(state, window, archive, file,
                       name.isEmpty() ? QFileInfo(file).fileName() : name);
     }
-    QByteArray extract(const QString &archive, const QString &name)
+    QByteArray extract(const QString &archive, const kvlsupport::EntryName &name)
     {
         const QString out = path("out/" + QString::number(++extracted_));
-        EXPECT_TRUE(KvlExtract(state, window, archive, name, out)) << name.toStdString();
+        EXPECT_TRUE(KvlExtract(state, window, archive, name, out)) << name.text().toStdString();
         return readAll(out);
     }
     bool journalLeft(const QString &archive)
@@ -249,8 +249,15 @@ TEST_F(KvlAddTest, RefusalsWriteNothing)
         {"directory in the header", QByteArray("KVL5.0\x05\0\0\0abc", 13), "good.txt"},
         {"directory past the end", QByteArray("KVL5.0\x0f\0\0\0abc", 13), "good.txt"},
         {"negative directory", QByteArray("KVL5.0\xff\xff\xff\xff" "abc", 13), "good.txt"},
+        // Names that extraction would refuse.
         {"empty name", oneEntry, ""},
         {"name of 255 bytes", oneEntry, QString(255, 'n')},
+        {"name of 128 characters, 256 bytes", oneEntry, QString(128, QChar(0xe9))},
+        {"name with a zero", oneEntry, QString("a") + QChar(0) + "b"},
+        {"name .", oneEntry, "."},
+        {"name ..", oneEntry, ".."},
+        {"name with /", oneEntry, "sub/x.txt"},
+        {"name with \\", oneEntry, "a\\b.txt"},
         {"unknown magic", QByteArray("KVL9.0\0\0\0\0", 10), "good.txt"},
     };
     for (const auto &c : cases) {
@@ -276,6 +283,27 @@ TEST_F(KvlAddTest, AnEntryIsOnlyStoredInTheArchivesOwnForm)
     EXPECT_TRUE(QDir(state.TempFolder).entryList(QDir::Files).isEmpty());
     ASSERT_TRUE(add(plain, file));
     EXPECT_EQ(extract(plain, "f.txt"), textBytes(4000));
+}
+
+// Every name the add takes lists as it was given and extracts, by its row, its own data.
+TEST_F(KvlAddTest, EveryNameTakenComesBackByItsRow)
+{
+    const QStringList names = {"plain.txt", "café.txt", "cafè.txt", "Readme.txt",
+                               "€ ü ß.txt", "...", ".hidden", "a:b*?.txt",
+                               QString(127, QChar(0xe9)), QString(254, 'n')};
+    const QString archive = newArchive(ArchiveKind::Compressed);
+    for (int i = 0; i < names.size(); ++i)
+        ASSERT_TRUE(add(archive, writeFile(QString("in/%1").arg(i), names[i].toUtf8()),
+                        names[i]));
+    ASSERT_TRUE(KvlOpen(state, window, archive));
+    ASSERT_EQ(window.rows.size(), size_t(names.size()));
+    for (int i = 0; i < names.size(); ++i) {
+        const ListEntryRow &row = window.rows[i];
+        EXPECT_EQ(row.name, names[i]);
+        EXPECT_EQ(row.storedName, names[i].toUtf8());
+        EXPECT_EQ(extract(archive, kvlsupport::EntryName::fromStored(row.storedName)),
+                  names[i].toUtf8());
+    }
 }
 
 TEST_F(KvlAddTest, LongestNameAndDirectoryAtTheEnd)

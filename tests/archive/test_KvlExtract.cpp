@@ -24,7 +24,8 @@ protected:
         EXPECT_TRUE(KvlAdd(state, window, archive, file, name));
         return archive;
     }
-    bool extract(const QString &archive, const QString &name, const QString &destination)
+    bool extract(const QString &archive, const kvlsupport::EntryName &name,
+                 const QString &destination)
     {
         return KvlExtract(state, window, archive, name, destination);
     }
@@ -190,24 +191,82 @@ TEST_F(KvlExtractTest, HostileArchives)
     EXPECT_EQ(readAll(path("out/h1")), QByteArray(20, 'd'));
 }
 
+// Names as earlier releases stored them (Windows-1252) beside names in UTF-8: each lists with
+// its own text and bytes, and a row's bytes extract its own entry, never another one that
+// shows the same text.
+TEST_F(KvlExtractTest, StoredNamesListAndExtractAsTheirOwnEntries)
+{
+    const struct {
+        QByteArray stored;
+        QString shown;
+    } names[] = {
+        {"plain.txt", "plain.txt"},
+        {"caf\xe9.txt", "café.txt"},      // Windows-1252
+        {"caf\xc3\xa9.txt", "café.txt"},  // UTF-8: the same text, another entry
+        {"caf\xe8.txt", "cafè.txt"},      // one accent away from the first
+        {"\x80\x81\x8d\x8f\x90\x9d\x9f.txt",  // the undefined bytes stand for themselves
+         QString::fromUtf16(u"\u20ac\u0081\u008d\u008f\u0090\u009d\u0178.txt")},
+        {"\xc3\xa9\xe9.txt", "Ã©é.txt"},  // not UTF-8 as a whole
+        {"end\xc3", "endÃ"},              // a sequence cut off
+        {"\xc0\xaf.txt", "À¯.txt"},       // an overlong "/" is no "/"
+        {"\xef\xbb\xbf" "bom", QChar(0xfeff) + QString("bom")},  // the mark is part of it
+        {"Readme.txt", "Readme.txt"},
+        {"R\xc9SUM\xc9.txt", "RÉSUMÉ.txt"},
+    };
+    QList<QByteArray> stored;
+    for (const auto &n : names)
+        stored << n.stored;
+    const QString archive = writeFile("names.Kvl", storedArchive(stored, "7 d\xe9" "c. 2001"));
+    ASSERT_TRUE(KvlOpen(state, window, archive));
+    ASSERT_EQ(window.rows.size(), std::size(names));
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const ListEntryRow &row = window.rows[i];
+        SCOPED_TRACE(names[i].shown.toStdString());
+        EXPECT_EQ(row.name, names[i].shown);
+        EXPECT_EQ(row.storedName, names[i].stored);
+        EXPECT_EQ(row.added, "7 déc. 2001");
+        const QString out = path(QString("out/%1").arg(i));
+        ASSERT_TRUE(extract(archive, kvlsupport::EntryName::fromStored(row.storedName), out));
+        EXPECT_EQ(readAll(out), "data of " + names[i].stored);
+        EXPECT_EQ(window.stepText, "Extracting " + names[i].shown);
+    }
+
+    // A typed name is looked up as UTF-8; stored and typed names both follow the case rule.
+    const struct {
+        kvlsupport::EntryName name;
+        QByteArray entry;
+    } lookups[] = {
+        {"readme.TXT", "Readme.txt"},
+        {"CAFÉ.TXT", "caf\xc3\xa9.txt"},
+        {kvlsupport::EntryName::fromStored("r\xe9sum\xe9.TXT"), "R\xc9SUM\xc9.txt"},
+    };
+    for (const auto &l : lookups) {
+        const QString out = path("out/" + l.name.text());
+        ASSERT_TRUE(extract(archive, l.name, out)) << l.name.text().toStdString();
+        EXPECT_EQ(readAll(out), "data of " + l.entry);
+    }
+    EXPECT_FALSE(extract(archive, "résumé.txt", path("out/none")));
+    EXPECT_FALSE(QFileInfo::exists(path("out/none")));
+}
+
 TEST_F(KvlExtractTest, NamesThatWouldLeaveTheFolder)
 {
-    const QString archive = newArchive(ArchiveKind::Plain);
-    const QString file = writeFile("in/f.txt", "payload");
-    for (const QString name : {"..", "../evil.txt", "sub/x.txt", "a\\b.txt", "."})
-        ASSERT_TRUE(KvlAdd(state, window, archive, file, name)) << name.toStdString();
+    // The add refuses them; an archive from elsewhere may hold them.
+    const QList<QByteArray> hostile = {"..", "../evil.txt", "sub/x.txt", "a\\b.txt", "."};
+    const QString archive = writeFile("bad.Kvl", storedArchive(hostile));
     const QString folder = path("dest/inner");
     QDir().mkpath(folder);
-    for (const QString name : {"..", "../evil.txt", "sub/x.txt", "a\\b.txt", "."}) {
+    for (const QByteArray &name : hostile) {
         SCOPED_TRACE(name.toStdString());
-        EXPECT_FALSE(extract(archive, name, folder + "/" + name));
-        EXPECT_FALSE(extract(archive, name, folder + "\\" + name));
+        const auto entry = kvlsupport::EntryName::fromStored(name);
+        EXPECT_FALSE(extract(archive, entry, folder + "/" + entry.text()));
+        EXPECT_FALSE(extract(archive, entry, folder + "\\" + entry.text()));
     }
     EXPECT_FALSE(QFileInfo::exists(path("dest/evil.txt")));
     EXPECT_TRUE(QDir(path("dest")).entryList(QDir::Files).isEmpty());
     // A destination that was not built from the name is fine.
     ASSERT_TRUE(extract(archive, "../evil.txt", path("dest/chosen.txt")));
-    EXPECT_EQ(readAll(path("dest/chosen.txt")), QByteArray("payload"));
+    EXPECT_EQ(readAll(path("dest/chosen.txt")), QByteArray("data of ../evil.txt"));
 }
 
 // An add that did not finish is rolled back by the next add or extraction.

@@ -34,15 +34,15 @@ void flush()
     QApplication::processEvents();
 }
 
-// The main window as the folder dialog sees it. The engine's extract writes the entry's name
-// into the destination, unless the entry is in `failing`.
+// The main window as the folder dialog sees it. The engine's extract writes the entry's stored
+// name into the destination, unless the entry's text is in `failing`.
 class FakeHost : public FolderDialogHost {
 public:
     explicit FakeHost(ProgramState &state) : window(&state) {}
 
     FakeArchiveWindow window;
     QWidget main;
-    QStringList rows;
+    QList<kvlsupport::EntryName> rows;
     int rowCountOverride = -1;
     QString status;
     bool chk = true;
@@ -57,7 +57,7 @@ public:
     {
         return rowCountOverride >= 0 ? rowCountOverride : int(rows.size());
     }
-    QString ListText(int row) const override { return rows.value(row); }
+    kvlsupport::EntryName ListName(int row) const override { return rows.value(row); }
     QString StatusText() const override { return status; }
     void SetStatusText(const QString &text) override { status = text; }
     void ShowBusy() override { busy = true; }
@@ -70,13 +70,14 @@ public:
         engine << "Open";
         return true;
     }
-    bool KvlExtract(const QString &, const QString &entry, const QString &dest) override
+    bool KvlExtract(const QString &, const kvlsupport::EntryName &entry,
+                    const QString &dest) override
     {
-        engine << "Extract(" + entry + "|" + QFileInfo(dest).fileName() + ")";
-        if (failing.count(entry))
+        engine << "Extract(" + entry.text() + "|" + QFileInfo(dest).fileName() + ")";
+        if (failing.count(entry.text()))
             return false;
         QFile f(dest);
-        return f.open(QIODevice::WriteOnly) && f.write(entry.toUtf8()) > 0;
+        return f.open(QIODevice::WriteOnly) && f.write(entry.stored()) > 0;
     }
     bool KvlAdd(const QString &, const QString &file, const QString &entry) override
     {
@@ -178,7 +179,10 @@ TEST_F(FrmDirTest, ExtractAllLogsFailuresAndNeverWritesOutsideTheFolder)
     writeFile("out/a", "old contents");
     writeFile("out/empty", "");
     const QString sentinel = writeFile("evil", "sentinel");
-    host.rows = {"a", "../evil", "bad", "x/y", "..", "empty", "z"};
+    // An entry whose name an earlier release wrote in Windows-1252 passes its own bytes and is
+    // written under the text they show.
+    host.rows = {"a", "../evil", "bad", "x/y", "..", "empty", "z",
+                 kvlsupport::EntryName::fromStored("caf\xe9")};
     host.failing = {"bad"};
 
     FrmDir *d = open(1, out);
@@ -192,10 +196,13 @@ TEST_F(FrmDirTest, ExtractAllLogsFailuresAndNeverWritesOutsideTheFolder)
                        + reason);
     EXPECT_EQ(shownText, QString(log).replace("\r\n", "\n"));
     EXPECT_EQ(host.engine, QStringList({"Extract(a|a)", "Extract(bad|bad)",
-                                        "Extract(empty|empty)", "Extract(z|z)"}));
+                                        "Extract(empty|empty)", "Extract(z|z)",
+                                        "Extract(café|café)"}));
+    EXPECT_EQ(readFile(path("out/café")), "caf\xe9");
     EXPECT_EQ(readFile(sentinel), "sentinel");
     EXPECT_EQ(readFile(path("out/a")), "a");
-    EXPECT_EQ(host.status, "Kordavel Extracting to (" + path("out") + ") from (test.Hox) file (z)");
+    EXPECT_EQ(host.status,
+              "Kordavel Extracting to (" + path("out") + ") from (test.Hox) file (café)");
     EXPECT_FALSE(host.busy);
     EXPECT_TRUE(host.enabled);
     EXPECT_EQ(host.window.readyLightsCount, 1);
@@ -230,6 +237,10 @@ TEST_F(FrmDirTest, AddFolderAddsEachPlainFileAndLogsRefusals)
     writeFile("arch/b.txt", "bb");
     writeFile("arch/empty.txt", "");
     writeFile("arch/refused.txt", "r");
+    // Names that could never be extracted again are not handed to the engine.
+    const QString longName(255, 'n');
+    writeFile("arch/a\\b.txt", "ab");
+    writeFile("arch/" + longName, "long");
     writeFile("arch/.hidden", "h");
     writeFile("arch/sub/inner.txt", "i");
     // The archive reached under another name is still the open archive.
@@ -247,10 +258,13 @@ TEST_F(FrmDirTest, AddFolderAddsEachPlainFileAndLogsRefusals)
     EXPECT_TRUE(dialogs.Show(state, host, &host.main, true));
 
     const QString dir = path("arch") + "/";
-    EXPECT_EQ(log, "\r\n" + dir + "alias.Hox - Could not add to archive (Current archive opened)"
-                       + "\r\n" + dir + "empty.txt - Could not add to archive (Containts no data)"
-                       + "\r\n" + dir + "refused.txt - Could not add to archive (File access error)"
-                       + "\r\n" + dir + "test.Hox - Could not add to archive (Current archive opened)");
+    const QString cannot = " - Could not add to archive ";
+    EXPECT_EQ(log, "\r\n" + dir + "a\\b.txt" + cannot + "(File name not allowed)"
+                       + "\r\n" + dir + "alias.Hox" + cannot + "(Current archive opened)"
+                       + "\r\n" + dir + "empty.txt" + cannot + "(Containts no data)"
+                       + "\r\n" + dir + longName + cannot + "(File name not allowed)"
+                       + "\r\n" + dir + "refused.txt" + cannot + "(File access error)"
+                       + "\r\n" + dir + "test.Hox" + cannot + "(Current archive opened)");
     EXPECT_EQ(host.engine, QStringList({"Add(b.txt|b.txt)", "Add(refused.txt|refused.txt)",
                                         "Open"}));
     EXPECT_EQ(host.window.stepText, "Updating archive...");

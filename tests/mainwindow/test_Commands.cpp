@@ -8,6 +8,7 @@
 
 #include "FakeArchiveWindow.h"
 #include "FileDialogDriver.h"
+#include "KvlTestSupport.h"
 #include "ModalAnswer.h"
 #include "TestEnv.h"
 #include "archive/KvlOpen.h"
@@ -86,6 +87,11 @@ protected:
             EXPECT_TRUE(KvlAdd(state, fake, archive, src, e)) << e.toStdString();
         }
         return archive;
+    }
+    // An archive as any release may have written it, with these stored names.
+    QString storedArchive(const QString &relative, const QList<QByteArray> &names)
+    {
+        return writeFile(relative, kvltest::storedArchive(names));
     }
     void openArchive(const QString &archive)
     {
@@ -405,11 +411,58 @@ TEST_F(CommandsTest, AddDirectoryAddsTheFolderAndRelistsTheArchive)
     }
 }
 
+// Names an earlier release wrote in Windows-1252 read the same through every extract road: each
+// row extracts its own entry, under the text it shows.
+TEST_F(CommandsTest, EveryExtractRoadTakesTheRowsOwnEntry)
+{
+    const QList<QByteArray> stored = {"caf\xe9.txt", "caf\xe8.txt", "\x81.txt"};
+    const QStringList shown = {"café.txt", "cafè.txt", QChar(0x81) + QString(".txt")};
+    openArchive(storedArchive("arch/old.Hox", stored));
+    EXPECT_EQ(rows(), shown);
+    for (const char *folder : {"one/", "all/", "batch/"})
+        path(folder);
+    auto expectFiles = [&](const QString &folder, int count) {
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(readFile(folder + "/" + shown[i]), "data of " + stored[i]) << i;
+    };
+
+    // One by one into the fixed folder, then through the Save dialog.
+    state.ExtractPath = path("one");
+    for (int row = 0; row < stored.size(); ++row) {
+        w->ListFiles->selectRow(row);
+        w->ExtractSelected();
+    }
+    expectFiles(path("one"), stored.size());
+    state.ExtractPath.clear();
+    w->ListFiles->selectRow(1);
+    QString offered;
+    answerFileDialog(path("saved/chosen.txt"), "Save", [&](QFileDialog *d) {
+        offered = d->findChild<QLineEdit *>("fileNameEdit")->text();
+    });
+    w->ExtractSelected();
+    EXPECT_EQ(offered, shown[1]);
+    EXPECT_EQ(readFile(path("saved/chosen.txt")), "data of " + stored[1]);
+
+    // All into the fixed folder, and all through the folder dialog.
+    state.ExtractPath = path("all");
+    w->ExtractAll();
+    expectFiles(path("all"), stored.size());
+    state.ExtractPath.clear();
+    w->ExtractAll();
+    folders().dialog()->DirS->setPath(path("batch"));
+    hoxtest::clickButton(folders().dialog(), "OK");
+    expectFiles(path("batch"), stored.size());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 // Entry names are outside input: none of these may reach outside the chosen folder.
 TEST_F(CommandsTest, HostileEntryNamesAreRefusedByEveryExtractCommand)
 {
     const QStringList hostile = {"../evil", "/tmp/abs", "a/b", ".."};
-    openArchive(makeArchive("arch/bad.Hox", QStringList{"good.txt"} + hostile));
+    QList<QByteArray> names = {"good.txt"};
+    for (const QString &h : hostile)
+        names << h.toUtf8();
+    openArchive(storedArchive("arch/bad.Hox", names));
     const QString out = path("out");
     const QStringList sentinels = {writeFile("evil", "S"), writeFile("out/tmp/abs", "S"),
                                    writeFile("out/a/b", "S")};
