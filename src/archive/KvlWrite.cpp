@@ -182,6 +182,12 @@ private:
     bool journalWritten_ = false;
 
     bool batchStarted() const { return batch_ && batch_->started; }
+    // Fails the add for a reason of the program's own, which the add command tells the user.
+    bool refuse(const char *reason)
+    {
+        state_.AddRefusal = QString::fromUtf8(reason);
+        return false;
+    }
     bool readArchiveLayout(ArchiveLayout &layout);
 
     bool prepareFileToStore(QString &fileToStore);
@@ -213,17 +219,20 @@ bool Adder::prepareFileToStore(QString &fileToStore)
 bool Adder::run()
 {
     state_.CryptDirection = 1;
+    state_.AddRefusal.clear();
     if (!ChkFile(state_, window_, fileKvl_))
         return false;
     // A name that extraction would refuse is never stored.
     if (!kvlsupport::EntryName(nameAdd_).isPlain())
-        return false;
+        return refuse("its name cannot be kept in an archive");
     // A started batch's journal is its own, rolled back only if the batch cannot finish.
-    if ((!batchStarted() && !KvlRecoverJournal(fileKvl_)) || fs::sameFile(fileAdd_, fileKvl_))
-        return false;
+    if (!batchStarted() && !KvlRecoverJournal(fileKvl_))
+        return refuse("an earlier add to the archive did not finish and could not be undone");
+    if (fs::sameFile(fileAdd_, fileKvl_))
+        return refuse("it is the archive itself");
     const qint64 originalSize = kvlsupport::FileLength(fileAdd_);
     if (originalSize >= kvl::PositionLimit)
-        return false;
+        return refuse("it is larger than an archive can hold (2 GB)");
     QString fileToStore;
     if (!prepareFileToStore(fileToStore))
         return false;
@@ -235,7 +244,7 @@ bool Adder::run()
     if (!KvlValid(state_, window_, fileKvl_))
         return false;
     if (compressed != state_.IsCompressed || encrypted != state_.IsEncrypted)
-        return false;
+        return refuse("the archive was replaced by one of another kind meanwhile");
     return write(fileToStore, originalSize);
 }
 
@@ -256,7 +265,7 @@ bool Adder::write(const QString &fileToStore, qint64 originalSize)
 {
     ArchiveLayout layout;
     if (!readArchiveLayout(layout))
-        return false;
+        return refuse("the archive's header is damaged");
     vb::BinaryFile source(fileToStore, vb::BinaryFile::Access::Read);
     const qint64 stored = source.lof();
     const kvl::EntryRecord record =
@@ -265,13 +274,18 @@ bool Adder::write(const QString &fileToStore, qint64 originalSize)
     const qint64 finalLength = layout.position - 1 + stored + layout.oldDirectory.size()
                                + entry.size();
     if (stored < 1 || stored >= kvl::PositionLimit || finalLength >= kvl::PositionLimit)
-        return false;
+        return refuse("the archive would grow past what it can hold (2 GB)");
 
     window_.SetBusyStepText("Adding " + kvlsupport::FileNameOf(fileToStore));
     window_.RepaintBusy();
     if (!batchStarted()) {
-        kvljournal::write(fileKvl_, layout.length, layout.header, layout.position - 1,
-                          layout.oldDirectory);
+        try {
+            kvljournal::write(fileKvl_, layout.length, layout.header, layout.position - 1,
+                              layout.oldDirectory);
+        } catch (const vb::Error &) {
+            return refuse("the safety copy that an add keeps beside the archive cannot be "
+                          "written in its folder");
+        }
         if (batch_)
             *batch_ = {true, layout};
         else

@@ -27,6 +27,7 @@ struct ProgramState {
     int16_t StartedFromCommandLine = vbFalse;
     QString CommandLineArguments;  // the text after the program's name on its command line
     int16_t RowOnAdd = vbFalse;
+    QString AddRefusal;  // why the last KvlAdd failed, when it was for a rule of our own
     int16_t MainWindowLoaded = vbFalse;
 
     double TotalOriginalSize = 0;  // sums of the listed entries' sizes

@@ -69,10 +69,16 @@ void frmMain::AddSingleFile()
             host.SetMainEnabled(false);
             BusyLights();
             busy = true;
-            KvlAdd(state_, *this, state_.CurrentArchivePath, path, CommonDialog.FileTitle);
+            const bool added =
+                KvlAdd(state_, *this, state_.CurrentArchivePath, path, CommonDialog.FileTitle);
             host.CloseBusy();
             host.SetMainEnabled(true);
             busy = false;
+            // The engine is silent when it refuses a file for a rule of ours: say why.
+            if (!added && !state_.AddRefusal.isEmpty())
+                ShowMessage("Error, could not add (" + path + ") to the archive: "
+                                + state_.AddRefusal + ".",
+                            0, 0);
             SetMenusFilesPresent();
             KvlOpen(state_, *this, state_.CurrentArchivePath);
             ReadyLights();

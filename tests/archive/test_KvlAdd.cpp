@@ -3,6 +3,7 @@
 #include "archive/KvlExtract.h"
 #include "archive/KvlJournal.h"
 #include "archive/KvlOpen.h"
+#include "archive/ListEntry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -217,6 +218,14 @@ TEST_F(KvlAddTest, RowOnAddAppendsTheNewRow)
     EXPECT_EQ(window.rows[0].offset, "11");
     EXPECT_EQ(window.rows[0].added, "07/03/2001 18:05:12");
     EXPECT_EQ(window.rows[0].fileNumber, "1");
+
+    // The share is taken from the archive's length after the add.
+    ASSERT_TRUE(add(archive, writeFile("in/more.txt", textBytes(5000))));
+    ASSERT_EQ(window.rows.size(), 2u);
+    const QByteArray bytes = readAll(archive);
+    const int32_t stored = kvl::ReadInt32LE(bytes.constData() + 6) - window.rows[1].offset.toInt();
+    const double share = 100.0 * stored / double(bytes.size());
+    EXPECT_EQ(window.rows[1].share, listentry::ShareText(share) + "%");
 }
 
 TEST_F(KvlAddTest, StepTextsAndOrder)
@@ -240,32 +249,49 @@ TEST_F(KvlAddTest, RefusalsWriteNothing)
         EXPECT_TRUE(add(a, writeFile("in/x.txt", "xyz")));
         return readAll(a);
     }();
+    const char *const damaged = "the archive's header is damaged";
+    const char *const badName = "its name cannot be kept in an archive";
     const struct {
         const char *what;
         QByteArray archive;
         QString name;
+        const char *refusal;  // the reason the add command shows; none for an unknown magic
     } cases[] = {
-        {"short header", QByteArray("KVL5.0\0\0", 8), "good.txt"},
-        {"directory in the header", QByteArray("KVL5.0\x05\0\0\0abc", 13), "good.txt"},
-        {"directory past the end", QByteArray("KVL5.0\x0f\0\0\0abc", 13), "good.txt"},
-        {"negative directory", QByteArray("KVL5.0\xff\xff\xff\xff" "abc", 13), "good.txt"},
+        {"short header", QByteArray("KVL5.0\0\0", 8), "good.txt", damaged},
+        {"directory in the header", QByteArray("KVL5.0\x05\0\0\0abc", 13), "good.txt",
+         damaged},
+        {"directory past the end", QByteArray("KVL5.0\x0f\0\0\0abc", 13), "good.txt", damaged},
+        {"negative directory", QByteArray("KVL5.0\xff\xff\xff\xff" "abc", 13), "good.txt",
+         damaged},
         // Names that extraction would refuse.
-        {"empty name", oneEntry, ""},
-        {"name of 255 bytes", oneEntry, QString(255, 'n')},
-        {"name of 128 characters, 256 bytes", oneEntry, QString(128, QChar(0xe9))},
-        {"name with a zero", oneEntry, QString("a") + QChar(0) + "b"},
-        {"name .", oneEntry, "."},
-        {"name ..", oneEntry, ".."},
-        {"name with /", oneEntry, "sub/x.txt"},
-        {"name with \\", oneEntry, "a\\b.txt"},
-        {"unknown magic", QByteArray("KVL9.0\0\0\0\0", 10), "good.txt"},
+        {"empty name", oneEntry, "", badName},
+        {"name of 255 bytes", oneEntry, QString(255, 'n'), badName},
+        {"name of 128 characters, 256 bytes", oneEntry, QString(128, QChar(0xe9)), badName},
+        {"name with a zero", oneEntry, QString("a") + QChar(0) + "b", badName},
+        {"name .", oneEntry, ".", badName},
+        {"name ..", oneEntry, "..", badName},
+        {"name with /", oneEntry, "sub/x.txt", badName},
+        {"name with \\", oneEntry, "a\\b.txt", badName},
+        {"unknown magic", QByteArray("KVL9.0\0\0\0\0", 10), "good.txt", ""},
     };
     for (const auto &c : cases) {
         const QString archive = archiveWith(c.archive);
         EXPECT_FALSE(KvlAdd(state, window, archive, good, c.name)) << c.what;
         EXPECT_EQ(readAll(archive), c.archive) << c.what;
         EXPECT_FALSE(journalLeft(archive)) << c.what;
+        EXPECT_EQ(state.AddRefusal, c.refusal) << c.what;
     }
+    // A folder where the add's journal must go: nothing can be added safely.
+    const QString archive = archiveWith(oneEntry);
+    ASSERT_TRUE(QDir().mkpath(archive + ".journal"));
+    EXPECT_FALSE(KvlAdd(state, window, archive, good, "good.txt"));
+    EXPECT_EQ(readAll(archive), oneEntry);
+    EXPECT_EQ(state.AddRefusal, "the safety copy that an add keeps beside the archive cannot be "
+                                "written in its folder");
+    // A successful add leaves no reason behind.
+    QDir().rmdir(archive + ".journal");
+    EXPECT_TRUE(KvlAdd(state, window, archive, good, "good.txt"));
+    EXPECT_EQ(state.AddRefusal, "");
 }
 
 // Flags that name another kind than the archive's (not the open archive): the entry would be

@@ -522,4 +522,81 @@ TEST_F(CommandsTest, HostileEntryNamesAreRefusedByEveryExtractCommand)
     untouched();
 }
 
+// What the commands replace and clear: an existing destination is replaced by the entry (also
+// after the Save dialog's own question), New Archive empties the list of the archive that was
+// open, Add and Open end the start-up rule and Open ends the rows added by the drop handler.
+TEST_F(CommandsTest, ReplacedFilesAndClearedState)
+{
+    const QString archive = makeArchive("arch/r.Hox", {"a.txt", "b.txt"});
+    openArchive(archive);
+    const QString out = path("out");
+    writeFile("out/chosen.txt", "an older, longer file");
+    w->ListFiles->selectRow(0);
+    answerFileDialog(out + "/chosen.txt", "Save", [](QFileDialog *) {
+        hoxtest::answerNextModal("Yes");  // the dialog's replace question
+    });
+    w->ExtractSelected();
+    EXPECT_EQ(readFile(out + "/chosen.txt"), "data of a.txt");
+
+    writeFile("all/a.txt", "old a, longer than the new one");
+    writeFile("all/b.txt", "old b, longer than the new one");
+    state.ExtractPath = path("all");
+    w->ExtractAll();
+    EXPECT_EQ(readFile(path("all/a.txt")), "data of a.txt");
+    EXPECT_EQ(readFile(path("all/b.txt")), "data of b.txt");
+    state.ExtractPath.clear();
+
+    state.StartedFromCommandLine = vbTrue;
+    state.RowOnAdd = vbTrue;
+    answerFileDialog(archive, "Open");
+    w->OpenArchive();
+    EXPECT_EQ(state.StartedFromCommandLine, vbFalse);
+    EXPECT_EQ(state.RowOnAdd, vbFalse);
+
+    state.StartedFromCommandLine = vbTrue;
+    answerFileDialog(writeFile("in/c.txt", "c"), "Open");
+    w->AddSingleFile();
+    EXPECT_EQ(state.StartedFromCommandLine, vbFalse);
+    EXPECT_EQ(rows(), QStringList({"a.txt", "b.txt", "c.txt"}));
+
+    answerFileDialog(path("arch") + "/fresh", "Save", [](QFileDialog *) {
+        hoxtest::answerNextModal("OK");  // the new-archive dialog
+    });
+    w->NewArchive();
+    EXPECT_EQ(state.CurrentArchivePath, path("arch/fresh.Hox"));
+    EXPECT_EQ(w->ListFiles->count(), 0);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// A file the engine refuses for a rule of its own is named in a message; the archive stays as
+// it was and the window is ready again. So is it after a batch in which every file failed.
+TEST_F(CommandsTest, AnAddRefusedForARuleOfOursIsReported)
+{
+    const QString archive = makeArchive("arch/n.Hox", {"a.txt"});
+    openArchive(archive);
+    const QByteArray before = readFile(archive);
+    const QString odd = writeFile("in/odd\\name.txt", "odd");
+    answerFileDialog(odd, "Open", [this](QFileDialog *) { answerMessage("OK"); });
+    w->AddSingleFile();
+    EXPECT_EQ(messages, QStringList{"Error, could not add (" + odd
+                                    + ") to the archive: its name cannot be kept in an archive."});
+    EXPECT_EQ(readFile(archive), before);
+    EXPECT_EQ(rows(), QStringList{"a.txt"});
+    EXPECT_TRUE(readyLights());
+    EXPECT_TRUE(busyClosed());
+    EXPECT_TRUE(w->isEnabled());
+
+    hoxtest::answerNextModal("OK", [this](QWidget *wnd) {
+        auto *d = qobject_cast<FrmDir *>(wnd);
+        ASSERT_NE(d, nullptr);
+        d->DirS->setPath(path("in"));
+        hoxtest::answerNextModal("Close");  // the error list
+    });
+    w->AddDirectory();
+    EXPECT_EQ(readFile(archive), before);
+    EXPECT_TRUE(readyLights());
+    EXPECT_TRUE(busyClosed());
+    EXPECT_TRUE(w->isEnabled());
+}
+
 }  // namespace
