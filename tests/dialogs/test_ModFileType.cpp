@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
 
 using namespace win;
 
@@ -73,12 +75,41 @@ TEST_F(FileType, RegistrationReplacesAnotherProgramsValues)
 
 TEST_F(FileType, RegistrationGoesOnSilentlyWhenTheHiveCannotBeWritten)
 {
-    // A folder in place of the hive file: nothing can be stored, and nothing is raised.
+    // A folder in place of the hive file: it is left alone, nothing is raised, and the values
+    // live in memory.
     const QString hive = path("hive-is-a-folder");
     QDir().mkpath(hive);
     setEnv("HOXLEY_REGISTRY_FILE", hive);
     EXPECT_NO_THROW(RegisterArchiveType("/opt/tools", "hoxley"));
-    EXPECT_EQ(storedDefault(".Kvl"), "<no key>");
+    EXPECT_EQ(storedDefault(".Kvl"), QByteArray("KvlFile", 8));
+    EXPECT_TRUE(QFileInfo(hive).isDir());
+    EXPECT_EQ(QDir(hive).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+TEST_F(FileType, ARepeatedRegistrationLeavesTheHiveUntouched)
+{
+    const QString hive = writeFile("home/.config/hoxley/registry.reg",
+                                   "REGEDIT4\n; the user's note\n\n[HKEY_CLASSES_ROOT\\.txt]\n"
+                                   "@=\"txtfile\"\nnot a hive line\n");
+    RegisterArchiveType("/opt/tools", "hoxley");
+    const QByteArray first = readFile(hive);
+    EXPECT_TRUE(first.startsWith("REGEDIT4\n; the user's note\n\n[HKEY_CLASSES_ROOT\\.txt]\n"
+                                 "@=\"txtfile\"\nnot a hive line\n"));
+    struct stat before {}, after {};
+    ::stat(QFile::encodeName(hive).constData(), &before);
+
+    RegisterArchiveType("/opt/tools", "hoxley");
+    ::stat(QFile::encodeName(hive).constData(), &after);
+    EXPECT_EQ(readFile(hive), first);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // not rewritten: the same file, the same time
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+
+    // A start from elsewhere changes the two program lines and nothing else.
+    RegisterArchiveType("/usr/local/bin", "hoxley");
+    QByteArray expected = first;
+    expected.replace("/opt/tools/hoxley", "/usr/local/bin/hoxley");
+    EXPECT_EQ(readFile(hive), expected);
 }
 
 TEST_F(FileType, RegistrationAlsoRegistersWithTheDesktop)

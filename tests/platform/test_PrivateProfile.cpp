@@ -1,15 +1,32 @@
 #include "TestEnv.h"
+#include "platform/fs/KeptFile.h"
 #include "platform/profile/PrivateProfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <sys/stat.h>
 #include <thread>
 
 using win::GetPrivateProfileString;
 using win::WritePrivateProfileString;
 
 namespace {
+
+// A literal's bytes, zero bytes included.
+template <size_t N>
+QByteArray bytes(const char (&literal)[N])
+{
+    return QByteArray(literal, N - 1);
+}
+
+// Inode and modification time: a file that was not rewritten keeps both.
+std::pair<ino_t, long long> identity(const QString &p)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(p).constData(), &st);
+    return {st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+}
 
 class PrivateProfileTest : public hoxtest::TestEnv {
 protected:
@@ -135,6 +152,93 @@ TEST_F(PrivateProfileTest, ConcurrentWritersLoseNoKey)
     for (int i = 0; i < 40; ++i) {
         EXPECT_EQ(read("S", ("a" + QByteArray::number(i)).constData()), "v");
         EXPECT_EQ(read("S", ("b" + QByteArray::number(i)).constData()), "v");
+    }
+}
+
+TEST_F(PrivateProfileTest, BinaryBytesStayAndAnUnchangedValueLeavesTheFile)
+{
+    const QByteArray before = bytes("[Settings]\r\nSort=1\r\n\x00\xff junk\r\nno equals\r\r\n"
+                                    "[Compression]\r\nLevel=6");
+    writeFile("prog/Settings.ini", before);
+    const auto untouched = identity(ini());
+    EXPECT_TRUE(WritePrivateProfileString("settings", "SORT", "1", ini()));
+    EXPECT_EQ(identity(ini()), untouched);
+    EXPECT_EQ(read("Settings", "Sort"), "1");
+
+    EXPECT_TRUE(WritePrivateProfileString("Compression", "Level", "9", ini()));
+    EXPECT_EQ(readFile(ini()), bytes("[Settings]\r\nSort=1\r\n\x00\xff junk\r\nno equals\r\r\n"
+                                     "[Compression]\r\nLevel=9"));
+    EXPECT_TRUE(WritePrivateProfileString("Settings", "Grid", "0", ini()));
+    EXPECT_EQ(readFile(ini()), bytes("[Settings]\r\nSort=1\r\n\x00\xff junk\r\nno equals\r\r\n"
+                                     "Grid=0\r\n[Compression]\r\nLevel=9"));
+}
+
+TEST_F(PrivateProfileTest, AHugeFileIsReadOncePerChange)
+{
+    const QByteArray head = "[Settings]\r\nSort=0\r\n";
+    const QByteArray tail = "\r\n[Compression]\r\nLevel=6\r\n";
+    const qint64 padding = 100 << 20;
+    {
+        QFile f(path("prog/Settings.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(head);
+        f.seek(head.size() + padding);  // a hole: made at once, read as zero bytes
+        f.write(tail);
+    }
+    const auto untouched = identity(ini());
+    const int reads = fs::keptFileReads(ini());
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(read("Settings", "Sort"), "0");
+        EXPECT_EQ(read("Compression", "Level"), "6");
+        EXPECT_EQ(read("Settings", "Grid"), "");
+        EXPECT_TRUE(WritePrivateProfileString("Compression", "Level", "6", ini()));
+    }
+    EXPECT_EQ(fs::keptFileReads(ini()), reads + 1);
+    EXPECT_EQ(identity(ini()), untouched);
+
+    EXPECT_TRUE(WritePrivateProfileString("Settings", "Sort", "1", ini()));
+    EXPECT_EQ(read("Settings", "Sort"), "1");
+    EXPECT_EQ(fs::keptFileReads(ini()), reads + 1);
+    const QByteArray after = readFile(ini());
+    ASSERT_EQ(after.size(), head.size() + padding + tail.size());
+    EXPECT_TRUE(after.startsWith("[Settings]\r\nSort=1\r\n"));
+    EXPECT_TRUE(after.endsWith(tail));
+    EXPECT_EQ(after.count('\0'), padding);
+}
+
+TEST_F(PrivateProfileTest, ALinkIsWrittenThroughOnlyToAnIniFile)
+{
+    struct Case {
+        const char *what;
+        QByteArray target;  // empty: the link leads nowhere
+        QByteArray written;  // empty: the target is left as it was
+    } cases[] = {
+        {"a link to an INI file", "; mine\n[Settings]\nSort=0\n", "; mine\n[Settings]\nSort=1\n"},
+        {"a link to a script", "export A=1\nif true; then echo; fi\n", {}},
+        {"a link to an INI file with a stray line", "[Settings]\nSort=0\nstray words\n", {}},
+        {"a link to nothing", {}, {}},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = QString("case%1").arg(++i);
+        const QString target = path(folder + "/target/file");
+        if (!c.target.isEmpty())
+            writeFile(folder + "/target/file", c.target);
+        const QString link = path(folder + "/prog/Settings.ini");
+        ASSERT_TRUE(QFile::link(target, link));
+
+        const bool ok = WritePrivateProfileString("Settings", "Sort", "1", link);
+        EXPECT_EQ(ok, !c.written.isEmpty());
+        QByteArray buf(100, '*');
+        GetPrivateProfileString("Settings", "Sort", nullptr, buf.data(), 100, link);
+        EXPECT_EQ(QByteArray(buf.constData()), "1");  // in memory at least
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+        EXPECT_EQ(readFile(target), c.written.isEmpty() ? c.target : c.written);
+        if (c.written.isEmpty()) {
+            EXPECT_EQ(QDir(path(folder + "/target")).entryList(QDir::Files | QDir::Hidden),
+                      c.target.isEmpty() ? QStringList() : QStringList{"file"});
+        }
     }
 }
 

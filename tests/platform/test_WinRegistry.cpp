@@ -1,9 +1,12 @@
 #include "TestEnv.h"
+#include "platform/fs/KeptFile.h"
 #include "platform/registry/WinRegistry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMimeDatabase>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace win;
@@ -42,7 +45,34 @@ protected:
             return "rc" + QByteArray::number(rc);
         return QByteArray(reinterpret_cast<char *>(buf), size);
     }
+
+    QByteArray text(const char *value) const { return QByteArray(value) + '\0'; }
 };
+
+// A literal's bytes, zero bytes included.
+template <size_t N>
+QByteArray bytes(const char (&literal)[N])
+{
+    return QByteArray(literal, N - 1);
+}
+
+// Inode and modification time: a file that was not rewritten keeps both.
+std::pair<ino_t, long long> identity(const QString &p)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(p).constData(), &st);
+    return {st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+// head, `hole` zero bytes (a hole of the file, made at once), tail.
+void writeSparse(const QString &p, const QByteArray &head, qint64 hole, const QByteArray &tail)
+{
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(head);
+    f.seek(head.size() + hole);
+    f.write(tail);
+}
 
 TEST_F(WinRegistryTest, TextValueRoundTripsWithItsTerminatorCounted)
 {
@@ -203,6 +233,127 @@ TEST_F(WinRegistryTest, NeverReplacesAHiveItCannotRead)
               ERROR_ACCESS_DENIED);
     QFile::setPermissions(hiveFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(readFile(hiveFile()), before);
+}
+
+TEST_F(WinRegistryTest, TheUsersLinesStayAndOnlyAChangedValueIsWritten)
+{
+    struct Case {
+        const char *what;
+        QByteArray before, changed, added;  // as written, after a changed value, after a new one
+    } cases[] = {
+        {"junk lines",
+         "REGEDIT4\n; mine\nnot a line of a hive\n\n[HKEY_CLASSES_ROOT\\.Kvl]\n@=\"KvlFile\"\n"
+         "\"odd\"=garbage\n[-HKEY_CLASSES_ROOT\\Gone]\n\"v\"=\"w\"\n",
+         "REGEDIT4\n; mine\nnot a line of a hive\n\n[HKEY_CLASSES_ROOT\\.Kvl]\n@=\"Other\"\n"
+         "\"odd\"=garbage\n[-HKEY_CLASSES_ROOT\\Gone]\n\"v\"=\"w\"\n",
+         "REGEDIT4\n; mine\nnot a line of a hive\n\n[HKEY_CLASSES_ROOT\\.Kvl]\n@=\"Other\"\n"
+         "\"New\"=\"v\"\n\"odd\"=garbage\n[-HKEY_CLASSES_ROOT\\Gone]\n\"v\"=\"w\"\n"},
+        {"binary bytes, CR LF, no last line break",
+         bytes("REGEDIT4\r\n\x00\x01\xff\r\x7f\r\n[HKEY_CLASSES_ROOT\\.Kvl]\r\n@=\"KvlFile\""),
+         bytes("REGEDIT4\r\n\x00\x01\xff\r\x7f\r\n[HKEY_CLASSES_ROOT\\.Kvl]\r\n@=\"Other\""),
+         bytes("REGEDIT4\r\n\x00\x01\xff\r\x7f\r\n[HKEY_CLASSES_ROOT\\.Kvl]\r\n@=\"Other\"\r\n"
+               "\"New\"=\"v\"\r\n")},
+        {"a long value over two lines, a key twice",
+         "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\.Kvl]\n\"bin\"=hex:01,02,\\\n  03\n@=\"KvlFile\"\n"
+         "[HKEY_CLASSES_ROOT\\.kvl]\n\"bin\"=hex:05\n",
+         "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\.Kvl]\n\"bin\"=hex:01,02,\\\n  03\n@=\"Other\"\n"
+         "[HKEY_CLASSES_ROOT\\.kvl]\n\"bin\"=hex:05\n",
+         "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\.Kvl]\n\"bin\"=hex:01,02,\\\n  03\n@=\"Other\"\n"
+         "[HKEY_CLASSES_ROOT\\.kvl]\n\"bin\"=hex:05\n\"New\"=\"v\"\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile("home/.config/hoxley/registry.reg", c.before);
+        const auto untouched = identity(hiveFile());
+        setText(HKEY_CLASSES_ROOT, ".Kvl", "", "KvlFile");  // what the file holds already
+        EXPECT_EQ(readFile(hiveFile()), c.before);
+        EXPECT_EQ(identity(hiveFile()), untouched);
+
+        setText(HKEY_CLASSES_ROOT, ".Kvl", "", "Other");
+        EXPECT_EQ(readFile(hiveFile()), c.changed);
+        setText(HKEY_CLASSES_ROOT, ".KVL", "New", "v");
+        EXPECT_EQ(readFile(hiveFile()), c.added);
+        EXPECT_EQ(query(HKEY_CLASSES_ROOT, ".Kvl", ""), text("Other"));
+        EXPECT_EQ(query(HKEY_CLASSES_ROOT, ".Kvl", "New"), text("v"));
+        EXPECT_EQ(query(HKEY_CLASSES_ROOT, ".Kvl", "odd"), "rc2");
+    }
+    // The long value and the later section of the same key were read.
+    EXPECT_EQ(query(HKEY_CLASSES_ROOT, ".Kvl", "bin"), QByteArray("\x05"));
+    // A new key goes at the end, with the one above it.
+    const QByteArray before = readFile(hiveFile());
+    setText(HKEY_CLASSES_ROOT, "KvlFile\\DefaultIcon", "", "x");
+    EXPECT_EQ(readFile(hiveFile()),
+              before + "\n[HKEY_CLASSES_ROOT\\KvlFile]\n"
+                       "\n[HKEY_CLASSES_ROOT\\KvlFile\\DefaultIcon]\n@=\"x\"\n");
+}
+
+TEST_F(WinRegistryTest, AHugeHiveIsReadOncePerChange)
+{
+    const QByteArray head = "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\.Kvl]\n@=\"KvlFile\"\n";
+    const QByteArray tail = "\n[HKEY_CLASSES_ROOT\\KvlFile]\n@=\"Kordavel file\"\n";
+    const qint64 padding = 100 << 20;
+    writeSparse(hiveFile(), head, padding, tail);
+    const auto untouched = identity(hiveFile());
+    const int reads = fs::keptFileReads(hiveFile());
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(query(HKEY_CLASSES_ROOT, ".Kvl", ""), text("KvlFile"));
+        EXPECT_EQ(query(HKEY_CLASSES_ROOT, "KvlFile", ""), text("Kordavel file"));
+        setText(HKEY_CLASSES_ROOT, "KvlFile", "", "Kordavel file");
+    }
+    EXPECT_EQ(fs::keptFileReads(hiveFile()), reads + 1);
+    EXPECT_EQ(identity(hiveFile()), untouched);
+
+    setText(HKEY_CLASSES_ROOT, ".Kvl", "", "Changed");
+    EXPECT_EQ(query(HKEY_CLASSES_ROOT, ".Kvl", ""), text("Changed"));
+    EXPECT_EQ(fs::keptFileReads(hiveFile()), reads + 1);  // its own write is not read back
+    const QByteArray after = readFile(hiveFile());
+    const QByteArray changedHead = "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\.Kvl]\n@=\"Changed\"\n";
+    ASSERT_EQ(after.size(), changedHead.size() + padding + tail.size());
+    EXPECT_TRUE(after.startsWith(changedHead));
+    EXPECT_TRUE(after.endsWith(tail));
+    EXPECT_EQ(after.count('\0'), padding);
+}
+
+TEST_F(WinRegistryTest, ALinkIsWrittenThroughOnlyToAHive)
+{
+    const QByteArray hive = "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\.Kvl]\n@=\"OtherFile\"\n";
+    struct Case {
+        const char *what;
+        QByteArray target;  // empty: the link leads nowhere
+        bool writtenThrough;
+    } cases[] = {
+        {"a link to a hive", hive, true},
+        {"a link to a text of the user's", "my notes\n", false},
+        {"a link to a hive with a line it cannot read", hive + "stray words\n", false},
+        {"a link to nothing", {}, false},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = QString("case%1").arg(++i);
+        const QString target = path(folder + "/target/file");
+        if (!c.target.isEmpty())
+            writeFile(folder + "/target/file", c.target);
+        const QString link = path(folder + "/config/registry.reg");
+        ASSERT_TRUE(QFile::link(target, link));
+        setEnv("HOXLEY_REGISTRY_FILE", link);
+
+        setText(HKEY_CLASSES_ROOT, ".Kvl", "", "KvlFile");
+        EXPECT_EQ(query(HKEY_CLASSES_ROOT, ".Kvl", ""), text("KvlFile"));  // in memory at least
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+        if (c.writtenThrough) {
+            EXPECT_EQ(readFile(target), "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\.Kvl]\n@=\"KvlFile\"\n");
+            continue;
+        }
+        EXPECT_EQ(readFile(target), c.target);
+        EXPECT_EQ(QDir(path(folder + "/target")).entryList(QDir::Files | QDir::Hidden),
+                  c.target.isEmpty() ? QStringList() : QStringList{"file"});
+        // A new read of the file (it changed) keeps the values written in memory.
+        if (!c.target.isEmpty()) {
+            writeFile(folder + "/target/file", c.target + "more notes\n");
+            EXPECT_EQ(query(HKEY_CLASSES_ROOT, ".Kvl", ""), text("KvlFile"));
+        }
+    }
 }
 
 }  // namespace

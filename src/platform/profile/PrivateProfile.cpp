@@ -1,51 +1,23 @@
 #include "PrivateProfile.h"
 
-#include "platform/fs/AtomicFile.h"
+#include "platform/fs/KeptFile.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QList>
+#include <QHash>
 
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace win {
 
 namespace {
 
-// One line of the file: its bytes with the line break they end with (none on a last line).
-struct Line {
-    QByteArray body;
-    QByteArray end;
-};
+using fs::Line;
 
-QList<Line> splitLines(const QByteArray &bytes)
+QString folded(const QByteArray &name)
 {
-    QList<Line> lines;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        const qsizetype nl = bytes.indexOf('\n', start);
-        if (nl < 0) {
-            lines += Line{bytes.mid(start), {}};
-            break;
-        }
-        const bool crlf = nl > start && bytes[nl - 1] == '\r';
-        lines += Line{bytes.mid(start, nl - start - (crlf ? 1 : 0)), crlf ? "\r\n" : "\n"};
-        start = nl + 1;
-    }
-    return lines;
-}
-
-QByteArray joinLines(const QList<Line> &lines)
-{
-    QByteArray out;
-    for (const Line &l : lines)
-        out += l.body + l.end;
-    return out;
-}
-
-bool sameName(const QByteArray &a, const QByteArray &b)
-{
-    return QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
+    return QString::fromUtf8(name).toCaseFolded();
 }
 
 // The section name of a "[name]" line; false for any other line.
@@ -77,44 +49,182 @@ bool keyLine(const QByteArray &body, QByteArray &key, QByteArray *value = nullpt
     return true;
 }
 
-// Index of the first line of the named section, or -1.
-int findSection(const QList<Line> &lines, const QByteArray &section)
+bool isComment(const QByteArray &body)
 {
-    QByteArray name;
-    for (int i = 0; i < lines.size(); ++i) {
-        if (sectionName(lines[i].body, name) && sameName(name, section))
-            return i;
+    const QByteArray t = body.trimmed();
+    return t.isEmpty() || t.startsWith(';') || t.startsWith('#');
+}
+
+// An INI file as its lines, with an index of its sections and keys built once per parse.
+// Reads see the first section of a name only, and in it the first line of a key.
+class Profile {
+public:
+    static Profile parse(const QByteArray &bytes)
+    {
+        Profile p;
+        p.lines_ = fs::splitLines(bytes);
+        const bool linesRead = p.index();
+        p.wellFormed_ = linesRead && !bytes.contains('\0');
+        return p;
     }
-    return -1;
-}
 
-// One past the last line of the section that starts at line s.
-int sectionEnd(const QList<Line> &lines, int s)
-{
-    QByteArray name;
-    int i = s + 1;
-    while (i < lines.size() && !sectionName(lines[i].body, name))
-        ++i;
-    return i;
-}
+    QByteArray bytes() const { return fs::joinLines(lines_); }
+    bool wellFormed() const { return wellFormed_; }
 
-int findKey(const QList<Line> &lines, int s, int end, const QByteArray &key, QByteArray *value)
-{
-    QByteArray name;
-    for (int i = s + 1; i < end; ++i) {
-        if (keyLine(lines[i].body, name, value) && sameName(name, key))
-            return i;
+    std::optional<QByteArray> value(const char *section, const char *key) const
+    {
+        const Section *s = find(section);
+        const int k = s ? s->keys.value(folded(key), -1) : -1;
+        QByteArray name, v;
+        if (k < 0 || !keyLine(lines_[k].body, name, &v))
+            return std::nullopt;
+        return v;
     }
-    return -1;
-}
 
-bool readFile(const QString &fileName, QByteArray &bytes)
+    QList<QByteArray> sectionNames() const
+    {
+        QList<QByteArray> names;
+        QByteArray name;
+        for (const Section &s : sections_) {
+            if (sectionName(lines_[s.header].body, name))
+                names += name;
+        }
+        return names;
+    }
+
+    QList<QByteArray> keyNames(const char *section) const
+    {
+        QList<QByteArray> names;
+        const Section *s = find(section);
+        QByteArray name;
+        for (int i = s ? s->header + 1 : 0; s && i < s->end; ++i) {
+            if (keyLine(lines_[i].body, name))
+                names += name;
+        }
+        return names;
+    }
+
+    // Sets (null value: deletes) the key, or deletes the section (null key); false when
+    // nothing changes.
+    bool write(const char *section, const char *key, const char *value)
+    {
+        const QByteArray nl = fs::lineBreakOf(lines_, "\r\n");
+        const Section *s = find(section);
+        if (!s) {
+            if (!key || !value)
+                return false;
+            if (!lines_.isEmpty())
+                fs::appendLine(lines_, {}, nl);
+            fs::appendLine(lines_, '[' + QByteArray(section) + ']', nl);
+            fs::appendLine(lines_, QByteArray(key) + '=' + value, nl);
+            return reindexed();
+        }
+        if (!key) {
+            lines_.remove(s->header, s->end - s->header);
+            return reindexed();
+        }
+        const int k = s->keys.value(folded(key), -1);
+        if (k >= 0)
+            return value ? replaceValue(lines_[k], value) : (lines_.removeAt(k), reindexed());
+        if (!value)
+            return false;
+        insertKey(*s, QByteArray(key) + '=' + value, nl);
+        return reindexed();
+    }
+
+private:
+    struct Section {
+        int header = 0;  // the "[name]" line
+        int end = 0;     // one past its last line
+        QHash<QString, int> keys;
+    };
+
+    const Section *find(const char *section) const
+    {
+        const int i = first_.value(folded(section), -1);
+        return i < 0 ? nullptr : &sections_[size_t(i)];
+    }
+
+    // Builds the index; true when every line is a section, key, comment or blank line and
+    // no key stands before the first section.
+    bool index()
+    {
+        sections_.clear();
+        first_.clear();
+        bool wellFormed = true;
+        QByteArray name;
+        for (int i = 0; i < lines_.size(); ++i) {
+            const QByteArray &body = lines_[i].body;
+            if (sectionName(body, name)) {
+                if (!sections_.empty())
+                    sections_.back().end = i;
+                insertFirst(first_, folded(name), int(sections_.size()));
+                sections_.push_back(Section{i, i + 1, {}});
+            } else if (keyLine(body, name)) {
+                if (sections_.empty()) {
+                    wellFormed = false;
+                    continue;
+                }
+                insertFirst(sections_.back().keys, folded(name), i);
+            } else if (!isComment(body)) {
+                wellFormed = false;
+            }
+        }
+        if (!sections_.empty())
+            sections_.back().end = int(lines_.size());
+        return wellFormed;
+    }
+
+    // A name found twice means its first occurrence.
+    static void insertFirst(QHash<QString, int> &hash, const QString &name, int at)
+    {
+        if (!hash.contains(name))
+            hash.insert(name, at);
+    }
+
+    bool reindexed()
+    {
+        index();
+        return true;
+    }
+
+    static bool replaceValue(Line &l, const char *value)
+    {
+        const QByteArray body = l.body.left(l.body.indexOf('=') + 1) + value;
+        const bool changed = body != l.body;
+        l.body = body;
+        return changed;
+    }
+
+    // A new key goes after the section's last line that is not blank.
+    void insertKey(const Section &s, const QByteArray &body, const QByteArray &nl)
+    {
+        int last = s.header;
+        for (int i = s.header + 1; i < s.end; ++i) {
+            if (!lines_[i].body.trimmed().isEmpty())
+                last = i;
+        }
+        if (lines_[last].end.isEmpty())
+            lines_[last].end = nl;
+        lines_.insert(last + 1, Line{body, nl});
+    }
+
+    QList<Line> lines_;
+    std::vector<Section> sections_;
+    QHash<QString, int> first_;
+    bool wellFormed_ = false;
+};
+
+// Every profile file the program uses, each parsed once per change of it.
+struct Profiles {
+    std::mutex mutex;
+    QHash<QString, fs::KeptFile<Profile>> files;
+};
+
+Profiles &profiles()
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    bytes = f.readAll();
-    return true;
+    static Profiles p;
+    return p;
 }
 
 uint32_t copyOut(const QByteArray &text, char *buffer, uint32_t size)
@@ -144,88 +254,9 @@ uint32_t copyList(const QList<QByteArray> &names, char *buffer, uint32_t size)
     return list.isEmpty() ? 0 : uint32_t(list.size());
 }
 
-QList<QByteArray> sectionNames(const QList<Line> &lines)
-{
-    QList<QByteArray> names;
-    QByteArray name;
-    for (const Line &l : lines) {
-        if (sectionName(l.body, name))
-            names += name;
-    }
-    return names;
-}
-
-QList<QByteArray> keyNames(const QList<Line> &lines, int s)
-{
-    QList<QByteArray> names;
-    QByteArray name;
-    for (int i = s + 1; s >= 0 && i < sectionEnd(lines, s); ++i) {
-        if (keyLine(lines[i].body, name))
-            names += name;
-    }
-    return names;
-}
-
 bool hasLineBreak(const char *s)
 {
     return s && (strchr(s, '\r') || strchr(s, '\n'));
-}
-
-// The line break the file already uses; a new file gets CR LF.
-QByteArray lineBreakOf(const QList<Line> &lines)
-{
-    for (const Line &l : lines) {
-        if (!l.end.isEmpty())
-            return l.end;
-    }
-    return "\r\n";
-}
-
-// Applies the write to the lines; false when nothing changes.
-bool applyWrite(QList<Line> &lines, const char *section, const char *key, const char *value)
-{
-    const QByteArray nl = lineBreakOf(lines);
-    const int s = findSection(lines, section);
-    if (s < 0) {
-        if (!key || !value)
-            return false;
-        if (!lines.isEmpty()) {
-            if (lines.last().end.isEmpty())
-                lines.last().end = nl;
-            lines += Line{{}, nl};
-        }
-        lines += Line{'[' + QByteArray(section) + ']', nl};
-        lines += Line{QByteArray(key) + '=' + value, nl};
-        return true;
-    }
-    const int end = sectionEnd(lines, s);
-    if (!key) {
-        lines.remove(s, end - s);
-        return true;
-    }
-    const int k = findKey(lines, s, end, key, nullptr);
-    if (k >= 0) {
-        if (!value) {
-            lines.removeAt(k);
-            return true;
-        }
-        Line &l = lines[k];
-        const QByteArray body = l.body.left(l.body.indexOf('=') + 1) + value;
-        const bool changed = body != l.body;
-        l.body = body;
-        return changed;
-    }
-    if (!value)
-        return false;
-    int last = s;
-    for (int i = s + 1; i < end; ++i) {
-        if (!lines[i].body.trimmed().isEmpty())
-            last = i;
-    }
-    if (lines[last].end.isEmpty())
-        lines[last].end = nl;
-    lines.insert(last + 1, Line{QByteArray(key) + '=' + value, nl});
-    return true;
 }
 
 }  // namespace
@@ -233,17 +264,15 @@ bool applyWrite(QList<Line> &lines, const char *section, const char *key, const 
 uint32_t GetPrivateProfileString(const char *section, const char *key, const char *defaultText,
                                  char *buffer, uint32_t size, const QString &fileName)
 {
-    QByteArray bytes;
-    const bool present = readFile(fileName, bytes);
-    const QList<Line> lines = splitLines(bytes);
+    Profiles &p = profiles();
+    const std::lock_guard guard(p.mutex);
+    const Profile &profile = p.files[fileName].current(fileName);
     if (!section)
-        return copyList(sectionNames(lines), buffer, size);
-    const int s = present ? findSection(lines, section) : -1;
+        return copyList(profile.sectionNames(), buffer, size);
     if (!key)
-        return copyList(keyNames(lines, s), buffer, size);
-    QByteArray value;
-    if (s >= 0 && findKey(lines, s, sectionEnd(lines, s), key, &value) >= 0)
-        return copyOut(value, buffer, size);
+        return copyList(profile.keyNames(section), buffer, size);
+    if (const std::optional<QByteArray> value = profile.value(section, key))
+        return copyOut(*value, buffer, size);
     QByteArray fallback(defaultText ? defaultText : "");
     while (fallback.endsWith(' '))
         fallback.chop(1);
@@ -255,17 +284,16 @@ bool WritePrivateProfileString(const char *section, const char *key, const char 
 {
     if (!section || hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value))
         return false;
-    const QString target = fs::writeTarget(fileName);
-    const fs::FileLock lock(target);
-    if (!lock.isLocked())
-        return false;
-    QByteArray bytes;
-    // A file that is there but cannot be read is never replaced by a new one.
-    if (!readFile(target, bytes) && QFileInfo::exists(target))
-        return false;
-    QList<Line> lines = splitLines(bytes);
-    return !applyWrite(lines, section, key, value)
-           || fs::replaceFileAtomically(target, joinLines(lines));
+    const QByteArray s(section);
+    const std::optional<QByteArray> k = key ? std::optional<QByteArray>(key) : std::nullopt;
+    const std::optional<QByteArray> v = value ? std::optional<QByteArray>(value) : std::nullopt;
+    Profiles &p = profiles();
+    const std::lock_guard guard(p.mutex);
+    const fs::KeptWrite result = p.files[fileName].modify(fileName, [=](Profile &profile) {
+        return profile.write(s.constData(), k ? k->constData() : nullptr,
+                             v ? v->constData() : nullptr);
+    });
+    return result == fs::KeptWrite::Written || result == fs::KeptWrite::Unchanged;
 }
 
 }  // namespace win

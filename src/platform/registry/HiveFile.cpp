@@ -1,6 +1,5 @@
 #include "HiveFile.h"
 
-#include <QList>
 #include <cstring>
 #include <utility>
 
@@ -25,42 +24,6 @@ Value *findValue(std::vector<Value> &values, const QByteArray &name)
 {
     const Value *v = findValue(std::as_const(values), name);
     return v ? &values[size_t(v - values.data())] : nullptr;
-}
-
-const Key *Hive::find(const QByteArray &path) const
-{
-    auto it = index_.constFind(foldName(path));
-    return it == index_.constEnd() ? nullptr : &keys_[*it];
-}
-
-Key *Hive::find(const QByteArray &path)
-{
-    auto it = index_.constFind(foldName(path));
-    return it == index_.constEnd() ? nullptr : &keys_[*it];
-}
-
-bool Hive::exists(const QByteArray &path) const
-{
-    if (find(path))
-        return true;
-    const QString prefix = foldName(path) + '\\';
-    for (auto it = index_.constBegin(); it != index_.constEnd(); ++it) {
-        if (it.key().startsWith(prefix))
-            return true;
-    }
-    return false;
-}
-
-Key &Hive::ensure(const QByteArray &path)
-{
-    if (Key *k = find(path))
-        return *k;
-    const int cut = path.lastIndexOf('\\');
-    if (cut > 0)
-        ensure(path.left(cut));
-    keys_.push_back(Key{path, {}});
-    index_.insert(foldName(path), keys_.size() - 1);
-    return keys_.back();
 }
 
 namespace {
@@ -137,62 +100,35 @@ bool readData(const QByteArray &text, Value &v)
     return false;
 }
 
-QList<QByteArray> joinedLines(const QByteArray &text)
+enum class LineKind { Blank, Header, DeletedKey, Value, Junk };
+
+// What one line (continued lines joined, blanks around it cut) says.
+LineKind readLine(const QByteArray &line, QByteArray &path, Value &v)
 {
-    QList<QByteArray> lines;
-    QByteArray pending;
-    for (QByteArray line : text.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (!pending.isEmpty())
-            line = pending + line.trimmed();
-        pending.clear();
-        // Long hex data continues on the next line after a trailing "\".
-        if (line.endsWith('\\') && !line.startsWith('[') && line.contains("=hex")) {
-            pending = line.left(line.size() - 1);
-            continue;
-        }
-        lines += line;
+    if (line.isEmpty() || line.startsWith(';'))
+        return LineKind::Blank;
+    if (line.startsWith('[')) {
+        const int close = line.lastIndexOf(']');
+        if (close <= 1)
+            return LineKind::Junk;
+        path = line.mid(1, close - 1);
+        return path.startsWith('-') ? LineKind::DeletedKey : LineKind::Header;
     }
-    if (!pending.isEmpty())
-        lines += pending;
-    return lines;
+    int pos = 0;
+    if (line.startsWith('@'))
+        pos = 1;
+    else if (!readQuoted(line, pos, v.name))
+        return LineKind::Junk;
+    if (pos >= line.size() || line[pos] != '=' || !readData(line.mid(pos + 1), v))
+        return LineKind::Junk;
+    return LineKind::Value;
 }
 
-}  // namespace
-
-Hive parse(const QByteArray &text)
+// Long hex data continues on the next line after a trailing "\".
+bool continues(const QByteArray &line)
 {
-    Hive hive;
-    Key *current = nullptr;
-    for (const QByteArray &raw : joinedLines(text)) {
-        const QByteArray line = raw.trimmed();
-        if (line.startsWith('[')) {
-            const int close = line.lastIndexOf(']');
-            const QByteArray path = line.mid(1, close - 1);
-            current = (close > 1 && !path.startsWith('-')) ? &hive.ensure(path) : nullptr;
-            continue;
-        }
-        if (!current || line.isEmpty() || line.startsWith(';'))
-            continue;
-        Value v;
-        int pos = 0;
-        if (line.startsWith('@')) {
-            pos = 1;
-        } else if (!readQuoted(line, pos, v.name)) {
-            continue;
-        }
-        if (pos >= line.size() || line[pos] != '=' || !readData(line.mid(pos + 1), v))
-            continue;
-        if (Value *old = findValue(current->values, v.name))
-            *old = Value{old->name, v.type, v.data};
-        else
-            current->values.push_back(v);
-    }
-    return hive;
+    return line.endsWith('\\') && !line.startsWith('[') && line.contains("=hex");
 }
-
-namespace {
 
 QByteArray quoted(const QByteArray &s)
 {
@@ -240,17 +176,172 @@ QByteArray dataText(const Value &v)
     return "hex(" + QByteArray::number(v.type, 16) + "):" + hexList(v.data);
 }
 
+QByteArray entryText(const Value &v)
+{
+    return (v.name.isEmpty() ? QByteArray("@") : quoted(v.name)) + '=' + dataText(v);
+}
+
 }  // namespace
 
-QByteArray serialize(const Hive &hive)
+Hive Hive::parse(const QByteArray &text)
 {
-    QByteArray out = "REGEDIT4\n";
-    for (const Key &k : hive.keys()) {
-        out += "\n[" + k.path + "]\n";
-        for (const Value &v : k.values)
-            out += (v.name.isEmpty() ? QByteArray("@") : quoted(v.name)) + '=' + dataText(v) + '\n';
+    Hive h;
+    h.lines_ = fs::splitLines(text);
+    const bool header = !h.lines_.isEmpty() && h.lines_.front().body.trimmed() == "REGEDIT4";
+    bool understood = header && !text.contains('\0');
+    Key *current = nullptr;
+    bool deleted = false;
+    for (int i = header ? 1 : 0; i < h.lines_.size(); ++i) {
+        const int first = i;
+        QByteArray line = h.lines_[i].body;
+        while (continues(line)) {
+            line.chop(1);
+            if (i + 1 >= h.lines_.size())
+                break;
+            line += h.lines_[++i].body.trimmed();
+        }
+        QByteArray path;
+        Value v;
+        switch (readLine(line.trimmed(), path, v)) {
+        case LineKind::Blank:
+            break;
+        case LineKind::Header:
+            current = &h.addKey(path);
+            current->after = first;
+            deleted = false;
+            break;
+        case LineKind::DeletedKey:
+            current = nullptr;
+            deleted = true;
+            break;
+        case LineKind::Value:
+            understood = understood && (current || deleted);
+            if (!current)
+                break;
+            if (Value *old = findValue(current->values, v.name))
+                *old = Value{old->name, v.type, v.data, first, i};
+            else
+                current->values.push_back(Value{v.name, v.type, v.data, first, i});
+            current->after = i;
+            break;
+        case LineKind::Junk:
+            understood = false;
+            break;
+        }
     }
-    return out;
+    h.wellFormed_ = understood;
+    return h;
+}
+
+const Key *Hive::find(const QByteArray &path) const
+{
+    auto it = index_.constFind(foldName(path));
+    return it == index_.constEnd() ? nullptr : &keys_[*it];
+}
+
+Key *Hive::findKey(const QByteArray &path)
+{
+    auto it = index_.constFind(foldName(path));
+    return it == index_.constEnd() ? nullptr : &keys_[*it];
+}
+
+bool Hive::exists(const QByteArray &path) const
+{
+    if (find(path))
+        return true;
+    const QString prefix = foldName(path) + '\\';
+    for (auto it = index_.constBegin(); it != index_.constEnd(); ++it) {
+        if (it.key().startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+// The key in the index, and every missing one above it; no line is written for them.
+Key &Hive::addKey(const QByteArray &path)
+{
+    if (Key *k = findKey(path))
+        return *k;
+    const int cut = path.lastIndexOf('\\');
+    if (cut > 0)
+        addKey(path.left(cut));
+    keys_.push_back(Key{path, {}, -1});
+    index_.insert(foldName(path), keys_.size() - 1);
+    return keys_.back();
+}
+
+void Hive::appendSection(Key &key)
+{
+    const QByteArray nl = fs::lineBreakOf(lines_, "\n");
+    if (lines_.isEmpty())
+        fs::appendLine(lines_, "REGEDIT4", nl);
+    fs::appendLine(lines_, {}, nl);
+    fs::appendLine(lines_, '[' + key.path + ']', nl);
+    key.after = int(lines_.size()) - 1;
+}
+
+bool Hive::ensure(const QByteArray &path)
+{
+    const Key *k = find(path);
+    if (k && k->after >= 0)
+        return false;
+    // The levels below the root that are not stored at all get a section each, top down.
+    for (int cut = path.indexOf('\\'); cut > 0; cut = path.indexOf('\\', cut + 1)) {
+        const QByteArray above = path.left(cut);
+        if (above.contains('\\') && !find(above))
+            appendSection(addKey(above));
+    }
+    appendSection(addKey(path));
+    return true;
+}
+
+bool Hive::setValue(const QByteArray &path, const QByteArray &name, DWORD type,
+                    const QByteArray &data)
+{
+    ensure(path);
+    Key *k = findKey(path);
+    Value *old = findValue(k->values, name);
+    if (old && old->type == type && old->data == data)
+        return false;
+    const QByteArray nl = fs::lineBreakOf(lines_, "\n");
+    if (old) {
+        old->type = type;
+        old->data = data;
+        // A last line without a break keeps having none.
+        splice(old->first, old->last - old->first + 1, {{entryText(*old), lines_[old->last].end}});
+        return true;
+    }
+    const int at = k->after + 1;
+    if (lines_[k->after].end.isEmpty())
+        lines_[k->after].end = nl;
+    const Value added{name, type, data, at, at};
+    splice(at, 0, {{entryText(added), nl}});
+    k->values.push_back(added);
+    k->after = at;
+    return true;
+}
+
+void Hive::splice(int at, int count, const QList<fs::Line> &insert)
+{
+    lines_.remove(at, count);
+    for (qsizetype i = 0; i < insert.size(); ++i)
+        lines_.insert(at + i, insert[i]);
+    const int added = int(insert.size());
+    auto moved = [&](int &line) {
+        if (line < at)
+            return;
+        if (line >= at + count)
+            line += added - count;
+        else
+            line = at + std::min(line - at, std::max(added - 1, 0));
+    };
+    for (Key &k : keys_) {
+        moved(k.after);
+        for (Value &v : k.values) {
+            moved(v.first);
+            moved(v.last);
+        }
+    }
 }
 
 }  // namespace win::hive

@@ -2,17 +2,15 @@
 
 #include "HiveFile.h"
 #include "SystemView.h"
-#include "platform/fs/AtomicFile.h"
+#include "platform/fs/KeptFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <sys/stat.h>
 
 namespace win {
 
@@ -23,28 +21,11 @@ struct OpenKey {
     REGSAM access = 0;
 };
 
-// What the hive file looked like when it was read; a change of any field means a new read.
-struct FileStamp {
-    bool present = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    timespec mtime{};
-
-    bool operator==(const FileStamp &o) const
-    {
-        return present == o.present && dev == o.dev && ino == o.ino && size == o.size
-               && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
-    }
-};
-
 struct Registry {
     std::mutex mutex;
     std::map<HKEY, OpenKey> handles;
     HKEY nextHandle = 0x1000;
-    QString cachedPath;
-    FileStamp cachedStamp;
-    hive::Hive cached;
+    fs::KeptFile<hive::Hive> file;
 };
 
 Registry &registry()
@@ -64,72 +45,29 @@ QString hivePath()
     return config + "/hoxley/registry.reg";
 }
 
-FileStamp stampOf(const QString &path)
-{
-    FileStamp s;
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-        s.present = true;
-        s.dev = st.st_dev;
-        s.ino = st.st_ino;
-        s.size = st.st_size;
-        s.mtime = st.st_mtim;
-    }
-    return s;
-}
-
-// The hive file's values; a missing file is an empty hive. `readable` turns false when the
-// file is there but cannot be read, so a change never replaces values it could not see.
-hive::Hive readHive(const QString &path, bool *readable = nullptr)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (readable)
-            *readable = !f.exists();
-        return {};
-    }
-    if (readable)
-        *readable = true;
-    return hive::parse(f.readAll());
-}
-
-// The hive as the file holds it now; read again only when the file changed.
+// The hive as the file holds it now, with the changes kept in memory.
 const hive::Hive &currentHive(Registry &r)
 {
-    const QString path = hivePath();
-    const FileStamp stamp = stampOf(path);
-    if (path != r.cachedPath || !(stamp == r.cachedStamp)) {
-        r.cached = readHive(path);
-        r.cachedPath = path;
-        r.cachedStamp = stamp;
-    }
-    return r.cached;
+    return r.file.current(hivePath());
 }
 
-// One change of the hive file: under the lock, read the file as it is now, change it, write it.
-template <typename Change>
-LONG modifyHive(Registry &r, Change change)
+// One change of the hive; it keeps the values it is given, as it may be replayed on a new read.
+LONG modifyHive(Registry &r, const fs::KeptFile<hive::Hive>::Change &change)
 {
     const QString path = hivePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const fs::FileLock lock(path);
-    if (!lock.isLocked())
-        return ERROR_WRITE_FAULT;
-    bool readable = true;
-    hive::Hive h = readHive(path, &readable);
-    if (!readable)
+    if (!fs::stampOf(path).present)
+        QDir().mkpath(QFileInfo(path).absolutePath());
+    switch (r.file.modify(path, change, 0600)) {
+    case fs::KeptWrite::Unchanged:
+    case fs::KeptWrite::Written:
+    case fs::KeptWrite::InMemory:
+        return ERROR_SUCCESS;
+    case fs::KeptWrite::Unreadable:
         return ERROR_ACCESS_DENIED;
-    LONG result = ERROR_SUCCESS;
-    if (change(h)) {
-        if (fs::replaceFileAtomically(path, hive::serialize(h), 0600)) {
-            r.cached = h;
-            r.cachedPath = path;
-            r.cachedStamp = stampOf(path);
-        } else {
-            result = ERROR_WRITE_FAULT;
-        }
+    case fs::KeptWrite::Failed:
+        break;
     }
-    return result;
+    return ERROR_WRITE_FAULT;
 }
 
 const char *rootName(HKEY key)
@@ -265,10 +203,7 @@ LONG RegCreateKeyEx(HKEY key, const char *subKey, DWORD, const char *, DWORD, RE
     const QByteArray path = joinPath(base->path, subKey);
     const bool existed = keyExists(r, path);
     if (!existed) {
-        const LONG rc = modifyHive(r, [&](hive::Hive &h) {
-            h.ensure(path);
-            return true;
-        });
+        const LONG rc = modifyHive(r, [path](hive::Hive &h) { return h.ensure(path); });
         if (rc != ERROR_SUCCESS)
             return rc;
     }
@@ -334,15 +269,8 @@ LONG RegSetValueEx(HKEY key, const char *valueName, DWORD, DWORD type, const BYT
         return ERROR_INVALID_PARAMETER;
     const QByteArray bytes(reinterpret_cast<const char *>(data), data ? qsizetype(dataSize) : 0);
     const QByteArray path = k->path;
-    return modifyHive(r, [&](hive::Hive &h) {
-        hive::Key &target = h.ensure(path);
-        if (hive::Value *old = hive::findValue(target.values, name)) {
-            old->type = type;
-            old->data = bytes;
-        } else {
-            target.values.push_back(hive::Value{name, type, bytes});
-        }
-        return true;
+    return modifyHive(r, [path, name, type, bytes](hive::Hive &h) {
+        return h.setValue(path, name, type, bytes);
     });
 }
 

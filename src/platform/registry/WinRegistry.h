@@ -9,7 +9,10 @@
 //   ProductId; HKCR\<ext>file: the MIME database's comment for that extension as default value.
 // Key and value names are compared without regard to case and kept in their stored case; values
 // keep their insertion order. Names are the bytes of the text (UTF-8), as the ANSI calls take them.
-// The file is read once per change of it, and every write rewrites it atomically under a lock.
+// The file is read once per change of it. It keeps every line it does not understand, and is
+// rewritten (atomically, under a lock) only when a write changes a value; a link is written
+// through only to a hive file, anything else of the name is left alone and the values written
+// live in memory for the rest of the run.
 namespace win {
 
 using LONG = int32_t;

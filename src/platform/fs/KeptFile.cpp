@@ -1,0 +1,175 @@
+#include "KeptFile.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs {
+
+namespace {
+
+// A kept file larger than this is not read (nor ever replaced): it is no file of ours.
+constexpr off_t kMaxKeptFileSize = off_t(1) << 30;
+
+struct ReadCounter {
+    std::mutex mutex;
+    QHash<QString, int> reads;
+};
+
+ReadCounter &readCounter()
+{
+    static ReadCounter c;
+    return c;
+}
+
+void countRead(const QString &path)
+{
+    ReadCounter &c = readCounter();
+    const std::lock_guard guard(c.mutex);
+    ++c.reads[path];
+}
+
+void fillFrom(FileStamp &s, const struct stat &st)
+{
+    s.regular = S_ISREG(st.st_mode);
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtime = st.st_mtim;
+}
+
+bool readAll(int fd, QByteArray &bytes, off_t size)
+{
+    bytes.resize(qsizetype(size));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return true;
+}
+
+}  // namespace
+
+QList<Line> splitLines(const QByteArray &bytes)
+{
+    QList<Line> lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const qsizetype nl = bytes.indexOf('\n', start);
+        if (nl < 0) {
+            lines += Line{bytes.mid(start), {}};
+            break;
+        }
+        const bool crlf = nl > start && bytes[nl - 1] == '\r';
+        lines += Line{bytes.mid(start, nl - start - (crlf ? 1 : 0)), crlf ? "\r\n" : "\n"};
+        start = nl + 1;
+    }
+    return lines;
+}
+
+QByteArray joinLines(const QList<Line> &lines)
+{
+    qsizetype size = 0;
+    for (const Line &l : lines)
+        size += l.body.size() + l.end.size();
+    QByteArray out;
+    out.reserve(size);
+    for (const Line &l : lines)
+        out += l.body + l.end;
+    return out;
+}
+
+QByteArray lineBreakOf(const QList<Line> &lines, const QByteArray &fallback)
+{
+    for (const Line &l : lines) {
+        if (!l.end.isEmpty())
+            return l.end;
+    }
+    return fallback;
+}
+
+void appendLine(QList<Line> &lines, const QByteArray &body, const QByteArray &nl)
+{
+    if (!lines.isEmpty() && lines.last().end.isEmpty())
+        lines.last().end = nl;
+    lines += Line{body, nl};
+}
+
+bool FileStamp::operator==(const FileStamp &o) const
+{
+    return present == o.present && link == o.link && regular == o.regular && dev == o.dev
+           && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec
+           && mtime.tv_nsec == o.mtime.tv_nsec;
+}
+
+FileStamp stampOf(const QString &path)
+{
+    FileStamp s;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return s;
+    s.present = true;
+    s.link = S_ISLNK(st.st_mode);
+    if (s.link && ::stat(name.constData(), &st) != 0) {
+        s.regular = false;  // a dangling link
+        return s;
+    }
+    fillFrom(s, st);
+    return s;
+}
+
+int keptFileReads(const QString &path)
+{
+    ReadCounter &c = readCounter();
+    const std::lock_guard guard(c.mutex);
+    return c.reads.value(path);
+}
+
+namespace detail {
+
+ReadOutcome readKeptFile(const QString &path, QByteArray &bytes, FileStamp &stamp)
+{
+    bytes.clear();
+    stamp = stampOf(path);
+    if (!stamp.present)
+        return ReadOutcome::Missing;
+    // Never blocks on a pipe or a device put in the file's place.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ELOOP ? ReadOutcome::NotAFile : ReadOutcome::Unreadable;
+    struct stat st {};
+    ReadOutcome outcome = ReadOutcome::Read;
+    if (::fstat(fd, &st) != 0) {
+        outcome = ReadOutcome::Unreadable;
+    } else {
+        fillFrom(stamp, st);
+        if (!S_ISREG(st.st_mode))
+            outcome = ReadOutcome::NotAFile;
+        else if (st.st_size > kMaxKeptFileSize || !readAll(fd, bytes, st.st_size))
+            outcome = ReadOutcome::Unreadable;
+    }
+    ::close(fd);
+    if (outcome == ReadOutcome::Read)
+        countRead(path);
+    else
+        bytes.clear();
+    return outcome;
+}
+
+}  // namespace detail
+
+}  // namespace fs
