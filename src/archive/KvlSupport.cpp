@@ -2,6 +2,7 @@
 
 #include "archive/KvlFormat.h"
 #include "common/MainMod.h"
+#include "platform/fs/ScratchRecord.h"
 #include "platform/vb/Error.h"
 
 #include <QFile>
@@ -120,13 +121,9 @@ qint64 FileLength(const QString &path)
 
 void CreateFreshFile(const QString &path)
 {
-    const QByteArray name = native(path);
-    ::unlink(name.constData());
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
-    if (fd < 0)
+    // Noted in the run's scratch record, so a killed run's copy goes at the next start.
+    if (!fs::createFreshFile(path))
         throw vb::Error(vb::errPathFileAccess, path, "Path/File access error");
-    ::close(fd);
 }
 
 }  // namespace kvlsupport

@@ -8,6 +8,7 @@
 #include "common/MainMod.h"
 #include "common/ProgramState.h"
 #include "dialogs/ModFileType.h"
+#include "platform/fs/ScratchRecord.h"
 #include "platform/msgbox/SystemMsgBox.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Process.h"
@@ -21,6 +22,8 @@ void LoadTempFolder(ProgramState &state)
     const QString folder = GetTempFolder();
     if (folder.contains('/') || folder.contains('\\'))
         state.TempFolder = TempFolderOf(folder);
+    // What a killed run left in it goes now; this run's scratch files are recorded from here.
+    fs::startScratchRecord(state.TempFolder);
 }
 
 // Steps 13 to 17: the archive named on the command line.

@@ -137,8 +137,10 @@ TEST_F(MainMod, GetTempFolderIsThePrivateFolderInA255CharacterField)
     EXPECT_EQ(TempFolderOf(QString(255, QChar(0))), QString());
 
     setEnv("TMPDIR", path("no/such/folder"));
+    setEnv("XDG_CACHE_HOME", writeFile("plain", "x") + "/cache");  // no fallback either
     EXPECT_THROW(GetTempFolder(), vb::Error);  // never an empty field, never "/"
     setEnv("TMPDIR", path(QString(240, 'x')));
+    QDir().mkpath(path(QString(240, 'x')));
     EXPECT_THROW(GetTempFolder(), vb::Error);  // a path that does not fit the field
 }
 

@@ -2,11 +2,14 @@
 #include "mainwindow/StartUp.h"
 #include "mainwindow/frmMain.h"
 
+#include "archive/KvlSupport.h"
 #include "archive/KvlWrite.h"
 #include "common/ProgramState.h"
 #include "dialogs/FrmTips.h"
 #include "mainwindow/FileListView.h"
 #include "mainwindow/ToolImage.h"
+#include "platform/fs/KeptFile.h"
+#include "platform/fs/ScratchRecord.h"
 #include "platform/fs/TempFolder.h"
 #include "platform/instance/PrevInstance.h"
 #include "platform/registry/WinRegistry.h"
@@ -27,6 +30,9 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <cstdio>
+#include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -225,12 +231,69 @@ TEST_F(StartUp, ArchiveThatCannotBeReadLeavesTheErrorLabel)
     EXPECT_EQ(endCode, -1);
 }
 
-TEST_F(StartUp, NoSafeTempFolderIsReportedAndEndsTheProgram)
+TEST_F(StartUp, ATakenTempFolderNameGivesTheRunAFolderOfItsOwn)
 {
     writeFile("program/Settings.ini", tipsOff);
-    // A file where the private temp folder belongs.
-    writeFile(QString("badtmp/hoxley-%1").arg(::getuid()), "not a folder");
-    setEnv("TMPDIR", path("badtmp"));
+    const QString name = QString("hoxley-%1").arg(::getuid());
+    struct Squat {
+        const char *what;
+        std::function<void(const QString &taken)> make;
+    } squats[] = {
+        {"a plain file", [](const QString &t) { QFile f(t); f.open(QIODevice::WriteOnly); }},
+        {"a link to a folder of ours",
+         [this](const QString &t) {
+             QDir().mkpath(path("ours"));
+             QFile::link(path("ours"), t);
+         }},
+        {"a folder of ours others may read",
+         [](const QString &t) {
+             QDir().mkpath(t);
+             ::chmod(QFile::encodeName(t).constData(), 0755);
+         }},
+        {"another user's folder",
+         [](const QString &t) {
+             QDir().mkpath(t);
+             ::chmod(QFile::encodeName(t).constData(), 0700);
+             (void)!::chown(QFile::encodeName(t).constData(), 65534, 65534);
+         }},
+    };
+    int i = 0;
+    for (const Squat &s : squats) {
+        SCOPED_TRACE(s.what);
+        const QString base = path(QString("tmp%1").arg(++i));
+        QDir().mkpath(base);
+        setEnv("TMPDIR", base);
+        const QString taken = base + '/' + name;
+        s.make(taken);
+        struct stat before {};
+        ::lstat(QFile::encodeName(taken).constData(), &before);
+        if (QString(s.what) == "another user's folder" && before.st_uid == ::getuid())
+            continue;  // only root can give a folder away
+
+        state = ProgramState();
+        start("");
+        EXPECT_EQ(boxes(), "");
+        EXPECT_EQ(endCode, -1);
+        EXPECT_TRUE(state.TempFolder.startsWith(taken + '.')) << state.TempFolder.toStdString();
+        struct stat own {}, after {};
+        ::lstat(QFile::encodeName(state.TempFolder).constData(), &own);
+        EXPECT_TRUE(S_ISDIR(own.st_mode) && own.st_uid == ::getuid());
+        EXPECT_EQ(own.st_mode & 07777, 0700u);
+        EXPECT_NO_THROW(kvlsupport::CreateFreshFile(state.TempFolder + "copy"));
+        ::lstat(QFile::encodeName(taken).constData(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+    }
+    EXPECT_EQ(QDir(path("ours")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
+TEST_F(StartUp, NoPrivateFolderAtAllIsReportedAndEndsTheProgram)
+{
+    writeFile("program/Settings.ini", tipsOff);
+    setEnv("TMPDIR", path("missing/deeper"));
+    setEnv("XDG_CACHE_HOME", writeFile("plain", "x") + "/cache");
     unsetEnv("HOXLEY_TEST_MSGBOX");  // the system's box, answered as a user would
     QString shown;
     hoxtest::answerNextModal("OK", [&](QWidget *w) {
@@ -247,6 +310,97 @@ TEST_F(StartUp, NoSafeTempFolderIsReportedAndEndsTheProgram)
     EXPECT_TRUE(shown.startsWith("Run-time error '75':\n\nCannot use the temp folder "))
         << shown.toStdString();
     EXPECT_EQ(endCode, 1);
+}
+
+// A hive that holds the registration already and a Settings.ini, each with lines of the user's,
+// binary bytes and 100 MB of zero bytes: the start reads each once and writes neither.
+TEST_F(StartUp, LargeSettingsAndHiveAreReadOnceAndKeptAsTheyAre)
+{
+    const QString program = QCoreApplication::applicationDirPath() + "/"
+                            + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const qint64 padding = 100 << 20;
+    const QByteArray hiveHead = "REGEDIT4\n; kept by hand\n\n[HKEY_CLASSES_ROOT\\.Kvl]\n"
+                                "@=\"KvlFile\"\n\x01\xfe binary\n";
+    const QByteArray hiveTail = "\n[HKEY_CLASSES_ROOT\\KvlFile]\n@=\"Kordavel file\"\n"
+                                "[HKEY_CLASSES_ROOT\\KvlFile\\shell\\Open in Kordavel\\command]\n"
+                                "@=\"" + program.toUtf8() + " %1\"\n"
+                                "[HKEY_CLASSES_ROOT\\KvlFile\\DefaultIcon]\n"
+                                "@=\"" + program.toUtf8() + ",0\"\nnot a line of a hive\n";
+    const QByteArray iniHead = "[TipSettings]\r\nReport=0\r\n[Settings]\r\nSort=0\r\n"
+                               "\x01\xfe binary\r\n";
+    const QByteArray iniTail = "\r\nGrid=0\r\nunknown line\r\n";
+    const QString hive = qEnvironmentVariable("HOXLEY_REGISTRY_FILE");
+    const QString ini = path("program/Settings.ini");
+    for (const auto &[file, head, tail] : {std::tuple{hive, hiveHead, hiveTail},
+                                           std::tuple{ini, iniHead, iniTail}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(head);
+        f.seek(head.size() + padding);  // a hole: made at once, read as zero bytes
+        f.write(tail);
+    }
+    struct stat hiveBefore {}, iniBefore {}, hiveAfter {}, iniAfter {};
+    ::stat(QFile::encodeName(hive).constData(), &hiveBefore);
+    ::stat(QFile::encodeName(ini).constData(), &iniBefore);
+
+    start("");
+    EXPECT_EQ(fs::keptFileReads(hive), 1);
+    EXPECT_EQ(fs::keptFileReads(ini), 1);
+    EXPECT_FALSE(main->ListFiles->sorted());
+    EXPECT_FALSE(main->ListFiles->gridLines());
+    EXPECT_EQ(hoxtest::answeredCount(), 0);  // tips off: no tip shown
+    ::stat(QFile::encodeName(hive).constData(), &hiveAfter);
+    ::stat(QFile::encodeName(ini).constData(), &iniAfter);
+    for (const auto &[before, after] : {std::pair{hiveBefore, hiveAfter},
+                                        std::pair{iniBefore, iniAfter}}) {
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+    const QByteArray hiveBytes = readFile(hive);
+    EXPECT_TRUE(hiveBytes.startsWith(hiveHead));
+    EXPECT_TRUE(hiveBytes.endsWith(hiveTail));
+}
+
+// Another run of the program that has made a scratch copy, in a process of its own (this test
+// program, running the helper below).
+std::unique_ptr<QProcess> runWithScratchCopy(const QString &folder, const QString &copy)
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProgram(QCoreApplication::applicationFilePath());
+    p->setArguments({"--gtest_filter=StartUpHelper.MakesAScratchCopyAndWaits"});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOXLEY_TEST_SCRATCH_FOLDER", folder);
+    env.insert("HOXLEY_TEST_SCRATCH_COPY", copy);
+    p->setProcessEnvironment(env);
+    p->start();
+    QByteArray output;
+    EXPECT_TRUE(waitFor([&] {
+        p->waitForReadyRead(50);
+        output += p->readAllStandardOutput();
+        return output.contains("scratch copy made") || p->state() == QProcess::NotRunning;
+    }));
+    EXPECT_EQ(p->state(), QProcess::Running);
+    return p;
+}
+
+TEST_F(StartUp, AKilledRunsScratchCopiesGoAtTheNextStart)
+{
+    writeFile("program/Settings.ini", tipsOff);
+    const QString folder = fs::privateTempFolder();
+    std::unique_ptr<QProcess> killed = runWithScratchCopy(folder, "entry.txt");
+    std::unique_ptr<QProcess> live = runWithScratchCopy(folder, "in use.txt");
+    ASSERT_TRUE(QFile::exists(folder + "entry.txt"));
+    killed->kill();
+    killed->waitForFinished(10000);
+
+    start("");
+    EXPECT_EQ(state.TempFolder, folder);
+    EXPECT_FALSE(QFile::exists(folder + "entry.txt"));
+    EXPECT_TRUE(QFile::exists(folder + "in use.txt"));
+    live->kill();
+    live->waitForFinished(10000);
 }
 
 TEST_F(StartUp, HelpMenuShowsTheTipWithoutOwnerEvenWithTipsOff)
@@ -337,6 +491,20 @@ TEST_F(StartUpProcess, EmptyArchiveEndsTheProgramAfterItsMessage)
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p->exitCode(), 0);
     EXPECT_EQ(boxes(), "0\t3\tEmpty archive!\tOK\n");
+}
+
+// Not a test of its own: the other run of AKilledRunsScratchCopiesGoAtTheNextStart.
+TEST(StartUpHelper, MakesAScratchCopyAndWaits)
+{
+    const QString folder = qEnvironmentVariable("HOXLEY_TEST_SCRATCH_FOLDER");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by AKilledRunsScratchCopiesGoAtTheNextStart";
+    fs::startScratchRecord(folder);
+    kvlsupport::CreateFreshFile(folder + qEnvironmentVariable("HOXLEY_TEST_SCRATCH_COPY"));
+    std::printf("scratch copy made\n");
+    std::fflush(stdout);
+    for (;;)
+        ::pause();  // until it is killed
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "platform/fs/FindData.h"
 #include "platform/fs/SameFile.h"
 #include "platform/fs/ShortPath.h"
-#include "platform/fs/TempFolder.h"
-#include "platform/vb/Error.h"
 
 #include "TestEnv.h"
 
@@ -17,68 +15,7 @@ namespace {
 
 class Fs : public hoxtest::TestEnv {};
 
-QString expectedTemp(const QString &base)
-{
-    return base + QStringLiteral("/hoxley-%1/").arg(::getuid());
-}
-
-int modeOf(const QString &p)
-{
-    struct stat st {};
-    ::lstat(p.toLocal8Bit().constData(), &st);
-    return st.st_mode & 0777;
-}
-
 }  // namespace
-
-TEST_F(Fs, PrivateTempFolderIsMadeBelowTmpdirWithMode0700)
-{
-    const QString t = privateTempFolder();
-    EXPECT_EQ(t, expectedTemp(path("tmp")));
-    EXPECT_EQ(modeOf(t), 0700);
-    ::chmod(t.toLocal8Bit().constData(), 0777);  // an existing one is tightened again
-    EXPECT_EQ(privateTempFolder(), t);
-    EXPECT_EQ(modeOf(t), 0700);
-
-    setEnv("TMPDIR", path("tmp") + "///");
-    EXPECT_EQ(privateTempFolder(), t);
-    unsetEnv("TMPDIR");
-    EXPECT_TRUE(privateTempFolder().startsWith("/tmp/hoxley-"));
-    setEnv("TMPDIR", "relative/dir");
-    EXPECT_TRUE(privateTempFolder().startsWith("/tmp/hoxley-"));
-}
-
-TEST_F(Fs, PrivateTempFolderRefusesUnsafeFolders)
-{
-    auto refused = [] {
-        try {
-            privateTempFolder();
-        } catch (const vb::Error &e) {
-            return e.number == vb::errPathFileAccess && !e.description.isEmpty();
-        }
-        return false;
-    };
-    QDir().mkpath(path("elsewhere"));
-    setEnv("TMPDIR", path("a"));
-    QDir().mkpath(path("a"));
-    ASSERT_EQ(::symlink(path("elsewhere").toLocal8Bit().constData(),
-                        expectedTemp(path("a")).chopped(1).toLocal8Bit().constData()), 0);
-    EXPECT_TRUE(refused());  // a symbolic link, even to a folder of ours
-
-    setEnv("TMPDIR", path("b"));
-    writeFile("b/" + QStringLiteral("hoxley-%1").arg(::getuid()), "not a folder");
-    EXPECT_TRUE(refused());
-
-    setEnv("TMPDIR", path("missing/deeper"));
-    EXPECT_TRUE(refused());  // never falls back to another folder, never empty
-
-    if (::getuid() == 0) {
-        setEnv("TMPDIR", path("c"));
-        QDir().mkpath(expectedTemp(path("c")));
-        ASSERT_EQ(::chown(expectedTemp(path("c")).toLocal8Bit().constData(), 12345, 12345), 0);
-        EXPECT_TRUE(refused());  // owned by someone else
-    }
-}
 
 TEST_F(Fs, ShortPathNameIsTheLongPathWhenItExists)
 {

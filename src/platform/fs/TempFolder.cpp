@@ -1,10 +1,13 @@
 #include "TempFolder.h"
 
 #include "platform/vb/Error.h"
+#include "platform/vb/Process.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,14 +15,64 @@ namespace fs {
 
 namespace {
 
-QString baseFolder()
+// An absolute folder from the environment without its trailing "/"; the root folder is "".
+QString absoluteFolder(const char *variable, const QString &fallback)
 {
-    QString base = QString::fromLocal8Bit(qgetenv("TMPDIR"));
+    QString base = QString::fromLocal8Bit(qgetenv(variable));
     if (!base.startsWith('/'))
-        base = QStringLiteral("/tmp");
-    while (base.size() > 1 && base.endsWith('/'))
+        base = fallback;
+    while (base.endsWith('/'))
         base.chop(1);
-    return base == QLatin1String("/") ? QString() : base;
+    return base;
+}
+
+QString cacheFolder()
+{
+    const QString home = absoluteFolder("HOME", QString());
+    return absoluteFolder("XDG_CACHE_HOME", home.isEmpty() ? QString() : home + "/.cache");
+}
+
+// A real folder (not a link) of the user's that no one else may enter.
+bool isPrivateFolder(const QString &folder)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+           && st.st_uid == ::getuid() && (st.st_mode & 07777) == 0700;
+}
+
+// The usual folder, made when missing; an existing one is used only as it is, never changed.
+bool usualFolder(const QString &folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0700) == 0)
+        ::chmod(native.constData(), 0700);  // ours, just made: the umask does not decide
+    return isPrivateFolder(folder);
+}
+
+// A folder of this run only, made by mkdtemp in `parent`; empty when that fails.
+QString freshFolder(const QString &parent)
+{
+    QByteArray name = QFile::encodeName(parent + '/' + privateFolderName() + ".XXXXXX");
+    if (!::mkdtemp(name.data()))
+        return {};
+    ::chmod(name.constData(), 0700);
+    const QString folder = QFile::decodeName(name);
+    if (!isPrivateFolder(folder))
+        return {};
+    vb::atEndProcess([name] { ::rmdir(name.constData()); });  // only when it is empty
+    return folder;
+}
+
+// The fresh folder this run uses in place of a usual folder it could not use.
+struct RunFolder {
+    QString usual;
+    QString fresh;
+};
+
+RunFolder &runFolder()
+{
+    static RunFolder r;
+    return r;
 }
 
 [[noreturn]] void refuse(const QString &folder, const QString &reason)
@@ -30,24 +83,29 @@ QString baseFolder()
 
 }  // namespace
 
+QString privateFolderName()
+{
+    return QStringLiteral("hoxley-%1").arg(::getuid());
+}
+
 QString privateTempFolder()
 {
-    const QString folder = baseFolder() + QStringLiteral("/hoxley-%1").arg(::getuid());
-    const QByteArray native = folder.toLocal8Bit();
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        refuse(folder, QString::fromLocal8Bit(std::strerror(errno)));
-    struct stat st {};
-    if (::lstat(native.constData(), &st) != 0)
-        refuse(folder, QString::fromLocal8Bit(std::strerror(errno)));
-    if (S_ISLNK(st.st_mode))
-        refuse(folder, QStringLiteral("it is a symbolic link"));
-    if (!S_ISDIR(st.st_mode))
-        refuse(folder, QStringLiteral("it is not a folder"));
-    if (st.st_uid != ::getuid())
-        refuse(folder, QStringLiteral("it belongs to another user"));
-    if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
-        refuse(folder, QString::fromLocal8Bit(std::strerror(errno)));
-    return folder + '/';
+    const QString base = absoluteFolder("TMPDIR", QStringLiteral("/tmp"));
+    const QString usual = base + '/' + privateFolderName();
+    RunFolder &run = runFolder();
+    if (run.usual == usual && isPrivateFolder(run.fresh))
+        return run.fresh + '/';
+    if (usualFolder(usual))
+        return usual + '/';
+    QString fresh = freshFolder(base);
+    const QString cache = cacheFolder();
+    if (fresh.isEmpty() && !cache.isEmpty() && QDir().mkpath(cache))
+        fresh = freshFolder(cache);
+    if (fresh.isEmpty())
+        refuse(usual, QStringLiteral("no private folder can be made there or in %1")
+                          .arg(cache.isEmpty() ? QStringLiteral("the cache folder") : cache));
+    run = RunFolder{usual, fresh};
+    return fresh + '/';
 }
 
 }  // namespace fs

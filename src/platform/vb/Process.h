@@ -12,6 +12,10 @@ namespace vb {
 // which case endProcess returns too and the caller must return at once.
 void endProcess(int exitCode = 0);
 
+// Adds a last tidying step (removing a file or folder of this run) that the default end runs,
+// the last added first; a normal return from main runs them too. A hook's end runs none.
+void atEndProcess(std::function<void()> action);
+
 // Installs the hook (an empty function restores the default) and returns the previous one.
 std::function<void(int)> setEndProcessHook(std::function<void(int)> hook);
 

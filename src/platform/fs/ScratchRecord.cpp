@@ -1,0 +1,313 @@
+#include "ScratchRecord.h"
+
+#include "TempFolder.h"
+#include "platform/vb/Process.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+// How the record works. Each run holds one record file, ".hoxley-scratch-XXXXXX" (mkstemp) in
+// the private temp folder, under an exclusive flock for as long as the process lives: the kernel
+// lets go of the lock however the run ends, so a record whose lock can be taken belongs to a
+// dead run. Its first line, "hoxley scratch record <dev> <ino>", names the record file itself,
+// so a scratch copy that only bears such a name is never taken for a record. Every scratch file
+// the run makes adds one line "<dev> <ino> <birth time> <name in hex>" (one appended write). At
+// start, each dead record is taken under its lock: a file it lists is deleted only when that
+// name in the folder is still a regular file of the user's with that device, inode and birth
+// time (links are never followed), then the record goes. A run that had to use a fresh temp
+// folder of its own leaves it beside the usual one: such folders of dead runs are cleaned up the
+// same way and removed once empty. A normal end removes the record and nothing else.
+namespace fs {
+
+namespace {
+
+constexpr char kRecordPrefix[] = ".hoxley-scratch-";
+constexpr char kMagic[] = "hoxley scratch record";
+constexpr off_t kMaxRecordSize = off_t(64) << 20;
+
+struct Record {
+    std::mutex mutex;
+    int fd = -1;
+    QByteArray path;
+    dev_t dev = 0, dirDev = 0;
+    ino_t ino = 0, dirIno = 0;
+};
+
+Record &record()
+{
+    static Record *r = new Record;  // used by an end action after static destructors
+    return *r;
+}
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QByteArray nodeText(const struct stat &st)
+{
+    return QByteArray::number(qulonglong(st.st_dev)) + ' '
+           + QByteArray::number(qulonglong(st.st_ino));
+}
+
+// Device, inode and birth time ("0.0" where the file system keeps none): an inode number freed
+// and given to a new file of the same name does not make it the file that was recorded.
+QByteArray identityText(int at, const char *name, int flags, struct statx &sx)
+{
+    if (::statx(at, name, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+        return {};
+    const bool born = sx.stx_mask & STATX_BTIME;
+    return QByteArray::number(qulonglong(::makedev(sx.stx_dev_major, sx.stx_dev_minor))) + ' '
+           + QByteArray::number(qulonglong(sx.stx_ino)) + ' '
+           + QByteArray::number(born ? qlonglong(sx.stx_btime.tv_sec) : 0) + '.'
+           + QByteArray::number(born ? sx.stx_btime.tv_nsec : 0);
+}
+
+bool sameNode(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool isPlainName(const QByteArray &name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/')
+           && !name.contains('\0');
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    return ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
+}
+
+QByteArray readAll(int fd, off_t size)
+{
+    QByteArray bytes(qsizetype(size), '\0');
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
+// A folder of the user's that no one else may enter, opened without following a link.
+int openPrivateFolder(int at, const char *name, struct stat &st)
+{
+    const int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid() || (st.st_mode & 07777) != 0700) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QList<QByteArray> entryNames(int dirFd, const QByteArray &prefix)
+{
+    QList<QByteArray> names;
+    const int copy = ::dup(dirFd);
+    DIR *dir = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (!dir) {
+        if (copy >= 0)
+            ::close(copy);
+        return names;
+    }
+    while (const dirent *e = ::readdir(dir)) {
+        if (QByteArray(e->d_name).startsWith(prefix))
+            names += e->d_name;
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// Deletes the name when it is still the very regular file of the user's a record line names.
+void deleteListed(int dirFd, const QByteArray &line)
+{
+    const qsizetype cut = line.lastIndexOf(' ');
+    const QByteArray name = QByteArray::fromHex(line.mid(cut + 1));
+    struct statx sx {};
+    if (cut < 0 || !isPlainName(name)
+        || identityText(dirFd, name.constData(), AT_SYMLINK_NOFOLLOW, sx) != line.left(cut))
+        return;
+    if (S_ISREG(sx.stx_mode) && sx.stx_uid == ::getuid())
+        ::unlinkat(dirFd, name.constData(), 0);
+}
+
+// The lines a dead run's record lists, read under its lock; false when the file is no record,
+// or a live run's, or one another start has cleaned up meanwhile (it is unlinked then).
+bool readDeadRecord(int fd, struct stat &st, QList<QByteArray> &lines)
+{
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()
+        || st.st_size > kMaxRecordSize || ::flock(fd, LOCK_EX | LOCK_NB) != 0
+        || ::fstat(fd, &st) != 0 || st.st_nlink == 0)
+        return false;
+    QByteArray bytes = readAll(fd, st.st_size);
+    bytes.truncate(bytes.lastIndexOf('\n') + 1);  // a line cut short by the kill is no line
+    lines = bytes.split('\n');
+    return lines.size() > 1 && lines.takeFirst() == kMagic + QByteArray(" ") + nodeText(st);
+}
+
+// Cleans up after the record of that name when it is a dead run's; true when it was.
+bool cleanRecord(int dirFd, const QByteArray &name)
+{
+    const int fd = ::openat(dirFd, name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    QList<QByteArray> lines;
+    const bool dead = readDeadRecord(fd, st, lines);
+    if (dead) {
+        for (const QByteArray &line : lines)
+            deleteListed(dirFd, line);
+        struct stat now {};
+        if (::fstatat(dirFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
+            && sameNode(now, st))
+            ::unlinkat(dirFd, name.constData(), 0);
+    }
+    ::close(fd);
+    return dead;
+}
+
+// Cleans up after every dead record in the folder; true when there was one.
+bool cleanFolder(int dirFd)
+{
+    bool any = false;
+    for (const QByteArray &name : entryNames(dirFd, kRecordPrefix))
+        any = cleanRecord(dirFd, name) || any;
+    return any;
+}
+
+// The fresh folders of other runs beside the folder: a dead run's goes once it is empty.
+void cleanFreshFolders(const QString &folder, const struct stat &own)
+{
+    const QByteArray parent = native(QFileInfo(folder).path());
+    const int parentFd = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0)
+        return;
+    const QByteArray prefix = native(privateFolderName()) + '.';
+    for (const QByteArray &name : entryNames(parentFd, prefix)) {
+        struct stat st {};
+        const int fd = openPrivateFolder(parentFd, name.constData(), st);
+        if (fd < 0)
+            continue;
+        const bool dead = !sameNode(st, own) && cleanFolder(fd);
+        ::close(fd);
+        if (dead)
+            ::unlinkat(parentFd, name.constData(), AT_REMOVEDIR);  // fails unless empty
+    }
+    ::close(parentFd);
+}
+
+void endLocked(Record &r)
+{
+    if (r.fd < 0)
+        return;
+    struct stat st {};
+    if (::lstat(r.path.constData(), &st) == 0 && st.st_dev == r.dev && st.st_ino == r.ino)
+        ::unlink(r.path.constData());
+    ::close(r.fd);
+    r.fd = -1;
+}
+
+// A new record in the folder, locked before its first line is written.
+bool openRecord(Record &r, const QString &folder)
+{
+    struct stat dir {};
+    QByteArray path = native(folder + '/' + kRecordPrefix + "XXXXXX");
+    if (::stat(native(folder).constData(), &dir) != 0)
+        return false;
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC | O_APPEND);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0
+        || !writeAll(fd, kMagic + QByteArray(" ") + nodeText(st) + '\n')) {
+        ::unlink(path.constData());
+        ::close(fd);
+        return false;
+    }
+    r.fd = fd;
+    r.path = path;
+    r.dev = st.st_dev;
+    r.ino = st.st_ino;
+    r.dirDev = dir.st_dev;
+    r.dirIno = dir.st_ino;
+    return true;
+}
+
+void note(int fd, const QString &path)
+{
+    Record &r = record();
+    const std::lock_guard guard(r.mutex);
+    struct stat dir {};
+    struct statx sx {};
+    const QFileInfo info(path);
+    if (r.fd < 0 || ::stat(native(info.path()).constData(), &dir) != 0
+        || dir.st_dev != r.dirDev || dir.st_ino != r.dirIno)
+        return;
+    const QByteArray identity = identityText(fd, "", AT_EMPTY_PATH, sx);
+    if (!identity.isEmpty())
+        writeAll(r.fd, identity + ' ' + native(info.fileName()).toHex() + '\n');
+}
+
+}  // namespace
+
+void startScratchRecord(const QString &folder)
+{
+    cleanDeadScratch(folder);
+    Record &r = record();
+    const std::lock_guard guard(r.mutex);
+    endLocked(r);
+    if (openRecord(r, QDir::cleanPath(folder))) {
+        static const bool registered = (vb::atEndProcess(endScratchRecord), true);
+        (void)registered;
+    }
+}
+
+bool createFreshFile(const QString &path)
+{
+    const QByteArray name = native(path);
+    ::unlink(name.constData());
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0600);
+    if (fd < 0)
+        return false;
+    note(fd, path);
+    ::close(fd);
+    return true;
+}
+
+void cleanDeadScratch(const QString &folder)
+{
+    const QString dir = QDir::cleanPath(folder);
+    struct stat st {};
+    const int fd = openPrivateFolder(AT_FDCWD, native(dir).constData(), st);
+    if (fd < 0)
+        return;
+    cleanFolder(fd);
+    ::close(fd);
+    cleanFreshFolders(dir, st);
+}
+
+void endScratchRecord()
+{
+    Record &r = record();
+    const std::lock_guard guard(r.mutex);
+    endLocked(r);
+}
+
+}  // namespace fs

@@ -1,0 +1,297 @@
+#include "platform/fs/ScratchRecord.h"
+#include "platform/fs/TempFolder.h"
+#include "platform/vb/Process.h"
+
+#include "TestEnv.h"
+#include "VbErrors.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+#include <functional>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace fs;
+
+namespace {
+
+class TempFolder : public hoxtest::TestEnv {
+protected:
+    QString usualName() const { return QStringLiteral("hoxley-%1").arg(::getuid()); }
+};
+
+struct stat statOf(const QString &p)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(p).constData(), &st);
+    return st;
+}
+
+bool isPrivateFolder(const QString &p)
+{
+    const struct stat st = statOf(p);
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 07777) == 0700;
+}
+
+// A record's line for the file: device, inode, birth time, name in hex.
+QByteArray identityLine(const QString &p)
+{
+    struct statx sx {};
+    ::statx(AT_FDCWD, QFile::encodeName(p).constData(), AT_SYMLINK_NOFOLLOW,
+            STATX_BASIC_STATS | STATX_BTIME, &sx);
+    const bool born = sx.stx_mask & STATX_BTIME;
+    return QByteArray::number(qulonglong(makedev(sx.stx_dev_major, sx.stx_dev_minor))) + ' '
+           + QByteArray::number(qulonglong(sx.stx_ino)) + ' '
+           + QByteArray::number(born ? qlonglong(sx.stx_btime.tv_sec) : 0) + '.'
+           + QByteArray::number(born ? sx.stx_btime.tv_nsec : 0) + ' '
+           + QFile::encodeName(QFileInfo(p).fileName()).toHex() + '\n';
+}
+
+bool exists(const QString &p)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(p).constData(), &st) == 0;
+}
+
+// Another run of the program, in a child process: `body` runs there and reports one line; the
+// child then waits to be killed, or ends as the program ends (endProcess) when told to.
+class OtherRun {
+public:
+    explicit OtherRun(const std::function<QByteArray()> &body, bool endItself = false)
+    {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(pipeFds[0]);
+            const QByteArray line = body() + '\n';
+            (void)!::write(pipeFds[1], line.constData(), size_t(line.size()));
+            if (endItself)
+                vb::endProcess(0);
+            for (;;)
+                ::pause();
+        }
+        ::close(pipeFds[1]);
+        char c = 0;
+        while (::read(pipeFds[0], &c, 1) == 1 && c != '\n')
+            report_ += c;
+        ::close(pipeFds[0]);
+    }
+    ~OtherRun() { kill(); }
+
+    QString report() const { return QString::fromUtf8(report_); }
+    void kill()
+    {
+        if (pid_ > 0)
+            ::kill(pid_, SIGKILL);
+        waitForEnd();
+    }
+    void waitForEnd()
+    {
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    QByteArray report_;
+};
+
+QStringList recordsIn(const QString &folder)
+{
+    return QDir(folder).entryList({".hoxley-scratch-*"}, QDir::Files | QDir::Hidden);
+}
+
+}  // namespace
+
+TEST_F(TempFolder, UsualFolderIsMadeBelowTmpdirWithMode0700)
+{
+    const QString t = privateTempFolder();
+    EXPECT_EQ(t, path("tmp") + '/' + usualName() + '/');
+    EXPECT_TRUE(isPrivateFolder(t));
+    EXPECT_EQ(privateTempFolder(), t);
+
+    setEnv("TMPDIR", path("tmp") + "///");
+    EXPECT_EQ(privateTempFolder(), t);
+    unsetEnv("TMPDIR");
+    EXPECT_TRUE(privateTempFolder().startsWith("/tmp/hoxley-"));
+    setEnv("TMPDIR", "relative/dir");
+    EXPECT_TRUE(privateTempFolder().startsWith("/tmp/hoxley-"));
+}
+
+TEST_F(TempFolder, ATakenNameIsLeftAloneAndTheRunGetsAFolderOfItsOwn)
+{
+    struct Squat {
+        const char *what;
+        std::function<void(const QString &name)> make;
+    } squats[] = {
+        {"a plain file", [&](const QString &n) { writeFile(n.mid(root().size() + 1), "x"); }},
+        {"a link to a folder of ours",
+         [&](const QString &n) {
+             QDir().mkpath(path("elsewhere"));
+             ::chmod(QFile::encodeName(path("elsewhere")).constData(), 0700);
+             ::symlink(QFile::encodeName(path("elsewhere")).constData(),
+                       QFile::encodeName(n).constData());
+         }},
+        {"a folder of ours others may read",
+         [&](const QString &n) {
+             QDir().mkpath(n);
+             ::chmod(QFile::encodeName(n).constData(), 0755);
+         }},
+        {"another user's folder",
+         [&](const QString &n) {
+             QDir().mkpath(n);
+             ::chmod(QFile::encodeName(n).constData(), 0700);
+             (void)!::chown(QFile::encodeName(n).constData(), 65534, 65534);
+         }},
+    };
+    int i = 0;
+    for (const Squat &s : squats) {
+        SCOPED_TRACE(s.what);
+        const QString base = path(QString("base%1").arg(++i));
+        QDir().mkpath(base);
+        setEnv("TMPDIR", base);
+        const QString taken = base + '/' + usualName();
+        s.make(taken);
+        const struct stat before = statOf(taken);
+        if (QString(s.what) == "another user's folder" && before.st_uid == ::getuid())
+            continue;  // only root can give a folder away
+
+        const QString t = privateTempFolder();
+        EXPECT_TRUE(t.startsWith(taken + '.')) << t.toStdString();
+        EXPECT_TRUE(t.endsWith('/'));
+        EXPECT_TRUE(isPrivateFolder(t));
+        EXPECT_TRUE(createFreshFile(t + "scratch"));
+        EXPECT_EQ(privateTempFolder(), t);  // the same folder for the whole run
+
+        const struct stat after = statOf(taken);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(QDir(taken).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList());
+    }
+    EXPECT_EQ(QDir(path("elsewhere")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList());
+}
+
+TEST_F(TempFolder, WithoutAUsableParentTheCacheFolderServesAndThenNothing)
+{
+    setEnv("TMPDIR", path("missing/deeper"));
+    setEnv("XDG_CACHE_HOME", path("cache"));
+    const QString t = privateTempFolder();
+    EXPECT_TRUE(t.startsWith(path("cache") + '/' + usualName() + '.')) << t.toStdString();
+    EXPECT_TRUE(isPrivateFolder(t));
+
+    setEnv("TMPDIR", path("missing/other"));
+    setEnv("XDG_CACHE_HOME", writeFile("plain", "x") + "/cache");
+    EXPECT_EQ(hoxtest::errorOf([] { privateTempFolder(); }), 75);
+}
+
+TEST_F(TempFolder, AFreshFolderGoesAtTheEndOnlyWhenEmpty)
+{
+    writeFile("tmp/" + usualName(), "taken");
+    OtherRun empty([] { return privateTempFolder().toUtf8(); }, true);
+    empty.waitForEnd();
+    ASSERT_TRUE(empty.report().startsWith(path("tmp/") + usualName() + '.'));
+    EXPECT_FALSE(exists(empty.report()));
+
+    OtherRun holding(
+        [] {
+            const QString t = privateTempFolder();
+            QFile f(t + "left");
+            f.open(QIODevice::WriteOnly);
+            return t.toUtf8();
+        },
+        true);
+    holding.waitForEnd();
+    EXPECT_TRUE(exists(holding.report() + "left"));
+}
+
+TEST_F(TempFolder, ADeadRunsScratchFilesGoAndALiveRunsStay)
+{
+    const QString t = privateTempFolder();
+    const QString outside = path("outside/c");
+    OtherRun run([&] {
+        startScratchRecord(t);
+        for (const char *name : {"a.txt", "two words", "replaced", "linked"})
+            createFreshFile(t + name);
+        createFreshFile(outside);
+        return QByteArray("ready");
+    });
+    ASSERT_EQ(run.report(), "ready");
+    ASSERT_EQ(recordsIn(t).size(), 1);
+    const QString mine = writeFile("tmp/" + usualName() + "/mine", "not a scratch file");
+
+    cleanDeadScratch(t);  // the run lives: its lock is held
+    for (const char *name : {"a.txt", "two words", "replaced", "linked"})
+        EXPECT_TRUE(exists(t + name)) << name;
+    EXPECT_EQ(recordsIn(t).size(), 1);
+
+    run.kill();
+    // Since then another file took one name, and a link another.
+    QFile::remove(t + "replaced");
+    writeFile("tmp/" + usualName() + "/replaced", "someone else's");
+    QFile::remove(t + "linked");
+    const QString target = writeFile("target", "kept");
+    QFile::link(target, t + "linked");
+    // A file that only looks like a record (it does not name itself), listing "mine" exactly.
+    writeFile("tmp/" + usualName() + "/.hoxley-scratch-forged",
+              "hoxley scratch record 1 2\n" + identityLine(mine));
+
+    cleanDeadScratch(t);
+    EXPECT_FALSE(exists(t + "a.txt"));
+    EXPECT_FALSE(exists(t + "two words"));
+    EXPECT_EQ(readFile(t + "replaced"), "someone else's");
+    EXPECT_TRUE(QFileInfo(t + "linked").isSymLink());
+    EXPECT_EQ(readFile(target), "kept");
+    EXPECT_TRUE(exists(outside));
+    EXPECT_TRUE(exists(mine));
+    EXPECT_EQ(recordsIn(t), QStringList{".hoxley-scratch-forged"});
+}
+
+TEST_F(TempFolder, ThisRunsRecordIsLiveAndGoesAtItsEnd)
+{
+    const QString t = privateTempFolder();
+    startScratchRecord(t);
+    ASSERT_TRUE(createFreshFile(t + "copy"));
+    ASSERT_EQ(recordsIn(t).size(), 1);
+    cleanDeadScratch(t);
+    EXPECT_TRUE(exists(t + "copy"));
+    endScratchRecord();
+    EXPECT_EQ(recordsIn(t), QStringList());
+    EXPECT_TRUE(exists(t + "copy"));  // a normal end leaves the scratch files to their makers
+}
+
+TEST_F(TempFolder, ADeadRunsFreshFolderGoesWhenTheNextRunCleansUp)
+{
+    writeFile("tmp/" + usualName(), "taken");
+    OtherRun dead([] {
+        const QString t = privateTempFolder();
+        startScratchRecord(t);
+        createFreshFile(t + "copy");
+        return t.toUtf8();
+    });
+    OtherRun live([] {
+        const QString t = privateTempFolder();
+        startScratchRecord(t);
+        createFreshFile(t + "copy");
+        return t.toUtf8();
+    });
+    ASSERT_FALSE(dead.report().isEmpty());
+    ASSERT_NE(dead.report(), live.report());
+    dead.kill();
+
+    const QString own = privateTempFolder();
+    cleanDeadScratch(own);
+    EXPECT_FALSE(exists(dead.report()));
+    EXPECT_TRUE(exists(live.report() + "copy"));
+    EXPECT_TRUE(isPrivateFolder(own));
+}
