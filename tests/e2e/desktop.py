@@ -1,0 +1,181 @@
+"""A private X display (Xvfb), the program started on it in private folders, and the keyboard
+driven through xdotool. Every wait is bounded and ends on a condition."""
+
+import os
+import re
+import select
+import signal
+import subprocess
+import time
+
+
+class StepFailed(Exception):
+    pass
+
+
+def wait_until(condition, seconds, expected):
+    """Polls condition() until it returns a true value, which is returned; raises StepFailed
+    naming what was expected (a text, or a function that tells it) when `seconds` pass
+    first."""
+    deadline = time.monotonic() + seconds
+    delay = 0.02
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            text = expected() if callable(expected) else expected
+            raise StepFailed("%s (waited %.0f s)" % (text, seconds))
+        time.sleep(delay)
+        delay = min(delay * 1.5, 0.2)
+
+
+class Display:
+    """An Xvfb server on a display number it picks itself."""
+
+    def __init__(self, seconds):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        os.close(write_end)
+        ready, _, _ = select.select([read_end], [], [], seconds)
+        number = os.read(read_end, 32).decode().strip() if ready else ""
+        os.close(read_end)
+        if not number.isdigit():
+            self.stop()
+            raise StepFailed("Xvfb did not report its display within %d s" % seconds)
+        self.name = ":" + number
+
+    def stop(self):
+        if self.server.poll() is None:
+            self.server.terminate()
+            try:
+                self.server.wait(5)
+            except subprocess.TimeoutExpired:
+                self.server.kill()
+                self.server.wait()
+
+
+class Keyboard:
+    """xdotool on one display."""
+
+    def __init__(self, display, seconds):
+        self.env = dict(os.environ, DISPLAY=display)
+        self.seconds = seconds
+
+    def _run(self, *args, seconds=None):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True,
+                              text=True, timeout=(seconds or self.seconds) + 5)
+
+    def visible(self, title):
+        """The ids of the visible windows whose title matches the regular expression."""
+        out = self._run("search", "--onlyvisible", "--name", title).stdout
+        return [w for w in out.split() if w.isdigit()]
+
+    def window(self, title, expected=None, seconds=None):
+        """Waits for a visible window whose title matches; returns its id."""
+        seconds = seconds or self.seconds
+        found = subprocess.run(
+            ["timeout", str(seconds), "xdotool", "search", "--sync", "--onlyvisible",
+             "--name", title], env=self.env, capture_output=True, text=True)
+        ids = found.stdout.split()
+        if found.returncode != 0 or not ids:
+            raise StepFailed("%s: no window titled /%s/ within %d s"
+                             % (expected or "window", title, seconds))
+        return ids[0]
+
+    def gone(self, title, expected, seconds=None):
+        wait_until(lambda: not self.visible(title), seconds or self.seconds,
+                   "%s: window /%s/ still shown" % (expected, title))
+
+    def focus(self, window):
+        # There is no window manager: the window is given the input focus directly.
+        self._run("windowfocus", "--sync", window)
+
+    def key(self, window, *keys):
+        self.focus(window)
+        self._run("key", "--clearmodifiers", *keys)
+
+    def type(self, window, text):
+        self.focus(window)
+        self._run("type", "--delay", "4", text)
+
+    def geometry(self, window):
+        """(x, y, width, height) of the window; None once it is gone."""
+        out = self._run("getwindowgeometry", "--shell", window).stdout
+        values = dict(re.findall(r"^(\w+)=(\d+)$", out, re.M))
+        keys = ("X", "Y", "WIDTH", "HEIGHT")
+        return tuple(int(values[k]) for k in keys) if all(k in values for k in keys) else None
+
+    def click(self, x, y):
+        self._run("mousemove", "--sync", str(x), str(y), "click", "1")
+
+
+class Program:
+    """The program under test, in folders of its own below `root`."""
+
+    def __init__(self, executable, display, root, arguments=(), cwd=None, answers=""):
+        self.root = root
+        folders = {name: os.path.join(root, name)
+                   for name in ("home", "tmp", "config", "data", "runtime", "program")}
+        for path in folders.values():
+            os.makedirs(path, exist_ok=True)
+        os.chmod(folders["runtime"], 0o700)
+        self.program_folder = folders["program"]
+        self.message_log = os.path.join(root, "messages.log")
+        self.output = os.path.join(root, "hoxley.log")
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "DISPLAY": display,
+            "QT_QPA_PLATFORM": "xcb",
+            "HOME": folders["home"],
+            "TMPDIR": folders["tmp"],
+            "XDG_CONFIG_HOME": folders["config"],
+            "XDG_DATA_HOME": folders["data"],
+            "XDG_RUNTIME_DIR": folders["runtime"],
+            "HOXLEY_REGISTRY_FILE": os.path.join(folders["config"], "registry.reg"),
+            "HOXLEY_PROGRAM_DIR": folders["program"],
+            "HOXLEY_DESKTOP_INTEGRATION": "0",
+            "HOXLEY_TEST_MSGBOX": self.message_log,
+            "HOXLEY_TEST_ANSWERS": answers,
+            "LC_ALL": "en_GB.UTF-8",
+            # Local time is not UTC, so a time written in the wrong zone shows.
+            "TZ": "XST-5:30",
+        }
+        self.command = [executable, *arguments]
+        self.cwd = cwd or folders["home"]
+        self.process = None
+
+    def write_settings(self, text):
+        with open(os.path.join(self.program_folder, "Settings.ini"), "w") as f:
+            f.write(text)
+
+    def start(self):
+        with open(self.output, "wb") as out:
+            self.process = subprocess.Popen(self.command, env=self.env, cwd=self.cwd,
+                                            stdout=out, stderr=subprocess.STDOUT)
+
+    def running(self):
+        return self.process is not None and self.process.poll() is None
+
+    def messages(self):
+        """The message boxes shown so far: (buttons, icon, text, answer) each."""
+        try:
+            with open(self.message_log, encoding="utf-8", errors="replace") as f:
+                return [tuple(line.rstrip("\n").split("\t")) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def output_tail(self, lines=20):
+        try:
+            with open(self.output, errors="replace") as f:
+                return "".join(f.readlines()[-lines:])
+        except FileNotFoundError:
+            return ""
+
+    def stop(self):
+        if self.running():
+            self.process.send_signal(signal.SIGKILL)
+            self.process.wait()
