@@ -20,39 +20,38 @@ namespace {
 constexpr qint64 AddOnePartLimit = 1000000;
 constexpr qint64 ExtractOnePartLimit = 100000;
 
+// A file opened by path for one copy.
 class Fd {
 public:
-    Fd(const QString &path, int flags) : path_(path)
+    Fd(const QString &path, int flags) : file_{-1, path}
     {
-        fd_ = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-        if (fd_ < 0)
+        file_.fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+        if (file_.fd < 0)
             throw vb::Error(vb::errPathFileAccess, path, "Path/File access error");
     }
-    ~Fd() { ::close(fd_); }
+    ~Fd() { ::close(file_.fd); }
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
-    int get() const { return fd_; }
-    const QString &path() const { return path_; }
+    const OpenFile &file() const { return file_; }
 
 private:
-    int fd_ = -1;
-    QString path_;
+    OpenFile file_;
 };
 
-[[noreturn]] void readFailed(const Fd &f)
+[[noreturn]] void readFailed(const OpenFile &f)
 {
-    throw vb::Error(vb::errDeviceIO, f.path(), "Device I/O error");
+    throw vb::Error(vb::errDeviceIO, f.path, "Device I/O error");
 }
-[[noreturn]] void writeFailed(const Fd &f)
+[[noreturn]] void writeFailed(const OpenFile &f)
 {
-    throw vb::Error(vb::errDiskFull, f.path(), "Disk full");
+    throw vb::Error(vb::errDiskFull, f.path, "Disk full");
 }
 
-void writeZeros(const Fd &to, off_t at, qint64 n)
+void writeZeros(const OpenFile &to, off_t at, qint64 n)
 {
     const QByteArray zeros(int(std::min<qint64>(n, 1 << 16)), '\0');
     while (n > 0) {
-        const ssize_t w = ::pwrite(to.get(), zeros.constData(),
+        const ssize_t w = ::pwrite(to.fd, zeros.constData(),
                                    size_t(std::min<qint64>(n, zeros.size())), at);
         if (w < 0 && errno == EINTR)
             continue;
@@ -64,12 +63,13 @@ void writeZeros(const Fd &to, off_t at, qint64 n)
 }
 
 // The same through a buffer, where the kernel cannot copy between the two files.
-qint64 copyThroughBuffer(const Fd &from, off_t in, const Fd &to, off_t out, qint64 n)
+qint64 copyThroughBuffer(const OpenFile &from, off_t in, const OpenFile &to, off_t out,
+                         qint64 n)
 {
     QByteArray buffer(int(std::min<qint64>(n, 1 << 20)), Qt::Uninitialized);
     qint64 done = 0;
     while (done < n) {
-        const ssize_t r = ::pread(from.get(), buffer.data(),
+        const ssize_t r = ::pread(from.fd, buffer.data(),
                                   size_t(std::min<qint64>(n - done, buffer.size())), in + done);
         if (r < 0 && errno == EINTR)
             continue;
@@ -78,7 +78,7 @@ qint64 copyThroughBuffer(const Fd &from, off_t in, const Fd &to, off_t out, qint
         if (r == 0)
             break;
         for (ssize_t w = 0; w < r;) {
-            const ssize_t k = ::pwrite(to.get(), buffer.constData() + w, size_t(r - w),
+            const ssize_t k = ::pwrite(to.fd, buffer.constData() + w, size_t(r - w),
                                        out + done + w);
             if (k < 0 && errno == EINTR)
                 continue;
@@ -92,14 +92,14 @@ qint64 copyThroughBuffer(const Fd &from, off_t in, const Fd &to, off_t out, qint
 }
 
 // One part: n bytes from offset `in` to offset `out`.
-void copyPart(const Fd &from, qint64 in, const Fd &to, qint64 out, qint64 n)
+void copyPart(const OpenFile &from, qint64 in, const OpenFile &to, qint64 out, qint64 n)
 {
-    vb::faults::beforeRead(from.path());
-    vb::faults::beforeWrite(to.path());
+    vb::faults::beforeRead(from.path);
+    vb::faults::beforeWrite(to.path);
     loff_t src = in, dst = out;
     qint64 done = 0;
     while (done < n) {
-        const ssize_t k = ::copy_file_range(from.get(), &src, to.get(), &dst,
+        const ssize_t k = ::copy_file_range(from.fd, &src, to.fd, &dst,
                                             size_t(n - done), 0);
         if (k < 0 && errno == EINTR)
             continue;
@@ -132,6 +132,12 @@ void CopyBlock(const QString &fromPath, qint64 fromPos, const QString &toPath, q
 {
     const Fd from(fromPath, O_RDONLY);
     const Fd to(toPath, O_WRONLY);
+    CopyBlock(from.file(), fromPos, to.file(), toPos, n, direction, swap, busy);
+}
+
+void CopyBlock(const OpenFile &from, qint64 fromPos, const OpenFile &to, qint64 toPos, qint64 n,
+               Direction direction, bool swap, BusyProgress &busy)
+{
     const qint64 in = fromPos - 1, out = toPos - 1;
     const bool adding = direction == Direction::Add;
     if (n <= (adding ? AddOnePartLimit : ExtractOnePartLimit)) {

@@ -28,4 +28,15 @@ qint64 SliceSize(qint64 n);
 void CopyBlock(const QString &from, qint64 fromPos, const QString &to, qint64 toPos, qint64 n,
                Direction direction, bool swap, BusyProgress &busy);
 
+// A file the caller holds open: its descriptor, and its path for the error texts and the fault
+// seam.
+struct OpenFile {
+    int fd = -1;
+    QString path;
+};
+
+// The same between two files the caller holds open.
+void CopyBlock(const OpenFile &from, qint64 fromPos, const OpenFile &to, qint64 toPos, qint64 n,
+               Direction direction, bool swap, BusyProgress &busy);
+
 }  // namespace kvlcopy

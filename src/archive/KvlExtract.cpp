@@ -4,6 +4,7 @@
 #include "archive/KvlCopy.h"
 #include "archive/KvlFormat.h"
 #include "archive/KvlJournal.h"
+#include "archive/KvlLock.h"
 #include "archive/KvlOpen.h"
 #include "archive/modCompression.h"
 #include "archive/KvlSupport.h"
@@ -11,10 +12,17 @@
 #include "common/ProgramState.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
+#include "platform/vb/Faults.h"
 
 #include <QFile>
-#include <optional>
+#include <QHash>
+#include <QRandomGenerator>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,114 +36,264 @@ bool nameFormsUnsafePath(const kvlsupport::EntryName &name, const QString &desti
            || destination.endsWith('\\' + text);
 }
 
-// The first record of the name (its case rule), if the walk finds one before an empty record.
-std::optional<kvl::EntryRecord> findEntry(const QString &archivePath,
-                                          const kvlsupport::EntryName &name,
-                                          int32_t &directoryPosition)
-{
-    QFile file(archivePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw vb::Error(vb::errPathFileAccess, "KvlExtract", "cannot open the archive");
-    kvl::ArchiveBytes bytes(file);
-    kvl::DirectoryWalker walk(bytes);
-    directoryPosition = walk.directoryPosition();
-    if (directoryPosition == 0)
-        return std::nullopt;
-    kvl::EntryRecord record;
-    while (walk.next(record)) {
-        if (name.matches(record.name))
-            return record;
-    }
-    return std::nullopt;
-}
-
-// The stored bytes lie inside the data blocks: after the header, before the directory.
-bool insideDataBlocks(const kvl::EntryRecord &r, int32_t directoryPosition)
-{
-    return r.dataPosition >= kvl::HeaderSize + 1 && r.storedSize >= 1
-           && qint64(r.dataPosition) - 1 + r.storedSize <= qint64(directoryPosition) - 1;
-}
-
-// Whatever a failed extraction wrote goes again: the destination and the decryption copy.
-class Leftovers {
-public:
-    ~Leftovers()
-    {
-        if (done_)
-            return;
-        for (const QString &p : paths_)
-            kvlsupport::DeleteFileQuiet(p);
-    }
-    void add(const QString &path) { paths_ << path; }
-    void keep() { done_ = true; }
-
-private:
-    QStringList paths_;
-    bool done_ = false;
+// Where an entry's stored bytes lie.
+struct Slot {
+    int32_t dataPosition = 0;
+    int32_t storedSize = 0;
 };
 
-void decryptInPlace(ProgramState &state, ArchiveWindow &window, const QString &destination,
-                    Leftovers &leftovers)
+// The stored bytes lie inside the data blocks: after the header, before the directory.
+bool insideDataBlocks(const Slot &s, int32_t directoryPosition)
 {
-    const QString copy = DecryptionCopyPath(state.TempFolder);
-    leftovers.add(copy);
-    kvlsupport::CreateFreshFile(copy);
-    QByteArray bytes;
+    return s.dataPosition >= kvl::HeaderSize + 1 && s.storedSize >= 1
+           && qint64(s.dataPosition) - 1 + s.storedSize <= qint64(directoryPosition) - 1;
+}
+
+[[noreturn]] void accessError(const QString &path)
+{
+    throw vb::Error(vb::errPathFileAccess, path, "Path/File access error");
+}
+
+// The file an entry is written to before it takes the destination's name: made exclusively in
+// the destination's folder under a unique name, never through a link. It goes unless commit()
+// renamed it over the destination.
+class NewFile {
+public:
+    explicit NewFile(const QString &destination) : destination_(destination)
     {
-        vb::BinaryFile from(destination, vb::BinaryFile::Access::Read);
-        bytes = from.get(1, from.lof());
+        const int slash = destination.lastIndexOf('/');
+        const QString folder = destination.left(slash + 1);
+        for (int tries = 0; file_.fd < 0 && tries < 100; ++tries) {
+            file_.path = folder + QString(".hoxley-%1.part")
+                                      .arg(QRandomGenerator::global()->generate64(), 16, 16,
+                                           QChar('0'));
+            file_.fd = ::open(QFile::encodeName(file_.path).constData(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (file_.fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (file_.fd < 0)
+            accessError(destination);
     }
+    ~NewFile()
     {
-        vb::BinaryFile to(copy, vb::BinaryFile::Access::Write);
+        if (file_.fd >= 0)
+            ::close(file_.fd);
+        if (!committed_)
+            ::unlink(QFile::encodeName(file_.path).constData());
+    }
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+
+    const kvlcopy::OpenFile &file() const { return file_; }
+
+    QByteArray readAll() const
+    {
+        vb::faults::beforeRead(file_.path);
+        struct stat st {};
+        if (::fstat(file_.fd, &st) != 0)
+            accessError(file_.path);
+        QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t n = ::pread(file_.fd, bytes.data() + done, size_t(bytes.size() - done),
+                                      off_t(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw vb::Error(vb::errDeviceIO, file_.path, "Device I/O error");
+            done += n;
+        }
+        return bytes;
+    }
+
+    void replaceWith(const QByteArray &bytes) const
+    {
+        vb::faults::beforeWrite(file_.path);
+        if (::ftruncate(file_.fd, 0) != 0)
+            writeFailed();
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t n = ::pwrite(file_.fd, bytes.constData() + done,
+                                       size_t(bytes.size() - done), off_t(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                writeFailed();
+            done += n;
+        }
+    }
+
+    // The entry is complete: it takes the destination's place, whatever was there.
+    void commit()
+    {
+        const int fd = file_.fd;
+        file_.fd = -1;
+        if (::close(fd) != 0)
+            writeFailed();
+        if (::rename(QFile::encodeName(file_.path).constData(),
+                     QFile::encodeName(destination_).constData())
+            != 0)
+            accessError(destination_);
+        committed_ = true;
+    }
+
+private:
+    QString destination_;
+    kvlcopy::OpenFile file_;
+    bool committed_ = false;
+
+    [[noreturn]] void writeFailed() const
+    {
+        throw vb::Error(vb::errDiskFull, file_.path, "Disk full");
+    }
+};
+
+// The decryption copy goes when the extraction ends, also when it fails.
+struct DecryptionCopy {
+    QString path;
+    ~DecryptionCopy() { kvlsupport::DeleteFileQuiet(path); }
+};
+
+void decrypt(ProgramState &state, ArchiveWindow &window, const QString &destination,
+             const NewFile &entry)
+{
+    const DecryptionCopy copy{DecryptionCopyPath(state.TempFolder)};
+    kvlsupport::CreateFreshFile(copy.path);
+    QByteArray bytes = entry.readAll();
+    {
+        vb::BinaryFile to(copy.path, vb::BinaryFile::Access::Write);
         to.put(1, bytes);
     }
     {
-        vb::BinaryFile from(copy, vb::BinaryFile::Access::Read);
+        vb::BinaryFile from(copy.path, vb::BinaryFile::Access::Read);
         bytes = from.get(1, from.lof());
     }
     modEncrypt::CryptBytes(bytes, archivekey::CurrentArchiveKey(state), destination,
                            state.CryptDirection, window);
-    {
-        vb::BinaryFile to(destination, vb::BinaryFile::Access::ReadWrite);
-        to.put(1, bytes);
-    }
-    kvlsupport::DeleteFileQuiet(copy);
-}
-
-bool extract(ProgramState &state, ArchiveWindow &window, const QString &archivePath,
-             const kvlsupport::EntryName &name, const QString &destination)
-{
-    state.CryptDirection = -1;
-    if (!ChkFile(state, window, archivePath))
-        return false;
-    if (!KvlRecoverJournal(archivePath) || name.isEmpty()
-        || nameFormsUnsafePath(name, destination))
-        return false;
-    if (!kvlsupport::FileHasData(archivePath) || kvlsupport::FileHasData(destination))
-        return false;
-    if (!KvlValid(state, window, archivePath))
-        return false;
-    int32_t directoryPosition = 0;
-    const auto entry = findEntry(archivePath, name, directoryPosition);
-    if (!entry || !insideDataBlocks(*entry, directoryPosition))
-        return false;
-
-    window.SetBusyStepText("Extracting " + name.text());
-    Leftovers leftovers;
-    leftovers.add(destination);
-    vb::BinaryFile(destination, vb::BinaryFile::Access::ReadWrite).close();
-    kvlcopy::CopyBlock(archivePath, entry->dataPosition, destination, 1, entry->storedSize,
-                       kvlcopy::Direction::Extract, state.IsSwap == vbTrue, window);
-    if (state.IsCompressed == vbTrue
-        && modCompression::DecompressFile(destination, destination, window) != 0)
-        return false;
-    if (state.IsEncrypted == vbTrue)
-        decryptInPlace(state, window, destination, leftovers);
-    leftovers.keep();
-    return true;
+    entry.replaceWith(bytes);
 }
 
 }  // namespace
+
+// The batch's view of its archive: the lock, the descriptor the walk reads, and the names the
+// walk has passed so far (the first record of each lookup key).
+struct KvlExtractBatch::Reader {
+    kvllock::ArchiveLock lock;
+    QFile file;
+    std::optional<kvl::ArchiveBytes> bytes;
+    std::optional<kvl::DirectoryWalker> walk;
+    bool walkOver = false;
+    int32_t directoryPosition = 0;
+    QHash<QString, Slot> index;
+    std::optional<kvl::ArchiveKind> kind;  // once KvlValid accepted the archive
+
+    // Takes the shared lock once; an unfinished add is rolled back under the exclusive one.
+    bool ready(const QString &archive)
+    {
+        if (lock.held())
+            return true;
+        if (lock.take(archive, kvllock::Mode::Shared) == kvllock::Outcome::Held
+            && kvljournal::settleUnderSharedLock(lock, archive) == kvljournal::Readiness::Ready
+            && file.open(lock.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            return true;
+        lock.release();
+        return false;
+    }
+
+    // KvlValid the first time; the kind it showed again afterwards, as KvlValid would.
+    bool valid(ProgramState &state, ArchiveWindow &window, const QString &archive)
+    {
+        if (kind) {
+            ShowArchiveKind(state, window, *kind);
+            return true;
+        }
+        if (!KvlValid(state, window, archive))
+            return false;
+        kind = state.IsCompressed == vbTrue  ? kvl::ArchiveKind::Compressed
+               : state.IsEncrypted == vbTrue ? kvl::ArchiveKind::Encrypted
+               : state.IsSwap == vbTrue      ? kvl::ArchiveKind::Swap
+                                             : kvl::ArchiveKind::Plain;
+        return true;
+    }
+
+    // The first record of the name, looked up in the names passed so far, else by walking on.
+    std::optional<Slot> find(const kvlsupport::EntryName &name)
+    {
+        const QString key = name.lookupKey();
+        if (const auto it = index.constFind(key); it != index.constEnd())
+            return *it;
+        if (!walk && !walkOver) {
+            bytes.emplace(file);
+            walk.emplace(*bytes);
+            directoryPosition = walk->directoryPosition();
+        }
+        kvl::EntryRecord record;
+        while (!walkOver) {
+            walkOver = true;  // until the record is read: an error ends the walk for good
+            if (!walk->next(record))
+                break;
+            walkOver = false;
+            const QString recordKey = kvlsupport::EntryName::fromStored(record.name).lookupKey();
+            if (index.contains(recordKey))
+                continue;
+            const Slot slot{record.dataPosition, record.storedSize};
+            index.insert(recordKey, slot);
+            if (recordKey == key)
+                return slot;
+        }
+        return std::nullopt;
+    }
+};
+
+KvlExtractBatch::KvlExtractBatch(ProgramState &state, ArchiveWindow &window,
+                                 const QString &KvlFile)
+    : state_(state), window_(window), fileKvl_(KvlFile), reader_(std::make_unique<Reader>())
+{
+}
+
+KvlExtractBatch::~KvlExtractBatch() = default;
+
+bool KvlExtractBatch::KvlExtract(const kvlsupport::EntryName &FileToExtract,
+                                 const QString &DestinationFile)
+{
+    try {
+        return extract(FileToExtract, DestinationFile);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool KvlExtractBatch::extract(const kvlsupport::EntryName &name, const QString &destination)
+{
+    state_.CryptDirection = -1;
+    if (!ChkFile(state_, window_, fileKvl_))
+        return false;
+    if (!reader_->ready(fileKvl_) || name.isEmpty() || nameFormsUnsafePath(name, destination))
+        return false;
+    if (!kvlsupport::FileHasData(fileKvl_) || kvlsupport::FileHasData(destination))
+        return false;
+    if (!reader_->valid(state_, window_, fileKvl_))
+        return false;
+    const std::optional<Slot> entry = reader_->find(name);
+    if (!entry || !insideDataBlocks(*entry, reader_->directoryPosition))
+        return false;
+
+    window_.SetBusyStepText("Extracting " + name.text());
+    NewFile out(destination);
+    const kvlcopy::OpenFile archive{reader_->lock.fd(), fileKvl_};
+    kvlcopy::CopyBlock(archive, entry->dataPosition, out.file(), 1, entry->storedSize,
+                       kvlcopy::Direction::Extract, state_.IsSwap == vbTrue, window_);
+    if (state_.IsCompressed == vbTrue) {
+        const int32_t status = modCompression::DecompressBlock(
+            out.readAll(), kvlsupport::FileNameOf(destination),
+            [&](const QByteArray &bytes) { out.replaceWith(bytes); }, window_);
+        if (status != 0)
+            return false;
+    }
+    if (state_.IsEncrypted == vbTrue)
+        decrypt(state_, window_, destination, out);
+    out.commit();
+    return true;
+}
 
 QString DecryptionCopyPath(const QString &tempFolder)
 {
@@ -146,9 +304,5 @@ QString DecryptionCopyPath(const QString &tempFolder)
 bool KvlExtract(ProgramState &state, ArchiveWindow &window, const QString &KvlFile,
                 const kvlsupport::EntryName &FileToExtract, const QString &DestinationFile)
 {
-    try {
-        return extract(state, window, KvlFile, FileToExtract, DestinationFile);
-    } catch (...) {
-        return false;
-    }
+    return KvlExtractBatch(state, window, KvlFile).KvlExtract(FileToExtract, DestinationFile);
 }

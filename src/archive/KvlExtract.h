@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class ArchiveWindow;
 struct ProgramState;
 
@@ -11,15 +13,49 @@ struct ProgramState;
 // case rule, EntryName::matches) of the archive KvlFile to the new file DestinationFile,
 // undoing the compression or encryption of the archive's kind. True when the entry was found
 // and written. A row passes its stored name (EntryName::fromStored), so it gets its own entry;
-// a name the user typed (a QString) is looked up as its UTF-8 bytes.
+// a name the user typed (a QString) is looked up as its UTF-8 bytes. The archive is read under
+// its shared lock (KvlLock.h); an add that did not finish is rolled back first.
 //
-// False, writing nothing, when the archive is not valid, the entry is missing, the destination
-// already holds data, the entry's record points outside the data blocks, or a name that is not
-// a plain entry name (isPlainEntryName) ends the destination path that was built from it. A
-// failure after the destination was opened deletes it and the decryption copy: nothing is
-// left behind.
+// False, writing nothing, when the archive is not valid or another window is adding to it, the
+// entry is missing, the destination already holds data, the entry's record points outside the
+// data blocks, or a name that is not a plain entry name (isPlainEntryName) ends the destination
+// path that was built from it.
+//
+// The entry is written to a new file made in the destination's folder under a unique name
+// (exclusively, never through a link, mode 0666 less the umask), decoded there and renamed over
+// the destination once complete: a link in the destination's place is replaced, never
+// followed. A failure leaves the destination as it was, and neither that file nor the
+// decryption copy behind.
 bool KvlExtract(ProgramState &state, ArchiveWindow &window, const QString &KvlFile,
                 const kvlsupport::EntryName &FileToExtract, const QString &DestinationFile);
+
+// Extractions of many entries from one archive, as Extract All makes them: each KvlExtract gives
+// the result, the files, the messages and step texts that KvlExtract would give in its place,
+// one extraction after another; but the batch takes the archive's shared lock once (at its first
+// extraction that gets that far, holding it until the batch goes) and walks the directory once,
+// indexing the names it passes, so finding every entry costs one walk in all. Nothing else of
+// this process may add to the archive while the batch lives: its own lock would refuse it.
+class KvlExtractBatch {
+public:
+    KvlExtractBatch(ProgramState &state, ArchiveWindow &window, const QString &KvlFile);
+    ~KvlExtractBatch();
+    KvlExtractBatch(const KvlExtractBatch &) = delete;
+    KvlExtractBatch &operator=(const KvlExtractBatch &) = delete;
+
+    const QString &archive() const { return fileKvl_; }
+    // KvlExtract(state, window, archive(), FileToExtract, DestinationFile) within the batch.
+    bool KvlExtract(const kvlsupport::EntryName &FileToExtract, const QString &DestinationFile);
+
+    struct Reader;
+
+private:
+    ProgramState &state_;
+    ArchiveWindow &window_;
+    const QString fileKvl_;
+    std::unique_ptr<Reader> reader_;
+
+    bool extract(const kvlsupport::EntryName &name, const QString &destination);
+};
 
 // "INF~KVL10.tmp" in the temp folder (a "/" between them unless the folder ends with one).
 QString DecryptionCopyPath(const QString &tempFolder);

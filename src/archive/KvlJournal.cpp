@@ -1,10 +1,12 @@
 #include "archive/KvlJournal.h"
 
+#include "archive/KvlLock.h"
 #include "platform/vb/Error.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,46 +18,80 @@ namespace kvljournal {
 
 namespace {
 
-constexpr char kMagic[] = "HOXJRNL1";
+constexpr char kMagic[] = "HOXJRNL2";
 constexpr int kMagicSize = 8;
 constexpr int kHeaderSize = 10;
-constexpr int kFixedSize = kMagicSize + 8 + 8 + kHeaderSize;
+constexpr int kArchiveMagicSize = 6;
+constexpr int kIdentitySize = kMagicSize + 8 + 8 + 8 + 8;  // up to the inode
+constexpr int kFixedSize = kIdentitySize + 4 + kHeaderSize;
+constexpr qint64 kSampleSize = 64 * 1024;
 
 QByteArray nativePath(const QString &path)
 {
     return QFile::encodeName(path);
 }
 
-void putInt64(QByteArray &out, qint64 v)
+void putInt64(QByteArray &out, quint64 v)
 {
     for (int i = 0; i < 8; ++i)
-        out.append(char((quint64(v) >> (8 * i)) & 0xff));
+        out.append(char((v >> (8 * i)) & 0xff));
 }
 
-qint64 getInt64(const char *p)
+void putInt32(QByteArray &out, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.append(char((v >> (8 * i)) & 0xff));
+}
+
+quint64 getUInt64(const char *p)
 {
     quint64 v = 0;
     for (int i = 7; i >= 0; --i)
         v = (v << 8) | quint8(p[i]);
-    return qint64(v);
+    return v;
+}
+
+quint32 getUInt32(const char *p)
+{
+    return quint32(quint8(p[0])) | quint32(quint8(p[1])) << 8 | quint32(quint8(p[2])) << 16
+           | quint32(quint8(p[3])) << 24;
+}
+
+quint32 crcOf(quint32 crc, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const uInt n = uInt(std::min<qint64>(size, 1 << 30));
+        crc = quint32(crc32(crc, reinterpret_cast<const Bytef *>(data), n));
+        data += n;
+        size -= n;
+    }
+    return crc;
 }
 
 quint32 crcOf(const char *data, qint64 size)
 {
-    uLong crc = crc32(0L, Z_NULL, 0);
+    return crcOf(quint32(crc32(0L, Z_NULL, 0)), data, size);
+}
+
+bool readAll(int fd, char *data, qint64 size, qint64 offset)
+{
     while (size > 0) {
-        uInt n = uInt(std::min<qint64>(size, 1 << 30));
-        crc = crc32(crc, reinterpret_cast<const Bytef *>(data), n);
+        const ssize_t n = ::pread(fd, data, size_t(size), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
         data += n;
         size -= n;
+        offset += n;
     }
-    return quint32(crc);
+    return true;
 }
 
 bool writeAll(int fd, const char *data, qint64 size, qint64 offset)
 {
     while (size > 0) {
-        ssize_t n = ::pwrite(fd, data, size_t(size), off_t(offset));
+        const ssize_t n = ::pwrite(fd, data, size_t(size), off_t(offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -69,11 +105,11 @@ bool writeAll(int fd, const char *data, qint64 size, qint64 offset)
 
 bool syncFolderOf(const QString &path)
 {
-    int dfd = ::open(nativePath(QFileInfo(path).absolutePath()).constData(),
-                     O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = ::open(nativePath(QFileInfo(path).absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0)
         return false;
-    bool ok = ::fsync(dfd) == 0;
+    const bool ok = ::fsync(dfd) == 0;
     ::close(dfd);
     return ok;
 }
@@ -83,47 +119,168 @@ bool syncFolderOf(const QString &path)
     throw vb::Error(vb::errDiskFull, "KvlJournal", what);
 }
 
-// The journal's contents when it is whole and its CRC matches; empty otherwise.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+    void reset(int fd)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    // Closes it, reporting whether the close went well.
+    bool close()
+    {
+        const bool closed = ::close(fd_) == 0;
+        fd_ = -1;
+        return closed;
+    }
+
+private:
+    int fd_;
+};
+
+int openArchive(const QString &path, int access)
+{
+    return ::open(nativePath(path).constData(),
+                  access | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+}
+
+// The bytes an add never changes: the magic, and the data blocks before the old directory (up
+// to 64 KiB from each end of them). False when they cannot be read.
+bool fingerprint(int archiveFd, qint64 directoryOffset, quint32 &crc)
+{
+    QByteArray bytes(kArchiveMagicSize, '\0');
+    if (!readAll(archiveFd, bytes.data(), kArchiveMagicSize, 0))
+        return false;
+    const qint64 start = kHeaderSize;
+    const qint64 firstEnd = std::min(directoryOffset, start + kSampleSize);
+    const qint64 lastStart = std::max(firstEnd, directoryOffset - kSampleSize);
+    for (const auto &[from, to] : {std::pair{start, firstEnd}, {lastStart, directoryOffset}}) {
+        if (to <= from)
+            continue;
+        const qsizetype at = bytes.size();
+        bytes.resize(at + qsizetype(to - from));
+        if (!readAll(archiveFd, bytes.data() + at, to - from, from))
+            return false;
+    }
+    crc = crcOf(bytes.constData(), bytes.size());
+    return true;
+}
+
+// The journal's contents when it is whole and its CRC matches.
 struct Saved {
-    bool valid = false;
     qint64 length = 0;
     qint64 directoryOffset = 0;
+    quint32 fingerprint = 0;
     QByteArray header;
     QByteArray directory;
 };
 
-Saved readJournal(int fd)
+// The state of an archive that an add of the journal's archive can leave behind: never shorter,
+// the same magic and data blocks, and the old DirectoryPosition or one past the new data.
+bool leftByAnAdd(int archiveFd, const struct stat &archive, const Saved &s)
 {
-    Saved s;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < kFixedSize + 4)
-        return s;
-    QByteArray all;
-    all.resize(qsizetype(st.st_size));
-    qint64 got = 0;
-    while (got < all.size()) {
-        ssize_t n = ::pread(fd, all.data() + got, size_t(all.size() - got), off_t(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return s;
-        got += n;
-    }
+    if (archive.st_size < s.length)
+        return false;
+    char header[kHeaderSize];
+    if (!readAll(archiveFd, header, kHeaderSize, 0)
+        || std::memcmp(header, s.header.constData(), kArchiveMagicSize) != 0)
+        return false;
+    const qint64 oldPosition = qint32(getUInt32(s.header.constData() + kArchiveMagicSize));
+    const qint64 position = qint32(getUInt32(header + kArchiveMagicSize));
+    const qint64 newData = s.directoryOffset + 1;  // where the add's data block starts
+    const bool headerFits = position == oldPosition
+                            || (position > newData && position <= archive.st_size + 1);
+    quint32 crc = 0;
+    return headerFits && fingerprint(archiveFd, s.directoryOffset, crc) && crc == s.fingerprint;
+}
+
+bool parse(const QByteArray &all, Saved &s)
+{
     const char *p = all.constData();
-    qint64 body = all.size() - 4;
-    quint32 stored = quint32(quint8(p[body])) | quint32(quint8(p[body + 1])) << 8
-                     | quint32(quint8(p[body + 2])) << 16 | quint32(quint8(p[body + 3])) << 24;
-    if (std::memcmp(p, kMagic, kMagicSize) != 0 || crcOf(p, body) != stored)
-        return s;
-    s.length = getInt64(p + 8);
-    s.directoryOffset = getInt64(p + 16);
-    if (s.length < kHeaderSize || s.directoryOffset < kHeaderSize || s.directoryOffset > s.length
-        || s.length - s.directoryOffset != body - kFixedSize)
-        return s;
-    s.header = all.mid(24, kHeaderSize);
+    const qint64 body = all.size() - 4;
+    s.length = qint64(getUInt64(p + 8));
+    s.directoryOffset = qint64(getUInt64(p + 16));
+    s.fingerprint = getUInt32(p + kIdentitySize);
+    if (s.length < kHeaderSize || s.directoryOffset < kHeaderSize
+        || s.directoryOffset > s.length || s.length - s.directoryOffset != body - kFixedSize)
+        return false;
+    s.header = all.mid(kIdentitySize + 4, kHeaderSize);
     s.directory = all.mid(kFixedSize, body - kFixedSize);
-    s.valid = true;
-    return s;
+    return true;
+}
+
+// A regular file owned by us, opened without following a link or blocking on anything else.
+int openOurs(const QByteArray &path, struct stat &st)
+{
+    struct stat before {};
+    if (::lstat(path.constData(), &before) != 0 || !S_ISREG(before.st_mode)
+        || before.st_uid != ::geteuid())
+        return -1;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY
+                                                | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
+        || st.st_dev != before.st_dev || st.st_ino != before.st_ino) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the journal's identity names the archive (our magic, its device and inode).
+bool namesArchive(int journalFd, const struct stat &journal, const struct stat &archive)
+{
+    char identity[kIdentitySize];
+    return journal.st_size >= kIdentitySize
+           && readAll(journalFd, identity, kIdentitySize, 0)
+           && std::memcmp(identity, kMagic, kMagicSize) == 0
+           && getUInt64(identity + 24) == quint64(archive.st_dev)
+           && getUInt64(identity + 32) == quint64(archive.st_ino);
+}
+
+// What lies at the journal's path, judged against the archive open at archiveFd.
+Found examine(const QString &archivePath, int archiveFd, Saved &saved)
+{
+    struct stat archive {};
+    if (archiveFd < 0 || ::fstat(archiveFd, &archive) != 0 || !S_ISREG(archive.st_mode))
+        return Found::Foreign;
+    struct stat st {};
+    const Fd journal(openOurs(nativePath(journalPath(archivePath)), st));
+    if (!journal.ok() || !namesArchive(journal.get(), st, archive))
+        return Found::Foreign;
+    // The old directory was part of the archive, which never shrinks while an add runs.
+    if (st.st_size > kFixedSize + 4 + archive.st_size)
+        return Found::Foreign;
+    if (st.st_size < kFixedSize + 4)
+        return Found::Torn;
+    QByteArray all(qsizetype(st.st_size), Qt::Uninitialized);
+    if (!readAll(journal.get(), all.data(), all.size(), 0))
+        return Found::Foreign;
+    const qint64 body = all.size() - 4;
+    if (crcOf(all.constData(), body) != getUInt32(all.constData() + body))
+        return Found::Torn;
+    if (!parse(all, saved) || !leftByAnAdd(archiveFd, archive, saved))
+        return Found::Foreign;
+    return Found::Unfinished;
+}
+
+bool nothingThere(const QString &archivePath)
+{
+    struct stat st {};
+    return ::lstat(nativePath(journalPath(archivePath)).constData(), &st) != 0
+           && errno == ENOENT;
 }
 
 bool restore(int fd, const Saved &s)
@@ -133,14 +290,22 @@ bool restore(int fd, const Saved &s)
            && ::ftruncate(fd, off_t(s.length)) == 0 && ::fsync(fd) == 0;
 }
 
-// The archive an add was interrupted in: the add only ever grows the file and never changes
-// the magic, so anything else is not the archive this journal was written for.
-bool belongsTo(int fd, const Saved &s)
+QByteArray encode(const struct stat &archive, quint32 print, qint64 archiveLength,
+                  const QByteArray &header, qint64 directoryOffset,
+                  const QByteArray &oldDirectory)
 {
-    struct stat st {};
-    char magic[6] = {};
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= s.length
-           && ::pread(fd, magic, 6, 0) == 6 && std::memcmp(magic, s.header.constData(), 6) == 0;
+    QByteArray data;
+    data.reserve(kFixedSize + oldDirectory.size() + 4);
+    data.append(kMagic, kMagicSize);
+    putInt64(data, quint64(archiveLength));
+    putInt64(data, quint64(directoryOffset));
+    putInt64(data, quint64(archive.st_dev));
+    putInt64(data, quint64(archive.st_ino));
+    putInt32(data, print);
+    data.append(header.left(kHeaderSize).leftJustified(kHeaderSize, '\0'));
+    data.append(oldDirectory);
+    putInt32(data, crcOf(data.constData(), data.size()));
+    return data;
 }
 
 }  // namespace
@@ -153,24 +318,23 @@ QString journalPath(const QString &archivePath)
 void write(const QString &archivePath, qint64 archiveLength, const QByteArray &header,
            qint64 directoryOffset, const QByteArray &oldDirectory)
 {
-    const QString path = journalPath(archivePath);
-    QByteArray data;
-    data.reserve(kFixedSize + oldDirectory.size() + 4);
-    data.append(kMagic, kMagicSize);
-    putInt64(data, archiveLength);
-    putInt64(data, directoryOffset);
-    data.append(header.left(kHeaderSize).leftJustified(kHeaderSize, '\0'));
-    data.append(oldDirectory);
-    quint32 crc = crcOf(data.constData(), data.size());
-    for (int i = 0; i < 4; ++i)
-        data.append(char((crc >> (8 * i)) & 0xff));
+    const Fd archive(openArchive(archivePath, O_RDONLY));
+    struct stat st {};
+    quint32 print = 0;
+    if (!archive.ok() || ::fstat(archive.get(), &st) != 0
+        || !fingerprint(archive.get(), directoryOffset, print))
+        fail("cannot read the archive");
+    const QByteArray data =
+        encode(st, print, archiveLength, header, directoryOffset, oldDirectory);
 
-    int fd = ::open(nativePath(path).constData(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        fail("cannot create the journal");
-    bool ok = writeAll(fd, data.constData(), data.size(), 0) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    const QString path = journalPath(archivePath);
+    Fd journal(::open(nativePath(path).constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!journal.ok())
+        fail("cannot create the journal");  // whatever is in the way stays
+    bool ok = writeAll(journal.get(), data.constData(), data.size(), 0)
+              && ::fsync(journal.get()) == 0;
+    ok = journal.close() && ok;
     if (!ok || !syncFolderOf(path)) {
         ::unlink(nativePath(path).constData());
         fail("cannot write the journal");
@@ -179,55 +343,83 @@ void write(const QString &archivePath, qint64 archiveLength, const QByteArray &h
 
 void commit(const QString &archivePath)
 {
-    int fd = ::open(nativePath(archivePath).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(nativePath(archivePath).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         fail("cannot reopen the archive");
-    bool ok = ::fdatasync(fd) == 0;
+    const bool ok = ::fdatasync(fd) == 0;
     ::close(fd);
     if (!ok)
         fail("cannot flush the archive");
     ::unlink(nativePath(journalPath(archivePath)).constData());
 }
 
+bool occupied(const QString &archivePath)
+{
+    return !nothingThere(archivePath);
+}
+
+Found inspect(const QString &archivePath)
+{
+    if (nothingThere(archivePath))
+        return Found::Nothing;
+    const Fd archive(openArchive(archivePath, O_RDONLY));
+    Saved saved;
+    return examine(archivePath, archive.get(), saved);
+}
+
 Recovery recover(const QString &archivePath)
 {
-    const QByteArray jpath = nativePath(journalPath(archivePath));
-    int jfd = ::open(jpath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (jfd < 0) {
-        if (errno == ENOENT)
-            return Recovery::NoJournal;
-        // A symbolic link or another odd thing where our journal belongs: never ours.
-        struct stat st {};
-        if (::lstat(jpath.constData(), &st) == 0 && !S_ISREG(st.st_mode)
-            && ::unlink(jpath.constData()) == 0)
-            return Recovery::Discarded;
-        return Recovery::Failed;
-    }
-    Saved saved = readJournal(jfd);
-    ::close(jfd);
-    if (!saved.valid) {
-        ::unlink(jpath.constData());
+    if (nothingThere(archivePath))
+        return Recovery::NoJournal;
+    // A read-only archive can still be judged; only an unfinished add of it fails then.
+    Fd archive(openArchive(archivePath, O_RDWR));
+    const bool writable = archive.ok();
+    if (!writable)
+        archive.reset(openArchive(archivePath, O_RDONLY));
+    Saved saved;
+    switch (examine(archivePath, archive.get(), saved)) {
+    case Found::Nothing:
+    case Found::Foreign:
+        return Recovery::LeftAlone;
+    case Found::Torn:
+        ::unlink(nativePath(journalPath(archivePath)).constData());
         return Recovery::Discarded;
+    case Found::Unfinished:
+        break;
     }
-    int fd = ::open(nativePath(archivePath).constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return Recovery::Failed;
-    if (!belongsTo(fd, saved)) {
-        ::close(fd);
-        ::unlink(jpath.constData());
-        return Recovery::Discarded;
-    }
-    bool ok = restore(fd, saved);
-    ok = (::close(fd) == 0) && ok;
+    bool ok = writable && restore(archive.get(), saved);
+    ok = archive.close() && ok;
     if (!ok)
         return Recovery::Failed;
-    ::unlink(jpath.constData());
+    ::unlink(nativePath(journalPath(archivePath)).constData());
     return Recovery::RolledBack;
 }
 
-}  // namespace kvljournal
-
-bool KvlRecoverJournal(const QString &archivePath)
+void discardStale(const QString &archivePath)
 {
-    return kvljournal::recover(archivePath) != kvljournal::Recovery::Failed;
+    if (nothingThere(archivePath))
+        return;
+    const Fd archive(openArchive(archivePath, O_RDONLY));
+    struct stat ast {}, jst {};
+    if (!archive.ok() || ::fstat(archive.get(), &ast) != 0 || !S_ISREG(ast.st_mode))
+        return;
+    const QByteArray path = nativePath(journalPath(archivePath));
+    const Fd journal(openOurs(path, jst));
+    if (journal.ok() && namesArchive(journal.get(), jst, ast))
+        ::unlink(path.constData());
 }
+
+Readiness settleUnderSharedLock(kvllock::ArchiveLock &lock, const QString &archivePath)
+{
+    const Found found = inspect(archivePath);
+    if (found == Found::Nothing || found == Found::Foreign)
+        return Readiness::Ready;
+    if (lock.change(kvllock::Mode::Exclusive) != kvllock::Outcome::Held)
+        return Readiness::Busy;
+    const Recovery recovery = recover(archivePath);
+    if (lock.change(kvllock::Mode::Shared) != kvllock::Outcome::Held)
+        return Readiness::Busy;
+    return recovery == Recovery::Failed ? Readiness::Failed : Readiness::Ready;
+}
+
+}  // namespace kvljournal

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveWindow.h"
 #include "archive/KvlJournal.h"
+#include "archive/KvlLock.h"
 #include "archive/KvlSupport.h"
 #include "archive/ListEntry.h"
 #include "common/MainMod.h"
@@ -32,8 +33,11 @@ void endRule(const ProgramState &state)
         vb::endProcess(0);
 }
 
-bool emptyArchive(ProgramState &state, ArchiveWindow &window)
+// The messages below are shown with the archive's lock released: another window need not wait
+// for the user to close them.
+bool emptyArchive(ProgramState &state, ArchiveWindow &window, kvllock::ArchiveLock &lock)
 {
+    lock.release();
     state.CurrentArchivePath.clear();
     window.ResetToNoArchive();
     window.ShowMessage(EmptyArchiveText, mbOk, miInformation);
@@ -41,13 +45,48 @@ bool emptyArchive(ProgramState &state, ArchiveWindow &window)
     return false;
 }
 
-bool accessFailure(ProgramState &state, ArchiveWindow &window)
+bool accessFailure(ProgramState &state, ArchiveWindow &window, kvllock::ArchiveLock &lock)
 {
+    lock.release();
     state.CurrentArchivePath.clear();
     window.ResetToNoArchiveKeepCompressPic();
     window.ShowMessage(AccessFailureText, mbOk, miError);
     endRule(state);
     return false;
+}
+
+// Another window is adding to the archive: it is not read, and the open fails.
+bool archiveInUse(ProgramState &state, ArchiveWindow &window, kvllock::ArchiveLock &lock,
+                  const QString &path)
+{
+    lock.release();
+    window.ShowMessage(kvllock::busyText(path), mbOk, miInformation);
+    return accessFailure(state, window, lock);
+}
+
+// Takes the shared lock and settles a journal found beside the archive. False when the open
+// failed (its messages shown).
+bool lockForReading(ProgramState &state, ArchiveWindow &window, kvllock::ArchiveLock &lock,
+                    const QString &path)
+{
+    switch (lock.take(path, kvllock::Mode::Shared)) {
+    case kvllock::Outcome::Busy:
+        return archiveInUse(state, window, lock, path);
+    case kvllock::Outcome::NoFile:
+        return true;  // nothing to read: KvlValid fails
+    case kvllock::Outcome::Held:
+        break;
+    }
+    switch (kvljournal::settleUnderSharedLock(lock, path)) {
+    case kvljournal::Readiness::Busy:
+        return archiveInUse(state, window, lock, path);
+    case kvljournal::Readiness::Failed:
+        // An archive that cannot be restored would list garbage.
+        return accessFailure(state, window, lock);
+    case kvljournal::Readiness::Ready:
+        return true;
+    }
+    return true;
 }
 
 // An empty record still counts in the totals when its ratio can be computed, as any record
@@ -142,16 +181,17 @@ bool ChkFile(ProgramState &, ArchiveWindow &window, const QString &Filen)
 bool KvlOpen(ProgramState &state, ArchiveWindow &window, const QString &FileName)
 {
     bool result = false;
+    kvllock::ArchiveLock lock;
     try {
         state.TotalOriginalSize = 0;
         state.TotalPackedSize = 0;
         window.ClearList();
-        // An add that did not finish is undone first; an archive that cannot be restored
-        // would list garbage.
-        if (!KvlRecoverJournal(FileName))
-            return accessFailure(state, window);
+        // The archive is read under its shared lock; an add that did not finish is undone
+        // first.
+        if (!lockForReading(state, window, lock, FileName))
+            return false;
         if (!KvlValid(state, window, FileName))
-            return accessFailure(state, window);
+            return accessFailure(state, window, lock);
 
         result = true;
         QFile file(FileName);
@@ -160,18 +200,18 @@ bool KvlOpen(ProgramState &state, ArchiveWindow &window, const QString &FileName
         kvl::ArchiveBytes bytes(file);
         kvl::DirectoryWalker walker(bytes);
         if (walker.directoryPosition() == 0)
-            return emptyArchive(state, window);
+            return emptyArchive(state, window, lock);
 
         state.CurrentArchivePath = FileName;
         window.EnableArchiveTools();
         if (!listEntries(state, window, walker))
-            return emptyArchive(state, window);
+            return emptyArchive(state, window, lock);
         return true;
     } catch (const vb::Error &e) {
         if (e.number != vb::errInvalidCall)
             return result;
         window.ClearList();
-        return accessFailure(state, window);
+        return accessFailure(state, window, lock);
     } catch (const std::exception &) {
         return result;
     }

@@ -10,13 +10,15 @@ struct ProgramState;
 // Opening, validating and checking archives: the operations that make an archive the open one
 // and keep the main window in step with it.
 
-// Lists the archive's entries in ListFiles, after rolling back an add that did not finish (see
-// KvlJournal.h). True when it was listed, also when an error cut the listing short (the rows so
-// far stay); False on an empty archive ("Empty archive!": no entries, or an empty record, also
-// one read past the end of the file), on a file that is not a current archive, a text without
-// terminator or an unfinished add that cannot be rolled back ("Error, could not access
-// file."), and on errors before the archive is opened. On those messages a program started
-// with this archive on its command line ends (vb::endProcess).
+// Lists the archive's entries in ListFiles under the archive's shared lock (KvlLock.h), after
+// rolling back an add that did not finish (see KvlJournal.h). True when it was listed, also
+// when an error cut the listing short (the rows so far stay); False on an empty archive
+// ("Empty archive!": no entries, or an empty record, also one read past the end of the file),
+// on a file that is not a current archive, a text without terminator or an unfinished add that
+// cannot be rolled back ("Error, could not access file."), on an archive that another window
+// is adding to (kvllock::busyText, then "Error, could not access file."), and on errors before
+// the archive is opened. On those messages a program started with this archive on its command
+// line ends (vb::endProcess).
 bool KvlOpen(ProgramState &state, ArchiveWindow &window, const QString &FileName);
 
 // True for a current archive kind, which ShowArchiveKind then shows; False for a missing or

@@ -56,6 +56,9 @@ public:
     // Windows-1252) whose texts are equal in lower case. Two stored names never collapse into
     // one because they show the same text.
     bool matches(const QByteArray &stored) const;
+    // The lookup's key: two names match exactly when their keys are equal, so an index of keys
+    // finds what matches() finds.
+    QString lookupKey() const { return (utf8_ ? QChar('u') : QChar('w')) + lower_; }
 
 private:
     QByteArray stored_;

@@ -4,6 +4,7 @@
 #include "archive/KvlCopy.h"
 #include "archive/KvlFormat.h"
 #include "archive/KvlJournal.h"
+#include "archive/KvlLock.h"
 #include "archive/KvlOpen.h"
 #include "archive/ListEntry.h"
 #include "archive/modCompression.h"
@@ -143,9 +144,11 @@ void addRow(ArchiveWindow &window, ProgramState &state, const kvl::EntryRecord &
 
 // A batch's archive between its adds: the layout the next add writes into, kept in memory.
 // Once started, the journal beside the archive holds the archive as it was before the batch.
+// The batch's exclusive lock is taken at its first add and held until it finishes.
 struct KvlAddBatch::Pending {
     bool started = false;
     ArchiveLayout layout;
+    kvllock::ArchiveLock lock;
 };
 
 namespace {
@@ -177,18 +180,25 @@ private:
     ArchiveWindow &window_;
     const QString fileKvl_, fileAdd_, nameAdd_;
     KvlAddBatch::Pending *const batch_;
+    kvllock::ArchiveLock ownLock_;  // a lone add's; a batch holds its own
     TempCopy temp_;
     vb::BinaryFile archive_;
     bool journalWritten_ = false;
 
     bool batchStarted() const { return batch_ && batch_->started; }
     // Fails the add for a reason of the program's own, which the add command tells the user.
-    bool refuse(const char *reason)
+    bool refuse(const QString &reason)
     {
-        state_.AddRefusal = QString::fromUtf8(reason);
+        state_.AddRefusal = reason;
         return false;
     }
+    QString journalInTheWay() const
+    {
+        return "the safety copy that an add keeps beside the archive cannot be written, as "
+               "another file (" + kvljournal::journalPath(fileKvl_) + ") is in the way";
+    }
     bool readArchiveLayout(ArchiveLayout &layout);
+    bool lockAndSettle();
 
     bool prepareFileToStore(QString &fileToStore);
     bool write(const QString &fileToStore, qint64 originalSize);
@@ -225,9 +235,8 @@ bool Adder::run()
     // A name that extraction would refuse is never stored.
     if (!kvlsupport::EntryName(nameAdd_).isPlain())
         return refuse("its name cannot be kept in an archive");
-    // A started batch's journal is its own, rolled back only if the batch cannot finish.
-    if (!batchStarted() && !KvlRecoverJournal(fileKvl_))
-        return refuse("an earlier add to the archive did not finish and could not be undone");
+    if (!lockAndSettle())
+        return false;
     if (fs::sameFile(fileAdd_, fileKvl_))
         return refuse("it is the archive itself");
     const qint64 originalSize = kvlsupport::FileLength(fileAdd_);
@@ -246,6 +255,35 @@ bool Adder::run()
     if (compressed != state_.IsCompressed || encrypted != state_.IsEncrypted)
         return refuse("the archive was replaced by one of another kind meanwhile");
     return write(fileToStore, originalSize);
+}
+
+// Takes the exclusive lock (a batch's once) and rolls back an add that did not finish. A file
+// in the journal's place that is not this archive's journal stays, and so the add cannot keep
+// its own there.
+bool Adder::lockAndSettle()
+{
+    kvllock::ArchiveLock &lock = batch_ ? batch_->lock : ownLock_;
+    if (!lock.held()) {
+        switch (lock.take(fileKvl_, kvllock::Mode::Exclusive)) {
+        case kvllock::Outcome::Held:
+            break;
+        case kvllock::Outcome::Busy:
+            return refuse(kvllock::busyReason());
+        case kvllock::Outcome::NoFile:
+            return false;
+        }
+    }
+    // A started batch's journal is its own, rolled back only if the batch cannot finish.
+    if (batchStarted())
+        return true;
+    switch (kvljournal::recover(fileKvl_)) {
+    case kvljournal::Recovery::Failed:
+        return refuse("an earlier add to the archive did not finish and could not be undone");
+    case kvljournal::Recovery::LeftAlone:
+        return refuse(journalInTheWay());
+    default:
+        return true;
+    }
 }
 
 bool Adder::readArchiveLayout(ArchiveLayout &layout)
@@ -283,13 +321,17 @@ bool Adder::write(const QString &fileToStore, qint64 originalSize)
             kvljournal::write(fileKvl_, layout.length, layout.header, layout.position - 1,
                               layout.oldDirectory);
         } catch (const vb::Error &) {
+            if (kvljournal::occupied(fileKvl_))
+                return refuse(journalInTheWay());
             return refuse("the safety copy that an add keeps beside the archive cannot be "
                           "written in its folder");
         }
-        if (batch_)
-            *batch_ = {true, layout};
-        else
+        if (batch_) {
+            batch_->started = true;
+            batch_->layout = layout;
+        } else {
             journalWritten_ = true;
+        }
     }
     source.close();
     kvlcopy::CopyBlock(fileToStore, 1, fileKvl_, layout.position, stored,
@@ -375,11 +417,16 @@ bool KvlCreate(ProgramState &state, ArchiveWindow &window, const ShowNewArchiveD
         ShowArchiveKind(state, window, kind);
         if (kvlsupport::FileHasData(FileName))
             return false;
+        // Another window may be making the same file: the one that locks it first writes it.
+        kvllock::ArchiveLock lock;
+        if (lock.take(FileName, kvllock::Mode::Exclusive, true) != kvllock::Outcome::Held
+            || kvlsupport::FileHasData(FileName))
+            return false;
         vb::BinaryFile f(FileName, vb::BinaryFile::Access::ReadWrite);
         f.put(1, kvl::EncodeHeader(kind, 0));
         f.close();
-        // Whatever journal lay beside an earlier file of this name is not this archive's.
-        ::unlink(QFile::encodeName(kvljournal::journalPath(FileName)).constData());
+        // A journal of ours that names this (new) file is stale: its inode was reused.
+        kvljournal::discardStale(FileName);
         state.CurrentArchivePath = FileName;
         window.ReadyLights();
         window.EnableArchiveTools();
@@ -427,8 +474,10 @@ bool KvlAddBatch::finish()
     if (finished_)
         return finishedOk_;
     finished_ = true;
-    if (!pending_->started)
+    if (!pending_->started) {
+        pending_->lock.release();
         return finishedOk_ = true;
+    }
     const ArchiveLayout &layout = pending_->layout;
     try {
         vb::BinaryFile archive(fileKvl_, vb::BinaryFile::Access::ReadWrite);
@@ -440,10 +489,12 @@ bool KvlAddBatch::finish()
         if (::truncate(QFile::encodeName(fileKvl_).constData(), off_t(layout.length)) != 0)
             throw vb::Error(vb::errDiskFull, "KvlAdd", "cannot set the archive's length");
         kvljournal::commit(fileKvl_);
-        return finishedOk_ = true;
+        finishedOk_ = true;
     } catch (...) {
         // The archive goes back to what it was before the batch.
         kvljournal::recover(fileKvl_);
-        return finishedOk_ = false;
+        finishedOk_ = false;
     }
+    pending_->lock.release();
+    return finishedOk_;
 }

@@ -37,27 +37,30 @@ bool KvlCreate(ProgramState &state, ArchiveWindow &window, const ShowNewArchiveD
 
 // KvlAdd: appends the file FileAdd to the archive FileKvl as the entry NameADD, compressed or
 // encrypted as the open archive's kind says, and writes the directory behind it. True when the
-// entry was written. A failure at any moment, the process being killed included, leaves the
-// archive with its old entries (see KvlJournal.h); refused before anything is written: a file
-// that is the archive itself (same device and inode), a header shorter than 10 bytes or whose
-// DirectoryPosition is neither 0 nor between 11 and the length + 1, a name that extraction
-// would refuse (not isPlainEntryName of its UTF-8 bytes), a file or an archive that
-// would reach 2,147,483,647 bytes, and an archive whose kind is not the one the kind flags
-// named when the entry was coded. An interrupted add found beside the archive is rolled back
-// first. The temporary copy goes when the add ends, also when it fails.
+// entry was written. The add holds the archive's exclusive lock (KvlLock.h) throughout. A
+// failure at any moment, the process being killed included, leaves the archive with its old
+// entries (see KvlJournal.h); refused before anything is written: an archive that another
+// window holds, a file that is the archive itself (same device and inode), a header shorter
+// than 10 bytes or whose DirectoryPosition is neither 0 nor between 11 and the length + 1, a
+// name that extraction would refuse (not isPlainEntryName of its UTF-8 bytes), a file or an
+// archive that would reach 2,147,483,647 bytes, an archive whose kind is not the one the kind
+// flags named when the entry was coded, and a file in the journal's place that is not this
+// archive's journal. An interrupted add found beside the archive is rolled back first. The
+// temporary copy goes when the add ends, also when it fails. The reason of a refusal of ours
+// is left in state.AddRefusal.
 bool KvlAdd(ProgramState &state, ArchiveWindow &window, const QString &FileKvl,
             const QString &FileAdd, const QString &NameADD);
 
 // A batch of adds to one archive, as the folder dialog's add-every-file batch makes them. Each
 // KvlAdd gives the result, the window calls and in the end the archive bytes that KvlAdd would
-// give in its place, one add after another; but the archive is journalled once (at the first
-// add that writes, holding the archive as it was before the batch), each file's data block is
-// written where the next add would put it, and the directory stays in memory until finish()
-// writes it with the header, flushes the archive once and deletes the journal. A file that
-// fails is undone in memory only. Until finish() the archive can only be read once its journal
-// is rolled back (as every open, add and extraction does first), which gives the archive as it
-// was before the batch: so is a batch whose process is killed. Use the archive for nothing
-// else while the batch runs.
+// give in its place, one add after another; but the batch takes the archive's exclusive lock
+// once (at its first add, holding it until finish()), the archive is journalled once (at the
+// first add that writes, holding the archive as it was before the batch), each file's data
+// block is written where the next add would put it, and the directory stays in memory until
+// finish() writes it with the header, flushes the archive once and deletes the journal. A file
+// that fails is undone in memory only. A batch whose process is killed leaves a journal that
+// gives back the archive as it was before the batch. Nothing else of this process may open the
+// archive while the batch runs: its own lock would refuse it.
 class KvlAddBatch {
 public:
     KvlAddBatch(ProgramState &state, ArchiveWindow &window, const QString &FileKvl);

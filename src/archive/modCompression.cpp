@@ -9,6 +9,7 @@
 #include "platform/vb/LargeBuffer.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <zlib.h>
@@ -144,28 +145,58 @@ int32_t CompressFile(const QString &source, const QString &destination, int16_t 
     return status;
 }
 
+namespace {
+
+// DecompressFile from the moment the block is read: the array is as long as the block; its last
+// four bytes lie past the end and stay zero.
+int32_t decompressRead(QByteArray block, const std::function<void(const QByteArray &)> &write,
+                       BusyProgress &busy)
+{
+    const qsizetype length = block.size();
+    char head[4] = {};
+    std::copy_n(block.constData(), std::min<qsizetype>(length, 4), head);
+    const int32_t uncompressedLength = kvl::ReadInt32LE(head);
+    block.remove(0, std::min<qsizetype>(length, 4));
+    block.append(QByteArray(length - block.size(), '\0'));
+    busy.SetBusyProgressValue(60);
+    busy.RepaintBusy();
+
+    const int32_t status = DecompressBytes(block, uncompressedLength);
+
+    busy.SetBusyProgressValue(90);
+    write(block);
+
+    block.clear();
+    busy.SetBusyProgressValue(100);
+    return status;
+}
+
+}  // namespace
+
 int32_t DecompressFile(const QString &source, const QString &destination, BusyProgress &busy)
 {
     startStep(busy, "Decompressing file " + FileNameOf(source));
     vb::BinaryFile in(source, vb::BinaryFile::Access::Read);
     const qint64 length = sourceLength(in, "DecompressFile");
     busy.SetBusyProgressValue(30);
-    const int32_t uncompressedLength = in.getLong(1);
-    // The array is as long as the file; its last four bytes lie past the end and stay zero.
-    QByteArray bytes = in.get(5, length);
+    QByteArray block = in.get(1, length);
     in.close();
-    busy.SetBusyProgressValue(60);
-    busy.RepaintBusy();
+    return decompressRead(std::move(block), [&](const QByteArray &bytes) {
+        DeleteFileQuiet(destination);
+        writeWhole(destination, QByteArray(), bytes);
+    }, busy);
+}
 
-    const int32_t status = DecompressBytes(bytes, uncompressedLength);
-
-    DeleteFileQuiet(destination);
-    busy.SetBusyProgressValue(90);
-    writeWhole(destination, QByteArray(), bytes);
-
-    bytes.clear();
-    busy.SetBusyProgressValue(100);
-    return status;
+int32_t DecompressBlock(QByteArray block, const QString &name,
+                        const std::function<void(const QByteArray &)> &write, BusyProgress &busy)
+{
+    startStep(busy, "Decompressing file " + name);
+    if (block.isEmpty())
+        throw vb::Error(vb::errSubscript, "DecompressFile", "Subscript out of range");
+    if (block.size() >= kvl::PositionLimit)
+        throw vb::Error(vb::errOverflow, "DecompressFile", "Overflow");
+    busy.SetBusyProgressValue(30);
+    return decompressRead(std::move(block), write, busy);
 }
 
 }  // namespace modCompression

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class BusyProgress;
 
@@ -30,5 +31,9 @@ int32_t CompressFile(const QString &source, const QString &destination, int16_t 
 // Writes the decompressed contents of a CompressedBlock file to the destination, which may be
 // the source itself. Step text "Decompressing file <name>".
 int32_t DecompressFile(const QString &source, const QString &destination, BusyProgress &busy);
+// The same for a block file's bytes held in memory, named `name` in the step text: `write`
+// receives the decompressed contents where DecompressFile writes its destination.
+int32_t DecompressBlock(QByteArray block, const QString &name,
+                        const std::function<void(const QByteArray &)> &write, BusyProgress &busy);
 
 }  // namespace modCompression

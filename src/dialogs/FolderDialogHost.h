@@ -44,4 +44,8 @@ public:
     // KvlAdd stands alone, as here by default.
     virtual void BeginAddBatch(const QString &archive) { Q_UNUSED(archive); }
     virtual void EndAddBatch() {}
+    // The extract batch: the KvlExtract calls on `archive` until EndExtractBatch form one batch
+    // of the engine (KvlExtractBatch), which locks the archive and walks its directory once.
+    virtual void BeginExtractBatch(const QString &archive) { Q_UNUSED(archive); }
+    virtual void EndExtractBatch() {}
 };

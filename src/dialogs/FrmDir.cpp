@@ -203,6 +203,13 @@ void FrmDir::ExtractAllBatch(const QString &folder)
     const int16_t n = batchCount(host_.ListCount());
     const QString reason = endsWithSeparator(folder) ? QString(" -  - ") + extractFailed
                                                      : QString(" - ") + extractFailed;
+    // The extractions form one batch of the engine, ended before the dialog closes (and also
+    // when an error leaves the loop).
+    host_.BeginExtractBatch(state_.CurrentArchivePath);
+    struct BatchEnd {
+        FolderDialogHost &host;
+        ~BatchEnd() { host.EndExtractBatch(); }
+    } batchEnd{host_};
     for (int i = 1; i <= n; ++i) {
         const kvlsupport::EntryName entry = host_.ListName(i - 1);
         const QString &name = entry.text();
@@ -221,6 +228,7 @@ void FrmDir::ExtractAllBatch(const QString &folder)
         }
         vb::doEvents();
     }
+    host_.EndExtractBatch();
     host_.CloseBusy();
     host_.SetMainEnabled(true);
     host_.Window().ReadyLights();

@@ -16,7 +16,7 @@ FrmMainFolderHost::FrmMainFolderHost(frmMain &main)
     setObjectName(hostName);
 }
 
-FrmMainFolderHost::~FrmMainFolderHost() = default;
+FrmMainFolderHost::~FrmMainFolderHost() = default;  // after the batches' complete types
 
 FrmMainFolderHost &FrmMainFolderHost::HostOf(frmMain &main)
 {
@@ -65,6 +65,8 @@ bool FrmMainFolderHost::KvlOpen(const QString &archive)
 bool FrmMainFolderHost::KvlExtract(const QString &archive, const kvlsupport::EntryName &entry,
                                    const QString &destination)
 {
+    if (extractBatch_ && extractBatch_->archive() == archive)
+        return extractBatch_->KvlExtract(entry, destination);
     return ::KvlExtract(main_.state(), main_, archive, entry, destination);
 }
 
@@ -86,4 +88,15 @@ void FrmMainFolderHost::EndAddBatch()
     if (addBatch_)
         addBatch_->finish();
     addBatch_.reset();
+}
+
+void FrmMainFolderHost::BeginExtractBatch(const QString &archive)
+{
+    EndExtractBatch();
+    extractBatch_ = std::make_unique<KvlExtractBatch>(main_.state(), main_, archive);
+}
+
+void FrmMainFolderHost::EndExtractBatch()
+{
+    extractBatch_.reset();
 }

@@ -9,6 +9,7 @@
 
 class frmMain;
 class KvlAddBatch;
+class KvlExtractBatch;
 
 // The main window as the folder dialog sees it, with the one FrmDir and FrmErrors of the
 // program. It lives as a child of frmMain and is made on first use (HostOf).
@@ -39,8 +40,11 @@ public:
     bool KvlAdd(const QString &archive, const QString &file, const QString &entry) override;
     void BeginAddBatch(const QString &archive) override;
     void EndAddBatch() override;
+    void BeginExtractBatch(const QString &archive) override;
+    void EndExtractBatch() override;
 
 private:
     frmMain &main_;
     std::unique_ptr<KvlAddBatch> addBatch_;
+    std::unique_ptr<KvlExtractBatch> extractBatch_;
 };

@@ -132,6 +132,8 @@ void ExtractAllToFolder(frmMain &main, const QString &folder)
     try {
         beginBusy(main);
         main.BusyLights();
+        // One batch: the archive is locked once and its directory walked once for all rows.
+        KvlExtractBatch batch(state, main, state.CurrentArchivePath);
         const int rows = main.ListFiles->count();
         for (int i = 0; i < rows; ++i) {
             main.SetStatusText("Kordavel Extracted file to (" + folder + ") from ("
@@ -143,7 +145,7 @@ void ExtractAllToFolder(frmMain &main, const QString &folder)
             const bool plain = entry.isPlain();
             if (plain && FileHasData(target))
                 DeleteFileQuiet(target);
-            if (!plain || !KvlExtract(state, main, state.CurrentArchivePath, entry, target)) {
+            if (!plain || !batch.KvlExtract(entry, target)) {
                 main.ShowMessage(extractAllFailed, 0, 0);
                 endBusy(main);
                 break;

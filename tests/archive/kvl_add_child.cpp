@@ -1,8 +1,11 @@
-// Helper of the kill test: adds one file to an archive, as the program does, and can kill
-// itself with SIGKILL when the busy window's progress is set for the n-th time. With "batch"
-// it adds the file twice in one batch, as the folder dialog's add batch does.
-//   kvl_add_child <archive> <file> <name> <temp folder> [n [batch]]
-// Exit status 0 when the add succeeded, 1 when it failed, 2 on bad arguments.
+// Helper of the kill and lock tests: adds one file to an archive, as the program does, and can
+// stop part-way when the busy window's progress is set for the n-th time: "kill" (the default)
+// kills itself with SIGKILL there, "pause" prints "paused" and waits for a line on its standard
+// input before it goes on. With "batch" it adds the file twice in one batch, as the folder
+// dialog's add batch does (killed at the n-th progress value, if n > 0).
+//   kvl_add_child <archive> <file> <name> <temp folder> [n [kill|pause|batch]]
+// Prints the reason of a refusal of ours ("refused: <reason>"), if any. Exit status 0 when the
+// add succeeded, 1 when it failed, 2 on bad arguments.
 #include "FakeArchiveWindow.h"
 
 #include "archive/KvlWrite.h"
@@ -12,20 +15,37 @@
 #include <QStringList>
 
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
-class KillingWindow : public FakeArchiveWindow {
+class StoppingWindow : public FakeArchiveWindow {
 public:
-    int killAt = 0;
+    int stopAt = 0;
+    bool pause = false;
 
     void SetBusyProgressValue(int value) override
     {
         FakeArchiveWindow::SetBusyProgressValue(value);
-        if (killAt > 0 && int(progressValues.size()) == killAt)
+        if (stopAt <= 0 || int(progressValues.size()) != stopAt)
+            return;
+        if (!pause)
             std::raise(SIGKILL);
+        std::printf("paused\n");
+        std::fflush(stdout);
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin))
+            _exit(3);  // the test went away
     }
 };
+
+int report(const ProgramState &state, bool added)
+{
+    if (!state.AddRefusal.isEmpty())
+        std::printf("refused: %s\n", state.AddRefusal.toUtf8().constData());
+    return added ? 0 : 1;
+}
 
 }  // namespace
 
@@ -37,12 +57,14 @@ int main(int argc, char **argv)
         return 2;
     ProgramState state;
     state.TempFolder = args[4];
-    KillingWindow window;
-    window.killAt = args.size() > 5 ? args[5].toInt() : 0;
-    if (args.size() > 6 && args[6] == "batch") {
+    StoppingWindow window;
+    window.stopAt = args.size() > 5 ? args[5].toInt() : 0;
+    const QString mode = args.size() > 6 ? args[6] : QString("kill");
+    window.pause = mode == "pause";
+    if (mode == "batch") {
         KvlAddBatch batch(state, window, args[1]);
         const bool added = batch.KvlAdd(args[2], args[3]) && batch.KvlAdd(args[2], args[3]);
-        return batch.finish() && added ? 0 : 1;
+        return report(state, batch.finish() && added);
     }
-    return KvlAdd(state, window, args[1], args[2], args[3]) ? 0 : 1;
+    return report(state, KvlAdd(state, window, args[1], args[2], args[3]));
 }

@@ -281,13 +281,16 @@ TEST_F(KvlAddTest, RefusalsWriteNothing)
         EXPECT_FALSE(journalLeft(archive)) << c.what;
         EXPECT_EQ(state.AddRefusal, c.refusal) << c.what;
     }
-    // A folder where the add's journal must go: nothing can be added safely.
+    // A folder where the add's journal must go: nothing can be added safely, and the folder
+    // stays.
     const QString archive = archiveWith(oneEntry);
     ASSERT_TRUE(QDir().mkpath(archive + ".journal"));
     EXPECT_FALSE(KvlAdd(state, window, archive, good, "good.txt"));
     EXPECT_EQ(readAll(archive), oneEntry);
     EXPECT_EQ(state.AddRefusal, "the safety copy that an add keeps beside the archive cannot be "
-                                "written in its folder");
+                                "written, as another file (" + archive + ".journal) is in the "
+                                "way");
+    EXPECT_TRUE(QFileInfo(archive + ".journal").isDir());
     // A successful add leaves no reason behind.
     QDir().rmdir(archive + ".journal");
     EXPECT_TRUE(KvlAdd(state, window, archive, good, "good.txt"));

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using kvl::ArchiveKind;
@@ -31,6 +32,13 @@ protected:
     }
     QStringList tempFiles() const { return QDir(state.TempFolder).entryList(QDir::Files); }
 };
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
 
 // A plain archive with one record of the given fields over a 20-byte data block.
 QByteArray hostileArchive(qint32 dataPosition, qint32 storedSize, qint32 directoryPosition = 31)
@@ -300,7 +308,7 @@ TEST_F(KvlExtractTest, UnfinishedAddsAreRolledBack)
     EXPECT_EQ(window.rows[1].name, "new.txt");
 }
 
-TEST_F(KvlExtractTest, TornAndForeignJournalsAreDiscarded)
+TEST_F(KvlExtractTest, OnlyATornJournalOfOursIsDiscarded)
 {
     const QString archive = archiveWith(ArchiveKind::Plain, "old.txt", "old entry");
     const QByteArray before = readAll(archive);
@@ -311,12 +319,137 @@ TEST_F(KvlExtractTest, TornAndForeignJournalsAreDiscarded)
     ASSERT_TRUE(QFile::resize(journal, QFileInfo(journal).size() - 3));
     EXPECT_EQ(kvljournal::recover(archive), kvljournal::Recovery::Discarded);
     EXPECT_EQ(readAll(archive), before);
+    EXPECT_EQ(kvljournal::recover(archive), kvljournal::Recovery::NoJournal);
 
-    // Written for a longer file than this one: not this archive's.
+    // Written for a longer file than this one: not what an add of it leaves, so it stays.
     kvljournal::write(archive, before.size() + 100, before.left(10), 10,
                       before.mid(10) + QByteArray(100, 'z'));
-    EXPECT_EQ(kvljournal::recover(archive), kvljournal::Recovery::Discarded);
+    const QByteArray foreign = readAll(journal);
+    EXPECT_EQ(kvljournal::recover(archive), kvljournal::Recovery::LeftAlone);
+    ASSERT_TRUE(extract(archive, "old.txt", path("out/old.txt")));
     EXPECT_EQ(readAll(archive), before);
-    EXPECT_FALSE(QFileInfo::exists(journal));
-    EXPECT_EQ(kvljournal::recover(archive), kvljournal::Recovery::NoJournal);
+    EXPECT_EQ(readAll(journal), foreign);
+}
+
+// A link in the destination's place is replaced, never followed: nothing outside the folder is
+// made or changed, for every kind of archive. A link to a file that holds data is a
+// destination that holds data: False, as for any such file.
+TEST_F(KvlExtractTest, ALinkInTheDestinationsPlaceIsNeverWrittenThrough)
+{
+    const QString outside = path("outside/");
+    const struct {
+        const char *what;
+        const char *target;  // in `outside`
+        QByteArray targetBytes;  // null: the target does not exist
+        bool extracted;
+    } links[] = {
+        {"dangling link", "new.txt", QByteArray(), true},
+        {"link to an empty file", "empty.txt", QByteArray(""), true},
+        {"link to a file with data", "full.txt", QByteArray("keep me"), false},
+    };
+    const QByteArray data = textBytes(150001);
+    int n = 0;
+    for (ArchiveKind kind : {ArchiveKind::Plain, ArchiveKind::Compressed,
+                             ArchiveKind::Encrypted, ArchiveKind::Swap}) {
+        const QString archive =
+            archiveWith(kind, "e.txt", data, QString("k%1.Kvl").arg(int(kind)));
+        for (const auto &l : links) {
+            SCOPED_TRACE(std::string(l.what) + ", kind " + std::to_string(int(kind)));
+            const QString folder = path(QString("out%1/").arg(++n));
+            QDir().mkpath(folder);
+            QDir(outside).removeRecursively();
+            QDir().mkpath(outside);
+            const QString target = outside + l.target;
+            if (!l.targetBytes.isNull())
+                writeFile(QString("outside/") + l.target, l.targetBytes);
+            const QString destination = folder + "e.txt";
+            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
+                                QFile::encodeName(destination).constData()), 0);
+
+            EXPECT_EQ(extract(archive, "e.txt", destination), l.extracted);
+            EXPECT_EQ(QDir(outside).entryList(QDir::Files),
+                      l.targetBytes.isNull() ? QStringList() : QStringList{l.target});
+            EXPECT_EQ(readAll(target), l.targetBytes);
+            EXPECT_EQ(QFileInfo(destination).isSymLink(), !l.extracted);
+            if (l.extracted) {
+                EXPECT_TRUE(readAll(destination) == data);
+            }
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                      QStringList{"e.txt"});
+        }
+    }
+}
+
+// The entry is written under a name of its own and takes the destination's place when whole:
+// a failure leaves the file that was there as it was, and nothing else. The new file has the
+// mode a new file gets.
+TEST_F(KvlExtractTest, AFailureLeavesTheOldFileAndNoPartFile)
+{
+    const QString compressed = archiveWith(ArchiveKind::Compressed, "c.txt", textBytes(50000),
+                                           "c.Kvl");
+    {
+        QFile f(compressed);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(10 + 4 + 20);
+        f.write(QByteArray(40, '\x55'));
+    }
+    const QString plain = archiveWith(ArchiveKind::Plain, "p.bin", noiseBytes(2500000), "p.Kvl");
+    const QString old = writeFile("out/old.txt", "");
+    ASSERT_TRUE(QFile::setPermissions(old, QFileDevice::ReadOwner));
+    EXPECT_FALSE(extract(compressed, "c.txt", old));
+    vb::faults::failNthRead(2);
+    EXPECT_FALSE(extract(plain, "p.bin", old));
+    EXPECT_EQ(modeOf(old), 0400);
+    EXPECT_EQ(QDir(path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"old.txt"});
+
+    const mode_t umask = ::umask(027);
+    vb::faults::reset();
+    EXPECT_TRUE(extract(plain, "p.bin", old));
+    ::umask(umask);
+    EXPECT_EQ(modeOf(old), 0640);
+    EXPECT_EQ(QDir(path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"old.txt"});
+}
+
+// A batch finds each entry as one extraction after another does (the first record of a name
+// under the case rule, its own bytes for a stored name, nothing after a damaged record), with
+// the same files, the same window calls in the same order and the same results.
+TEST_F(KvlExtractTest, ABatchGivesWhatOneExtractionAfterAnotherGives)
+{
+    const QByteArray damaged = QByteArray("\x0b\0\0\0\x01\0\0\0", 8) + QByteArray(300, 'n');
+    const QString archive = writeFile(
+        "batch.Kvl", storedArchive({"Readme.txt", "README.TXT", "b.bin", "caf\xe9", "z"})
+                         + damaged);
+    const QList<kvlsupport::EntryName> names = {
+        "readme.TXT", "README.TXT", "b.bin", "missing", "",
+        kvlsupport::EntryName::fromStored("caf\xe9"), "café", "B.BIN", "z", "Z", "../b.bin",
+    };
+    auto run = [&](const QString &folder, bool batched) {
+        FakeArchiveWindow win(&state);
+        KvlExtractBatch batch(state, win, archive);
+        QList<bool> results;
+        int i = 0;
+        for (const auto &name : names) {
+            const QString destination = path(folder + QString::number(i++));
+            results << (batched ? batch.KvlExtract(name, destination)
+                                : KvlExtract(state, win, archive, name, destination));
+        }
+        // A destination that now holds data is refused, as before.
+        results << (batched ? batch.KvlExtract("b.bin", path(folder + "2"))
+                            : KvlExtract(state, win, archive, "b.bin", path(folder + "2")));
+        return std::pair{results, win.calls};
+    };
+    QDir().mkpath(path("one"));
+    QDir().mkpath(path("batch"));
+    const auto single = run("one/", false);
+    const auto batched = run("batch/", true);
+    EXPECT_EQ(batched.first, single.first);
+    EXPECT_EQ(batched.second, single.second);
+    EXPECT_EQ(single.first, (QList<bool>{true, true, true, false, false, true, false, true, true,
+                                         true, false, false}));
+    QStringList files = QDir(path("one")).entryList(QDir::Files);
+    EXPECT_EQ(QDir(path("batch")).entryList(QDir::Files), files);
+    for (const QString &f : files)
+        EXPECT_EQ(readAll(path("batch/" + f)), readAll(path("one/" + f))) << f.toStdString();
+    EXPECT_EQ(readAll(path("one/1")), QByteArray("data of Readme.txt"));
+    EXPECT_EQ(readAll(path("one/5")), QByteArray("data of caf\xe9"));
 }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <ostream>
 #include <set>
+#include <stdexcept>
 
 inline void PrintTo(const QString &s, std::ostream *os)
 {
@@ -74,6 +75,8 @@ public:
                     const QString &dest) override
     {
         engine << "Extract(" + entry.text() + "|" + QFileInfo(dest).fileName() + ")";
+        if (entry.text() == throwing)
+            throw std::runtime_error("extraction failed");
         if (failing.count(entry.text()))
             return false;
         QFile f(dest);
@@ -83,6 +86,20 @@ public:
     {
         engine << "Add(" + QFileInfo(file).fileName() + "|" + entry + ")";
         return !failing.count(entry);
+    }
+    // The extract batch, as the engine's: open from its start to its end.
+    bool extractBatch = false;
+    QString throwing;  // an entry whose extraction raises an error
+    void BeginExtractBatch(const QString &archive) override
+    {
+        engine << "BeginExtract(" + QFileInfo(archive).fileName() + ")";
+        extractBatch = true;
+    }
+    void EndExtractBatch() override
+    {
+        if (extractBatch)
+            engine << "EndExtract";
+        extractBatch = false;
     }
 };
 
@@ -334,3 +351,22 @@ TEST_F(FrmDirTest, UnavailableDriveReturnsToTheDriveShownAtLoad)
 }
 
 }  // namespace
+
+// The extractions of one OK form one batch of the engine (one lock, one walk of the directory),
+// ended before the dialog closes, and also when an error ends the batch.
+TEST_F(FrmDirTest, ExtractAllIsOneBatchOfTheEngine)
+{
+    host.rows = {"a", "b", "c"};
+    hoxtest::clickButton(open(1, path("out/")), "OK");
+    EXPECT_EQ(host.engine, QStringList({"BeginExtract(test.Hox)", "Extract(a|a)",
+                                        "Extract(b|b)", "Extract(c|c)", "EndExtract"}));
+    flush();
+
+    host.engine.clear();
+    host.throwing = "b";
+    hoxtest::clickButton(open(1, path("out/")), "OK");
+    EXPECT_EQ(host.engine, QStringList({"BeginExtract(test.Hox)", "Extract(a|a)",
+                                        "Extract(b|b)", "EndExtract"}));
+    EXPECT_EQ(host.window.messages, QStringList{"An unknown error occured."});
+    EXPECT_FALSE(host.extractBatch);
+}

@@ -11,6 +11,7 @@
 #include "KvlTestSupport.h"
 #include "ModalAnswer.h"
 #include "TestEnv.h"
+#include "archive/KvlLock.h"
 #include "archive/KvlOpen.h"
 #include "archive/KvlWrite.h"
 #include "common/frmMessageBox.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <ostream>
+#include <unistd.h>
 
 inline void PrintTo(const QString &s, std::ostream *os)
 {
@@ -597,6 +599,100 @@ TEST_F(CommandsTest, AnAddRefusedForARuleOfOursIsReported)
     EXPECT_TRUE(readyLights());
     EXPECT_TRUE(busyClosed());
     EXPECT_TRUE(w->isEnabled());
+}
+
+// Links in the extraction folder at the entries' names: both extract-all roads write every
+// entry as a file of its own, and nothing outside the folder is made or changed.
+TEST_F(CommandsTest, ExtractAllNeverWritesThroughALink)
+{
+    openArchive(makeArchive("arch/l.Hox", {"dangling", "empty", "full"}));
+    const QString outside = path("outside");
+    for (const bool throughTheDialog : {false, true}) {
+        SCOPED_TRACE(throughTheDialog ? "folder dialog" : "fixed folder");
+        const QString folder = path(throughTheDialog ? "dialog" : "fixed");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QDir(outside).removeRecursively();
+        writeFile("outside/empty", "");
+        writeFile("outside/full", "keep me");
+        for (const char *name : {"dangling", "empty", "full"}) {
+            const QString target = outside + "/" + (name == QString("dangling") ? "new" : name);
+            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
+                                QFile::encodeName(folder + "/" + name).constData()), 0);
+        }
+        if (throughTheDialog) {
+            state.ExtractPath.clear();
+            w->ExtractAll();
+            ASSERT_NE(folders().dialog(), nullptr);
+            folders().dialog()->DirS->setPath(folder);
+            hoxtest::clickButton(folders().dialog(), "OK");
+        } else {
+            state.ExtractPath = folder;
+            w->ExtractAll();
+        }
+        for (const char *name : {"dangling", "empty", "full"}) {
+            EXPECT_FALSE(QFileInfo(folder + "/" + name).isSymLink()) << name;
+            EXPECT_EQ(readFile(folder + "/" + name), "data of " + QByteArray(name)) << name;
+        }
+        EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList({"empty", "full"}));
+        EXPECT_EQ(readFile(outside + "/empty"), "");
+        EXPECT_EQ(readFile(outside + "/full"), "keep me");
+        EXPECT_TRUE(messages.isEmpty());
+    }
+}
+
+// Another window is adding to the open archive (it holds the archive's exclusive lock): the
+// extract and add commands are refused with their messages, and nothing is written.
+TEST_F(CommandsTest, AnArchiveAnotherWindowIsAddingToIsRefused)
+{
+    const QString archive = makeArchive("arch/busy.Hox", {"a.txt", "b.txt"});
+    openArchive(archive);
+    const QByteArray before = readFile(archive);
+    kvllock::ArchiveLock otherWindow;
+    ASSERT_EQ(otherWindow.take(archive, kvllock::Mode::Exclusive), kvllock::Outcome::Held);
+    ASSERT_TRUE(QDir().mkpath(path("fixed")) && QDir().mkpath(path("dialog")));
+
+    state.ExtractPath = path("fixed");
+    answerMessage("OK");
+    w->ExtractAll();
+    EXPECT_EQ(messages, QStringList{"An error occured when trying to extract the file(s)!"});
+    EXPECT_TRUE(QDir(path("fixed")).isEmpty());
+
+    messages.clear();
+    state.ExtractPath.clear();
+    w->ExtractAll();
+    folders().dialog()->DirS->setPath(path("dialog"));
+    QString log;
+    hoxtest::answerNextModal("Close", [&](QWidget *wnd) {
+        if (auto *e = qobject_cast<FrmErrors *>(wnd))
+            log = e->Log();
+    });
+    hoxtest::clickButton(folders().dialog(), "OK");
+    EXPECT_EQ(log, "\r\na.txt" + extractReason + "\r\nb.txt" + extractReason);
+    EXPECT_TRUE(QDir(path("dialog")).isEmpty());
+
+    const QString file = writeFile("in/c.txt", "c");
+    answerFileDialog(file, "Open", [this](QFileDialog *) {
+        answerMessage("OK", [this] { answerMessage("OK", [this] { answerMessage("OK"); }); });
+    });
+    w->AddSingleFile();
+    EXPECT_EQ(messages, (QStringList{"Error, could not add (" + file + ") to the archive: "
+                                     "the archive is in use by another Kordavel window. Please "
+                                     "try again when it has finished.",
+                                     "The archive (" + archive + ") is in use by another "
+                                     "Kordavel window. Please try again when it has finished.",
+                                     "Error, could not access file."}));
+    EXPECT_EQ(readFile(archive), before);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(busyClosed());
+
+    // Once the other window is done, the archive opens and takes the file.
+    otherWindow.release();
+    messages.clear();
+    openArchive(archive);
+    answerFileDialog(file, "Open");
+    w->AddSingleFile();
+    EXPECT_EQ(rows(), QStringList({"a.txt", "b.txt", "c.txt"}));
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 }  // namespace
