@@ -1,0 +1,827 @@
+/* zip32.dll: makes ZIP archives from lists of names (ZipDll.h says what every option means). */
+#define _GNU_SOURCE
+#include "ZipDll.h"
+#include "ZipDllSupport.h"
+
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+#include <zlib.h>
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+enum {
+    kMadeByUnix = (3 << 8) | 30,
+    kWholeFileLimit = 16 << 20, /* files up to this size are compressed in memory */
+    kChunk = 1 << 20,
+    kMaxEntryName = 65535
+};
+
+static ZipCallbacks g_callbacks;
+static ZipOptions g_options;
+static char *g_rootDir;
+static int g_dateGiven;
+static int g_busy;
+
+#define PRINT(...) zdPrint(g_callbacks.print, __VA_ARGS__)
+
+typedef struct Entry {
+    char *source; /* the path read */
+    char *stored; /* the name in the archive; folders end with "/" */
+    int folder;
+} Entry;
+
+typedef struct Run {
+    int verbose, quiet, junk, recurse, noFolders, store, level, update;
+    Entry *entries;
+    size_t count, capacity;
+    const Entry **byName; /* the entries sorted by stored name */
+    dev_t archiveDev;
+    ino_t archiveIno;
+    int archiveExists;
+    unsigned char *in, *out;
+    size_t inSize, outSize;
+} Run;
+
+static void warn(const Run *run, const char *what, const char *name)
+{
+    if (!run->quiet)
+        PRINT("zip warning: %s: %s\n", what, name);
+}
+
+static int fail(int code, const char *what, const char *name)
+{
+    PRINT("zip error: %s: %s\n", what, name);
+    return code;
+}
+
+/* As fail, with the reason that the system call just failed gave. */
+static int failErrno(int code, const char *what, const char *name)
+{
+    const int err = errno;
+    PRINT("zip error: %s: %s (%s)\n", what, name, strerror(err));
+    return code;
+}
+
+static char *joinPath(const char *a, const char *b)
+{
+    char *joined = NULL;
+    if (!a[0])
+        return strdup(b);
+    const size_t n = strlen(a);
+    if (asprintf(&joined, "%s%s%s", a, a[n - 1] == '/' ? "" : "/", b) < 0)
+        return NULL;
+    return joined;
+}
+
+static void slashes(char *s)
+{
+    for (; *s; ++s) {
+        if (*s == '\\')
+            *s = '/';
+    }
+}
+
+/* The name's last part, trailing "/" ignored. */
+static char *bareName(const char *name)
+{
+    size_t end = strlen(name);
+    while (end > 0 && name[end - 1] == '/')
+        --end;
+    size_t start = end;
+    while (start > 0 && name[start - 1] != '/')
+        --start;
+    return strndup(name + start, end - start);
+}
+
+/* A relative name without "." and empty parts; *dotDot tells whether it held "..". */
+static char *plainRelative(const char *name, int *dotDot)
+{
+    char *out = malloc(strlen(name) + 1);
+    if (!out)
+        return NULL;
+    size_t o = 0;
+    *dotDot = 0;
+    const char *p = name;
+    while (*p) {
+        const char *end = strchr(p, '/');
+        const size_t n = end ? (size_t)(end - p) : strlen(p);
+        if (n == 2 && p[0] == '.' && p[1] == '.')
+            *dotDot = 1;
+        if (n && !(n == 1 && p[0] == '.')) {
+            if (o)
+                out[o++] = '/';
+            memcpy(out + o, p, n);
+            o += n;
+        }
+        p += n;
+        if (*p)
+            ++p;
+    }
+    out[o] = '\0';
+    return out;
+}
+
+/* The root folder as given, or else found one part at a time without regard to case. */
+static char *findRoot(const char *given)
+{
+    char *root = strdup(given && given[0] ? given : ".");
+    if (!root)
+        return NULL;
+    slashes(root);
+    struct stat st;
+    if (stat(root, &st) == 0)
+        return root;
+    char *found = strdup(root[0] == '/' ? "/" : ".");
+    for (char *part = strtok(root, "/"); part && found; part = strtok(NULL, "/")) {
+        char *next = joinPath(found, part);
+        if (next && stat(next, &st) != 0) {
+            DIR *d = opendir(found);
+            struct dirent *de;
+            while (d && (de = readdir(d))) {
+                if (strcasecmp(de->d_name, part) == 0) {
+                    free(next);
+                    next = joinPath(found, de->d_name);
+                    break;
+                }
+            }
+            if (d)
+                closedir(d);
+        }
+        free(found);
+        found = next;
+    }
+    free(root);
+    return found;
+}
+
+static int addEntry(Run *run, char *source, char *stored, int folder)
+{
+    if (!source || !stored) {
+        free(source);
+        free(stored);
+        return ZIP_ERR_MEM;
+    }
+    if (run->count == run->capacity) {
+        const size_t capacity = run->capacity ? run->capacity * 2 : 64;
+        Entry *grown = realloc(run->entries, capacity * sizeof *grown);
+        if (!grown) {
+            free(source);
+            free(stored);
+            return ZIP_ERR_MEM;
+        }
+        run->entries = grown;
+        run->capacity = capacity;
+    }
+    run->entries[run->count++] = (Entry){source, stored, folder};
+    return ZIP_OK;
+}
+
+static int isArchive(const Run *run, const struct stat *st)
+{
+    return run->archiveExists && st->st_dev == run->archiveDev && st->st_ino == run->archiveIno;
+}
+
+static int compareText(const void *a, const void *b)
+{
+    return strcmp(*(char *const *)a, *(char *const *)b);
+}
+
+static int walkFolder(Run *run, const char *folder, const char *prefix);
+
+static int addFolder(Run *run, const char *source, const char *stored)
+{
+    if (stored[0] && !run->noFolders && !run->junk) {
+        char *name = NULL;
+        if (asprintf(&name, "%s/", stored) < 0)
+            return ZIP_ERR_MEM;
+        const int rc = addEntry(run, strdup(source), name, 1);
+        if (rc != ZIP_OK)
+            return rc;
+    }
+    return walkFolder(run, source, stored);
+}
+
+/* One name found below a folder being recursed. */
+static int addFound(Run *run, const char *folder, const char *prefix, const char *name)
+{
+    char *source = joinPath(folder, name);
+    char *stored = run->junk ? strdup(name) : joinPath(prefix, name);
+    struct stat st;
+    int rc = ZIP_OK;
+    if (!source || !stored) {
+        rc = ZIP_ERR_MEM;
+    } else if (lstat(source, &st) != 0) {
+        warn(run, "cannot read", source);
+    } else if (S_ISLNK(st.st_mode)) {
+        if (stat(source, &st) == 0 && S_ISREG(st.st_mode) && !isArchive(run, &st))
+            return addEntry(run, source, stored, 0);
+        if (run->verbose)
+            warn(run, "link not followed", source);
+    } else if (S_ISDIR(st.st_mode)) {
+        rc = addFolder(run, source, stored);
+    } else if (S_ISREG(st.st_mode)) {
+        if (!isArchive(run, &st))
+            return addEntry(run, source, stored, 0);
+    } else if (run->verbose) {
+        warn(run, "not a file, not packed", source);
+    }
+    free(source);
+    free(stored);
+    return rc;
+}
+
+static int walkFolder(Run *run, const char *folder, const char *prefix)
+{
+    DIR *d = opendir(folder);
+    if (!d)
+        return failErrno(ZIP_ERR_READ, "cannot read folder", folder);
+    char **names = NULL;
+    size_t count = 0, capacity = 0;
+    int rc = ZIP_OK;
+    struct dirent *de;
+    while (rc == ZIP_OK && (de = readdir(d))) {
+        if (!strcmp(de->d_name, ".") || !strcmp(de->d_name, ".."))
+            continue;
+        if (count == capacity) {
+            capacity = capacity ? capacity * 2 : 32;
+            char **grown = realloc(names, capacity * sizeof *grown);
+            if (!grown) {
+                rc = ZIP_ERR_MEM;
+                break;
+            }
+            names = grown;
+        }
+        if (!(names[count++] = strdup(de->d_name)))
+            rc = ZIP_ERR_MEM;
+    }
+    closedir(d);
+    if (rc == ZIP_OK)
+        qsort(names, count, sizeof *names, compareText);
+    for (size_t i = 0; i < count; ++i) {
+        if (rc == ZIP_OK)
+            rc = addFound(run, folder, prefix, names[i]);
+        free(names[i]);
+    }
+    free(names);
+    return rc;
+}
+
+static int collectName(Run *run, const char *root, const char *given)
+{
+    char *name = strdup(given);
+    if (!name)
+        return ZIP_ERR_MEM;
+    slashes(name);
+    const int absolute = name[0] == '/';
+    int dotDot = 0;
+    char *source = absolute ? strdup(name) : joinPath(root, name);
+    char *stored = plainRelative(name, &dotDot);
+    if (stored && (absolute || dotDot || run->junk)) {
+        free(stored);
+        stored = bareName(name);
+    }
+    int rc = ZIP_OK;
+    struct stat st;
+    if (!source || !stored) {
+        rc = ZIP_ERR_MEM;
+    } else if (stat(source, &st) != 0) {
+        if (run->verbose)
+            warn(run, "name not matched", given);
+    } else if (S_ISREG(st.st_mode) && stored[0]) {
+        if (!isArchive(run, &st)) {
+            rc = addEntry(run, source, stored, 0);
+            source = stored = NULL;
+        }
+    } else if (S_ISDIR(st.st_mode) && run->recurse) {
+        rc = addFolder(run, source, stored);
+    } else if (run->verbose) {
+        warn(run, S_ISDIR(st.st_mode) ? "folder not packed" : "not a file, not packed", given);
+    }
+    free(name);
+    free(source);
+    free(stored);
+    return rc;
+}
+
+static int compareEntries(const void *a, const void *b)
+{
+    return strcmp((*(const Entry *const *)a)->stored, (*(const Entry *const *)b)->stored);
+}
+
+/* Sorts the entries by stored name and refuses two of the same name. */
+static int checkNames(Run *run)
+{
+    run->byName = malloc((run->count ? run->count : 1) * sizeof *run->byName);
+    if (!run->byName)
+        return ZIP_ERR_MEM;
+    for (size_t i = 0; i < run->count; ++i)
+        run->byName[i] = &run->entries[i];
+    qsort(run->byName, run->count, sizeof *run->byName, compareEntries);
+    for (size_t i = 1; i < run->count; ++i) {
+        if (!strcmp(run->byName[i - 1]->stored, run->byName[i]->stored)) {
+            PRINT("zip error: %s and %s would both be stored as %s\n", run->byName[i - 1]->source,
+                  run->byName[i]->source, run->byName[i]->stored);
+            return ZIP_ERR_PARMS;
+        }
+    }
+    return ZIP_OK;
+}
+
+static int storedAgain(const Run *run, const char *name)
+{
+    const Entry key = {NULL, (char *)name, 0};
+    const Entry *keyPtr = &key;
+    return bsearch(&keyPtr, run->byName, run->count, sizeof *run->byName, compareEntries) != NULL;
+}
+
+static voidpf ZCALLBACK openTempStream(voidpf opaque, const void *filename, int mode)
+{
+    (void)filename;
+    (void)mode;
+    const int fd = dup(*(const int *)opaque);
+    if (fd < 0)
+        return NULL;
+    FILE *f = fdopen(fd, "wb");
+    if (!f)
+        close(fd);
+    return f;
+}
+
+/* Extra fields without a Zip64 field (the writer adds its own). Returns the new length. */
+static uLong withoutZip64(unsigned char *extra, uLong size)
+{
+    uLong in = 0, out = 0;
+    while (in + 4 <= size) {
+        const uLong tag = extra[in] | (uLong)extra[in + 1] << 8;
+        const uLong length = 4 + (extra[in + 2] | (uLong)extra[in + 3] << 8);
+        if (in + length > size)
+            break;
+        if (tag != 0x0001) {
+            memmove(extra + out, extra + in, length);
+            out += length;
+        }
+        in += length;
+    }
+    return out;
+}
+
+/* Copies one entry of the archive being updated as it is stored. */
+static int copyEntry(Run *run, unzFile old, zipFile zf)
+{
+    static char name[kMaxEntryName + 1], comment[kMaxEntryName + 1];
+    static unsigned char central[kMaxEntryName + 1], local[kMaxEntryName + 1];
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(old, &info, name, sizeof name, central, sizeof central, comment,
+                                sizeof comment) != UNZ_OK)
+        return fail(ZIP_ERR_FORM, "damaged entry in", "the archive to update");
+    if (storedAgain(run, name))
+        return ZIP_OK;
+    int method = 0, level = 0;
+    if (unzOpenCurrentFile2(old, &method, &level, 1) != UNZ_OK)
+        return fail(ZIP_ERR_FORM, "cannot read entry", name);
+    const int localSize = unzGetLocalExtrafield(old, local, sizeof local);
+    const uLong localLength = withoutZip64(local, localSize > 0 ? (uLong)localSize : 0);
+    const uLong centralLength = withoutZip64(central, info.size_file_extra);
+    zip_fileinfo zi;
+    memset(&zi, 0, sizeof zi);
+    zi.dosDate = info.dosDate;
+    zi.internal_fa = info.internal_fa;
+    zi.external_fa = info.external_fa;
+    int rc = ZIP_OK;
+    if (zipOpenNewFileInZip4_64(zf, name, &zi, local, (uInt)localLength, central,
+                                (uInt)centralLength, info.size_file_comment ? comment : NULL,
+                                method, level, 1, -MAX_WBITS, DEF_MEM_LEVEL,
+                                Z_DEFAULT_STRATEGY, NULL, 0, info.version, info.flag,
+                                info.uncompressed_size >= 0xffffffffu) != ZIP_OK)
+        rc = fail(ZIP_ERR_WRITE, "cannot write entry", name);
+    int n;
+    while (rc == ZIP_OK && (n = unzReadCurrentFile(old, run->in, (unsigned)run->inSize)) > 0) {
+        if (zipWriteInFileInZip(zf, run->in, (unsigned)n) != ZIP_OK)
+            rc = fail(ZIP_ERR_WRITE, "cannot write entry", name);
+    }
+    if (rc == ZIP_OK && n < 0)
+        rc = fail(ZIP_ERR_FORM, "cannot read entry", name);
+    if (rc == ZIP_OK && zipCloseFileInZipRaw64(zf, info.uncompressed_size, info.crc) != ZIP_OK)
+        rc = fail(ZIP_ERR_WRITE, "cannot write entry", name);
+    unzCloseCurrentFile(old);
+    return rc;
+}
+
+static int copyOldEntries(Run *run, unzFile old, zipFile zf)
+{
+    int status = unzGoToFirstFile(old);
+    while (status == UNZ_OK) {
+        const int rc = copyEntry(run, old, zf);
+        if (rc != ZIP_OK)
+            return rc;
+        status = unzGoToNextFile(old);
+    }
+    return status == UNZ_END_OF_LIST_OF_FILE ? ZIP_OK
+                                             : fail(ZIP_ERR_FORM, "damaged", "the archive to update");
+}
+
+static int readAll(int fd, Run *run, size_t *length)
+{
+    size_t n = 0;
+    for (;;) {
+        if (n == run->inSize) {
+            const size_t size = run->inSize * 2;
+            unsigned char *grown = realloc(run->in, size);
+            if (!grown)
+                return ZIP_ERR_MEM;
+            run->in = grown;
+            run->inSize = size;
+        }
+        const ssize_t got = read(fd, run->in + n, run->inSize - n);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return ZIP_ERR_READ;
+        if (got == 0)
+            break;
+        n += (size_t)got;
+    }
+    *length = n;
+    return ZIP_OK;
+}
+
+/* Raw deflate of the whole of `in` into run->out; 0 when it does not come out smaller. */
+static size_t deflateWhole(Run *run, size_t length)
+{
+    z_stream z;
+    memset(&z, 0, sizeof z);
+    if (deflateInit2(&z, run->level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return 0;
+    const size_t bound = deflateBound(&z, (uLong)length);
+    if (bound > run->outSize) {
+        unsigned char *grown = realloc(run->out, bound);
+        if (!grown) {
+            deflateEnd(&z);
+            return 0;
+        }
+        run->out = grown;
+        run->outSize = bound;
+    }
+    z.next_in = run->in;
+    z.avail_in = (uInt)length;
+    z.next_out = run->out;
+    z.avail_out = (uInt)(length - 1 < bound ? length - 1 : bound);
+    const int status = deflate(&z, Z_FINISH);
+    const size_t out = z.total_out;
+    deflateEnd(&z);
+    return status == Z_STREAM_END ? out : 0;
+}
+
+typedef struct Packed {
+    uint64_t size, compressed;
+    uLong crc;
+    int method;
+} Packed;
+
+static int openEntry(zipFile zf, const Run *run, const char *stored, const struct stat *st,
+                     int method, int zip64)
+{
+    zip_fileinfo zi;
+    memset(&zi, 0, sizeof zi);
+    zi.dosDate = zdDosTime(st->st_mtime);
+    zi.external_fa = ((uLong)(st->st_mode & 0xffff) << 16) | ((st->st_mode & 0200) ? 0 : 1)
+        | (S_ISDIR(st->st_mode) ? 0x10 : 0);
+    unsigned char local[ZD_TIME_LOCAL_SIZE], central[ZD_TIME_CENTRAL_SIZE];
+    zdTimeExtra(local, st->st_mtime, 0);
+    zdTimeExtra(central, st->st_mtime, 1);
+    const int level = method ? run->level : 0;
+    return zipOpenNewFileInZip4_64(zf, stored, &zi, local, sizeof local, central, sizeof central,
+                                   NULL, method, level, 1, -MAX_WBITS, DEF_MEM_LEVEL,
+                                   Z_DEFAULT_STRATEGY, NULL, 0, kMadeByUnix, 0, zip64);
+}
+
+static int packWhole(Run *run, zipFile zf, int fd, const Entry *e, const struct stat *st,
+                     Packed *p)
+{
+    size_t length = 0;
+    int rc = readAll(fd, run, &length);
+    if (rc != ZIP_OK)
+        return rc == ZIP_ERR_READ ? fail(rc, "cannot read", e->source) : rc;
+    p->size = length;
+    p->crc = crc32(0, run->in, (uInt)length);
+    p->compressed = run->store || length == 0 ? 0 : deflateWhole(run, length);
+    p->method = p->compressed ? Z_DEFLATED : 0;
+    const unsigned char *data = p->method ? run->out : run->in;
+    if (!p->method)
+        p->compressed = length;
+    if (openEntry(zf, run, e->stored, st, p->method, 0) != ZIP_OK
+        || zipWriteInFileInZip(zf, data, (unsigned)p->compressed) != ZIP_OK
+        || zipCloseFileInZipRaw64(zf, p->size, p->crc) != ZIP_OK)
+        return failErrno(ZIP_ERR_WRITE, "cannot write the archive for", e->source);
+    return ZIP_OK;
+}
+
+static int writeOut(zipFile zf, z_stream *z, Run *run, int finish)
+{
+    do {
+        z->next_out = run->out;
+        z->avail_out = (uInt)run->outSize;
+        const int status = deflate(z, finish ? Z_FINISH : Z_NO_FLUSH);
+        if (status == Z_STREAM_ERROR)
+            return ZIP_ERR_WRITE;
+        const size_t n = run->outSize - z->avail_out;
+        if (n && zipWriteInFileInZip(zf, run->out, (unsigned)n) != ZIP_OK)
+            return ZIP_ERR_WRITE;
+        if (finish && status == Z_STREAM_END)
+            return ZIP_OK;
+    } while (z->avail_out == 0 || finish);
+    return ZIP_OK;
+}
+
+/* A large file, read and deflated a chunk at a time. */
+static int packStream(Run *run, zipFile zf, int fd, const Entry *e, const struct stat *st,
+                      Packed *p)
+{
+    p->method = run->store ? 0 : Z_DEFLATED;
+    if (openEntry(zf, run, e->stored, st, p->method, st->st_size >= 0xffffffffLL) != ZIP_OK)
+        return fail(ZIP_ERR_WRITE, "cannot write the archive for", e->source);
+    z_stream z;
+    memset(&z, 0, sizeof z);
+    if (p->method && deflateInit2(&z, run->level, Z_DEFLATED, -MAX_WBITS, 8,
+                                  Z_DEFAULT_STRATEGY) != Z_OK)
+        return ZIP_ERR_MEM;
+    int rc = ZIP_OK;
+    p->crc = crc32(0, NULL, 0);
+    for (;;) {
+        const ssize_t got = read(fd, run->in, run->inSize);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            rc = fail(ZIP_ERR_READ, "cannot read", e->source);
+            break;
+        }
+        p->crc = crc32(p->crc, run->in, (uInt)got);
+        p->size += (uint64_t)got;
+        if (!p->method) {
+            if (got && zipWriteInFileInZip(zf, run->in, (unsigned)got) != ZIP_OK)
+                rc = ZIP_ERR_WRITE;
+        } else {
+            z.next_in = run->in;
+            z.avail_in = (uInt)got;
+            rc = writeOut(zf, &z, run, got == 0);
+        }
+        if (rc != ZIP_OK || got == 0)
+            break;
+    }
+    p->compressed = p->method ? z.total_out : p->size;
+    if (p->method)
+        deflateEnd(&z);
+    if (rc == ZIP_OK && zipCloseFileInZipRaw64(zf, p->size, p->crc) != ZIP_OK)
+        rc = ZIP_ERR_WRITE;
+    return rc == ZIP_ERR_WRITE ? failErrno(rc, "cannot write the archive for", e->source) : rc;
+}
+
+static int packEntry(Run *run, zipFile zf, const Entry *e)
+{
+    const int fd = open(e->source, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return failErrno(ZIP_ERR_OPEN, "cannot open", e->source);
+    struct stat st;
+    int rc = ZIP_OK;
+    if (fstat(fd, &st) != 0) {
+        rc = fail(ZIP_ERR_READ, "cannot read", e->source);
+    } else if (e->folder != !!S_ISDIR(st.st_mode)) {
+        warn(run, "changed while packing, left out", e->source);
+    } else if (g_callbacks.service && g_callbacks.service(e->stored, (uint64_t)st.st_size)) {
+        rc = ZIP_ERR_ABORT;
+    } else if (e->folder) {
+        if (openEntry(zf, run, e->stored, &st, 0, 0) != ZIP_OK || zipCloseFileInZip(zf) != ZIP_OK)
+            rc = fail(ZIP_ERR_WRITE, "cannot write the archive for", e->source);
+        else if (run->verbose)
+            PRINT("  adding: %s (stored 0%%)\n", e->stored);
+    } else {
+        Packed p = {0, 0, 0, 0};
+        rc = st.st_size <= kWholeFileLimit ? packWhole(run, zf, fd, e, &st, &p)
+                                           : packStream(run, zf, fd, e, &st, &p);
+        if (rc == ZIP_OK && run->verbose) {
+            if (p.method)
+                PRINT("  adding: %s (deflated %d%%)\n", e->stored,
+                      p.size ? (int)(100 - p.compressed * 100 / p.size) : 0);
+            else
+                PRINT("  adding: %s (stored 0%%)\n", e->stored);
+        }
+    }
+    close(fd);
+    return rc;
+}
+
+/* The comment to close the archive with: asked from the comment callback. */
+static char *askComment(void)
+{
+    if (!g_options.flag[ZIP_OPT_COMMENT] || !g_callbacks.comment)
+        return NULL;
+    char *buffer = calloc(1, ZIP_COMMENT_SIZE);
+    if (!buffer)
+        return NULL;
+    const char *answer = g_callbacks.comment(buffer);
+    char *comment = answer ? strndup(answer, ZIP_COMMENT_SIZE - 1) : NULL;
+    free(buffer);
+    if (comment && !comment[0]) {
+        free(comment);
+        return NULL;
+    }
+    return comment;
+}
+
+static int fillArchive(Run *run, zipFile zf, unzFile old)
+{
+    int rc = old ? copyOldEntries(run, old, zf) : ZIP_OK;
+    for (size_t i = 0; rc == ZIP_OK && i < run->count; ++i)
+        rc = packEntry(run, zf, &run->entries[i]);
+    char *comment = rc == ZIP_OK ? askComment() : NULL;
+    if (zipClose(zf, comment) != ZIP_OK && rc == ZIP_OK)
+        rc = fail(ZIP_ERR_WRITE, "cannot write", "the archive");
+    free(comment);
+    return rc;
+}
+
+static int writeArchive(Run *run, const char *zipPath)
+{
+    char *folder = strdup(zipPath), *base = bareName(zipPath);
+    if (!folder || !base) {
+        free(folder);
+        free(base);
+        return ZIP_ERR_MEM;
+    }
+    char *slash = strrchr(folder, '/');
+    if (slash == folder)
+        slash[1] = '\0';
+    else if (slash)
+        *slash = '\0';
+    int rc = ZIP_OK;
+    const int dirFd = open(slash ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat old;
+    const int exists = dirFd >= 0 && fstatat(dirFd, base, &old, 0) == 0;
+    unzFile oldZip = NULL;
+    if (dirFd < 0 || !base[0])
+        rc = failErrno(ZIP_ERR_CREAT, "cannot create", zipPath);
+    else if (exists && S_ISDIR(old.st_mode))
+        rc = fail(ZIP_ERR_CREAT, "a folder has the archive's name", zipPath);
+    else if (exists && run->update && !(oldZip = unzOpen64(zipPath)))
+        rc = fail(ZIP_ERR_FORM, "not a ZIP archive", zipPath);
+    char temp[32];
+    int fd = -1;
+    if (rc == ZIP_OK && (fd = zdCreateTemp(dirFd, temp, 0666)) < 0)
+        rc = failErrno(ZIP_ERR_CREAT, "cannot create", zipPath);
+    if (rc == ZIP_OK) {
+        zlib_filefunc64_def io;
+        fill_fopen64_filefunc(&io);
+        io.zopen64_file = openTempStream;
+        io.opaque = &fd;
+        zipFile zf = zipOpen2_64(temp, APPEND_STATUS_CREATE, NULL, &io);
+        rc = zf ? fillArchive(run, zf, oldZip) : fail(ZIP_ERR_CREAT, "cannot create", zipPath);
+        if (rc == ZIP_OK && exists)
+            fchmod(fd, old.st_mode & 07777);
+        if (rc == ZIP_OK && renameat(dirFd, temp, dirFd, base) != 0)
+            rc = failErrno(ZIP_ERR_WRITE, "cannot write", zipPath);
+        if (rc != ZIP_OK)
+            unlinkat(dirFd, temp, 0);
+        close(fd);
+    }
+    if (oldZip)
+        unzClose(oldZip);
+    if (dirFd >= 0)
+        close(dirFd);
+    free(folder);
+    free(base);
+    return rc;
+}
+
+static int checkOptions(void)
+{
+    static const int used[] = {ZIP_OPT_STORE,   ZIP_OPT_NO_FOLDERS, ZIP_OPT_VERBOSE,
+                               ZIP_OPT_QUIET,   ZIP_OPT_JUNK,       ZIP_OPT_RECURSE,
+                               ZIP_OPT_UPDATE,  ZIP_OPT_COMMENT};
+    for (int slot = 0; slot < ZIP_FLAG_SLOTS; ++slot) {
+        int known = 0;
+        for (size_t i = 0; i < sizeof used / sizeof *used; ++i)
+            known |= used[i] == slot;
+        if (g_options.flag[slot] && !known) {
+            PRINT("zip error: option slot %d is not supported\n", slot);
+            return ZIP_ERR_PARMS;
+        }
+    }
+    if (g_dateGiven || g_options.level > 9) {
+        PRINT("zip error: %s is not supported\n", g_dateGiven ? "a date" : "that level");
+        return ZIP_ERR_PARMS;
+    }
+    return ZIP_OK;
+}
+
+static void startRun(Run *run, const char *zipPath)
+{
+    memset(run, 0, sizeof *run);
+    const int32_t *f = g_options.flag;
+    run->store = f[ZIP_OPT_STORE] != 0;
+    run->noFolders = f[ZIP_OPT_NO_FOLDERS] != 0;
+    run->verbose = f[ZIP_OPT_VERBOSE] != 0;
+    run->quiet = f[ZIP_OPT_QUIET] != 0;
+    run->junk = f[ZIP_OPT_JUNK] != 0;
+    run->recurse = f[ZIP_OPT_RECURSE] != 0;
+    run->update = f[ZIP_OPT_UPDATE] != 0;
+    run->level = g_options.level ? g_options.level : Z_DEFAULT_COMPRESSION;
+    struct stat st;
+    if (stat(zipPath, &st) == 0) {
+        run->archiveExists = 1;
+        run->archiveDev = st.st_dev;
+        run->archiveIno = st.st_ino;
+    }
+}
+
+static void endRun(Run *run)
+{
+    for (size_t i = 0; i < run->count; ++i) {
+        free(run->entries[i].source);
+        free(run->entries[i].stored);
+    }
+    free(run->entries);
+    free(run->byName);
+    free(run->in);
+    free(run->out);
+}
+
+static int archive(Run *run, int32_t count, const char *zipPath, const ZipNameList *names)
+{
+    int rc = checkOptions();
+    char *root = rc == ZIP_OK ? findRoot(g_rootDir) : NULL;
+    if (rc == ZIP_OK && !root)
+        rc = ZIP_ERR_MEM;
+    for (int32_t i = 0; rc == ZIP_OK && i < count; ++i) {
+        if (names->name[i] && names->name[i][0])
+            rc = collectName(run, root, names->name[i]);
+    }
+    free(root);
+    if (rc == ZIP_OK && run->count == 0)
+        rc = fail(ZIP_ERR_NONE, "nothing to do", zipPath);
+    if (rc == ZIP_OK)
+        rc = checkNames(run);
+    run->inSize = run->outSize = kChunk;
+    run->in = malloc(run->inSize);
+    run->out = malloc(run->outSize);
+    if (rc == ZIP_OK && (!run->in || !run->out))
+        rc = ZIP_ERR_MEM;
+    if (rc == ZIP_OK)
+        rc = writeArchive(run, zipPath);
+    return rc;
+}
+
+ZIPDLL_API int32_t ZpInit(const ZipCallbacks *callbacks)
+{
+    if (!callbacks || g_busy)
+        return callbacks ? ZIP_ERR_LOGIC : ZIP_ERR_PARMS;
+    g_callbacks = *callbacks;
+    return ZIP_OK;
+}
+
+ZIPDLL_API int32_t ZpSetOptions(const ZipOptions *options)
+{
+    if (!options || g_busy)
+        return options ? ZIP_ERR_LOGIC : ZIP_ERR_PARMS;
+    char *root = options->rootDir ? strdup(options->rootDir) : NULL;
+    if (options->rootDir && !root)
+        return ZIP_ERR_MEM;
+    free(g_rootDir);
+    g_rootDir = root;
+    g_options = *options;
+    g_options.rootDir = g_rootDir;
+    g_options.date = NULL;
+    g_dateGiven = options->date != NULL;
+    return ZIP_OK;
+}
+
+ZIPDLL_API int32_t ZpGetOptions(ZipOptions *options)
+{
+    if (!options)
+        return ZIP_ERR_PARMS;
+    *options = g_options;
+    return ZIP_OK;
+}
+
+ZIPDLL_API int32_t ZpArchive(int32_t count, const char *zipPath, const ZipNameList *names)
+{
+    if (g_busy)
+        return ZIP_ERR_LOGIC;
+    if (count < 0 || count > ZIP_NAME_SLOTS || !zipPath || !zipPath[0] || (count && !names)) {
+        PRINT("zip error: invalid arguments\n");
+        return ZIP_ERR_PARMS;
+    }
+    g_busy = 1;
+    Run run;
+    startRun(&run, zipPath);
+    const int rc = archive(&run, count, zipPath, names);
+    endRun(&run);
+    g_busy = 0;
+    return rc;
+}

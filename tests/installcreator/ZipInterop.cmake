@@ -1,0 +1,1 @@
+hoxley_test(test_zip_interop CORE SOURCES test_ZipInterop.cpp LIBS hox_zip)
