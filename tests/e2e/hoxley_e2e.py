@@ -440,15 +440,22 @@ def busy_grab_shows_work(case, busy, main_rect):
     where = case.keys.geometry(busy)
     if where is None or not case.keys.visible(BUSY):
         return None, picture
-    x, y, w, h = where
+    # The busy window's own contents: a grab of the whole screen shows a window of this
+    # program black where it lies over another one of its windows on a display without a
+    # window manager (any Qt program does so there, also one that runs its event loop).
+    try:
+        inside = screen.grab(case.display.name, window=busy)
+    except OSError:
+        return None, picture
+    w, h = inside.width, inside.height
     missing = []
     for png, what in (("busy-folder.png", "the busy window's folder picture"),
                       ("tool09.png", "the compressed-archive picture")):
-        if not screen.find_picture(picture, (x, y, w, h), os.path.join(case.art, png)):
+        if not screen.find_picture(inside, (0, 0, w, h), os.path.join(case.art, png)):
             missing.append(what)
     # The step text: the line of the window below the pictures holds dark text on the light
     # window background.
-    colours = picture.colours((x, y + 64, w, 29))
+    colours = inside.colours((0, 64, w, 29))
     if not (any(sum(c) < 240 for c in colours) and any(sum(c) > 600 for c in colours)):
         missing.append("the step text")
     mx, my, mw, mh = main_rect

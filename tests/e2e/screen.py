@@ -45,11 +45,13 @@ def _chunk(kind, data):
             + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
 
 
-def grab(display, attempts=3):
-    """The whole screen of `display`. xwd now and then fails when a window goes away while it
-    reads the screen; it is asked again, a few times at most."""
+def grab(display, attempts=3, window="root"):
+    """The whole screen of `display`, or one window's contents when `window` is its id. xwd
+    now and then fails when a window goes away while it reads the screen; it is asked again, a
+    few times at most."""
+    which = ["-root"] if window == "root" else ["-id", str(window)]
     for attempt in range(attempts):
-        done = subprocess.run(["xwd", "-root", "-silent", "-display", display],
+        done = subprocess.run(["xwd", *which, "-silent", "-display", display],
                               capture_output=True, timeout=10)
         if done.returncode == 0:
             return parse_xwd(done.stdout)
