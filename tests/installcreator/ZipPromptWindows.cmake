@@ -1,0 +1,1 @@
+hoxley_test(test_zip_prompt_windows GUI SOURCES test_ZipPromptWindows.cpp LIBS hox_zip_ui)
