@@ -1,0 +1,140 @@
+// zip32.dll through its C interface: what its options and names mean, checked with Info-ZIP's
+// unzip.
+#include "TestEnv.h"
+#include "ZipDllTestSupport.h"
+
+#include <QFileInfo>
+
+using namespace zipdll;
+
+namespace {
+
+class Zip32 : public hoxtest::TestEnv {
+protected:
+    void SetUp() override
+    {
+        TestEnv::SetUp();
+        recorder() = Recorder{};
+    }
+    QStringList names(const QString &archive)
+    {
+        return runTool("unzip", {"-Z1", archive}).split('\n', Qt::SkipEmptyParts);
+    }
+    ZipOptions withFlags(std::initializer_list<int> on, const QByteArray *root = nullptr)
+    {
+        ZipOptions o{};
+        for (const int slot : on)
+            o.flag[slot] = 1;
+        o.rootDir = root ? root->constData() : nullptr;
+        return o;
+    }
+};
+
+}  // namespace
+
+TEST_F(Zip32, ReservedOptionsAreRefusedBeforeAnythingIsWritten)
+{
+    writeBytes(path("a.txt"), "a");
+    ZipOptions level{}, date{};
+    level.level = 10;
+    date.date = "12/31/98";
+    const ZipOptions cases[] = {withFlags({0}), withFlags({1}), withFlags({26}), level, date};
+    for (const ZipOptions &o : cases) {
+        recorder().printed.clear();
+        EXPECT_EQ(zip(path("x.zip"), {path("a.txt")}, o), ZIP_ERR_PARMS);
+        EXPECT_TRUE(recorder().printed.startsWith("zip error: "));
+        EXPECT_FALSE(QFileInfo::exists(path("x.zip")));
+    }
+}
+
+TEST_F(Zip32, RelativeNamesAreReadFromTheRootFoundWithoutRegardToCase)
+{
+    writeBytes(path("Work Root/sub/a.txt"), "a");
+    writeBytes(path("Work Root/b.txt"), "b");
+    writeBytes(path("outside.txt"), "o");
+    const QByteArray root = path("Work Root").toUpper().toLocal8Bit();
+    EXPECT_EQ(zip(path("r.zip"), {"sub/./a.txt", "b.txt", "../outside.txt", "querty"},
+                  withFlags({}, &root)),
+              ZIP_OK);
+    EXPECT_EQ(names(path("r.zip")), QStringList({"sub/a.txt", "b.txt", "outside.txt"}));
+    EXPECT_EQ(recorder().printed, "");
+}
+
+TEST_F(Zip32, FlagsChangeWhatIsStored)
+{
+    writeBytes(path("tree/one.txt"), QByteArray(5000, 'x'));
+    writeBytes(path("tree/deep/two.txt"), "two");
+    const QString tree = path("tree");
+    struct {
+        ZipOptions options;
+        QStringList stored;
+        QString method;
+    } cases[] = {
+        {withFlags({ZIP_OPT_RECURSE}), {"tree/", "tree/deep/", "tree/deep/two.txt", "tree/one.txt"},
+         "Defl:N"},
+        {withFlags({ZIP_OPT_RECURSE, ZIP_OPT_NO_FOLDERS}),
+         {"tree/deep/two.txt", "tree/one.txt"}, "Defl:N"},
+        {withFlags({ZIP_OPT_RECURSE, ZIP_OPT_JUNK, ZIP_OPT_STORE}), {"two.txt", "one.txt"},
+         "Stored"},
+        {withFlags({}), {}, ""},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(path("f.zip"));
+        const int32_t result = zip(path("f.zip"), {tree}, c.options);
+        EXPECT_EQ(result, c.stored.isEmpty() ? ZIP_ERR_NONE : ZIP_OK);
+        EXPECT_EQ(names(path("f.zip")), c.stored);
+        if (!c.method.isEmpty()) {
+            EXPECT_TRUE(runTool("unzip", {"-v", path("f.zip"), "*one.txt"}).contains(c.method));
+        }
+    }
+}
+
+TEST_F(Zip32, VerboseTellsWhatWasPackedAndWhatMatchedNothing)
+{
+    writeBytes(path("a.txt"), QByteArray(1000, 'a'));
+    EXPECT_EQ(zip(path("v.zip"), {"querty", path("a.txt")}, withFlags({ZIP_OPT_VERBOSE})), ZIP_OK);
+    EXPECT_TRUE(recorder().printed.startsWith(
+        "zip warning: name not matched: querty\n  adding: a.txt (deflated 9"));
+    EXPECT_TRUE(recorder().printed.endsWith("%)\n"));
+}
+
+TEST_F(Zip32, TheCommentIsAskedWhenWanted)
+{
+    writeBytes(path("a.txt"), "a");
+    recorder().comment = "Setup payload";
+    EXPECT_EQ(zip(path("c.zip"), {path("a.txt")}, withFlags({ZIP_OPT_COMMENT})), ZIP_OK);
+    EXPECT_TRUE(runTool("unzip", {"-z", path("c.zip")}).contains("Setup payload"));
+}
+
+TEST_F(Zip32, RecursingReadsLinkedFilesNotLinkedFoldersNorTheArchive)
+{
+    writeBytes(path("tree/real.txt"), "real");
+    writeBytes(path("elsewhere/far.txt"), "far");
+    QFile::link(path("elsewhere/far.txt"), path("tree/linked.txt"));
+    QFile::link(path("elsewhere"), path("tree/linked-folder"));
+    const QString archive = path("tree/self.zip");
+    writeBytes(archive, "");
+    QFile::remove(archive);
+    EXPECT_EQ(zip(archive, {path("tree")}, withFlags({ZIP_OPT_RECURSE})), ZIP_OK);
+    EXPECT_EQ(names(archive), QStringList({"tree/", "tree/linked.txt", "tree/real.txt"}));
+    EXPECT_EQ(runTool("unzip", {"-p", archive, "tree/linked.txt"}), "far");
+
+    // Packing again into the archive that now exists leaves it out as well.
+    EXPECT_EQ(zip(archive, {path("tree")}, withFlags({ZIP_OPT_RECURSE})), ZIP_OK);
+    EXPECT_EQ(names(archive), QStringList({"tree/", "tree/linked.txt", "tree/real.txt"}));
+}
+
+TEST_F(Zip32, LargeFilesAreStreamedWhole)
+{
+    QByteArray big;
+    for (int i = 0; big.size() < (20 << 20); ++i)
+        big += QByteArray::number(i) + (i % 7 ? " some text\n" : " \x01\x7f\xfe\n");
+    writeBytes(path("big.dat"), big);
+    EXPECT_EQ(zip(path("big.zip"), {path("big.dat")}), ZIP_OK);
+    int exitCode = -1;
+    runTool("unzip", {"-t", path("big.zip")}, &exitCode);
+    EXPECT_EQ(exitCode, 0);
+    runTool("unzip", {"-q", path("big.zip"), "-d", path("check")});
+    EXPECT_EQ(readFile(path("check/big.dat")), big);
+    EXPECT_LT(QFileInfo(path("big.zip")).size(), big.size() / 2);
+}
