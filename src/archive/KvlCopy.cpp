@@ -19,6 +19,7 @@ namespace {
 
 constexpr qint64 AddOnePartLimit = 1000000;
 constexpr qint64 ExtractOnePartLimit = 100000;
+constexpr qint64 SmallPart = 64 * 1024;
 
 // A file opened by path for one copy.
 class Fd {
@@ -91,11 +92,10 @@ qint64 copyThroughBuffer(const OpenFile &from, off_t in, const OpenFile &to, off
     return done;
 }
 
-// One part: n bytes from offset `in` to offset `out`.
-void copyPart(const OpenFile &from, qint64 in, const OpenFile &to, qint64 out, qint64 n)
+// n bytes by the kernel (copy_file_range), through a buffer where it cannot copy between the
+// two files. Returns the bytes copied: fewer at the end of the source.
+qint64 copyByKernel(const OpenFile &from, qint64 in, const OpenFile &to, qint64 out, qint64 n)
 {
-    vb::faults::beforeRead(from.path);
-    vb::faults::beforeWrite(to.path);
     loff_t src = in, dst = out;
     qint64 done = 0;
     while (done < n) {
@@ -104,10 +104,9 @@ void copyPart(const OpenFile &from, qint64 in, const OpenFile &to, qint64 out, q
         if (k < 0 && errno == EINTR)
             continue;
         if (k < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS
-                      || errno == EOPNOTSUPP)) {
-            done += copyThroughBuffer(from, off_t(in + done), to, off_t(out + done), n - done);
-            break;
-        }
+                      || errno == EOPNOTSUPP))
+            return done + copyThroughBuffer(from, off_t(in + done), to, off_t(out + done),
+                                            n - done);
         if (k < 0)
             writeFailed(to);
         if (k == 0)
@@ -116,6 +115,17 @@ void copyPart(const OpenFile &from, qint64 in, const OpenFile &to, qint64 out, q
         src = in + done;
         dst = out + done;
     }
+    return done;
+}
+
+// One part: n bytes from offset `in` to offset `out`. A small part goes through a buffer,
+// which costs less than setting up a copy between the files in the kernel.
+void copyPart(const OpenFile &from, qint64 in, const OpenFile &to, qint64 out, qint64 n)
+{
+    vb::faults::beforeRead(from.path);
+    vb::faults::beforeWrite(to.path);
+    const qint64 done = n <= SmallPart ? copyThroughBuffer(from, off_t(in), to, off_t(out), n)
+                                       : copyByKernel(from, in, to, out, n);
     if (done < n)
         writeZeros(to, off_t(out + done), n - done);
 }

@@ -49,29 +49,35 @@ bool insideDataBlocks(const Slot &s, int32_t directoryPosition)
            && qint64(s.dataPosition) - 1 + s.storedSize <= qint64(directoryPosition) - 1;
 }
 
+// The kind the flags name, as ShowArchiveKind set them.
+kvl::ArchiveKind kindOfFlags(const ProgramState &state)
+{
+    return state.IsCompressed == vbTrue  ? kvl::ArchiveKind::Compressed
+           : state.IsEncrypted == vbTrue ? kvl::ArchiveKind::Encrypted
+           : state.IsSwap == vbTrue      ? kvl::ArchiveKind::Swap
+                                         : kvl::ArchiveKind::Plain;
+}
+
 [[noreturn]] void accessError(const QString &path)
 {
     throw vb::Error(vb::errPathFileAccess, path, "Path/File access error");
 }
 
-// The file an entry is written to before it takes the destination's name: made exclusively in
-// the destination's folder under a unique name, never through a link. It goes unless commit()
-// renamed it over the destination.
+// The file an entry is written to before it takes the destination's name: a new file in the
+// destination's folder, never reached through a link. Where the file system allows, it has no
+// name at all until it is complete (O_TMPFILE), so no part of it is ever seen and a killed run
+// leaves nothing; elsewhere it is made exclusively under a unique name. commit() gives it the
+// destination's name, replacing whatever was there; otherwise it goes.
 class NewFile {
 public:
-    explicit NewFile(const QString &destination) : destination_(destination)
+    explicit NewFile(const QString &destination)
+        : destination_(destination), folder_(destination.left(destination.lastIndexOf('/') + 1))
     {
-        const int slash = destination.lastIndexOf('/');
-        const QString folder = destination.left(slash + 1);
-        for (int tries = 0; file_.fd < 0 && tries < 100; ++tries) {
-            file_.path = folder + QString(".hoxley-%1.part")
-                                      .arg(QRandomGenerator::global()->generate64(), 16, 16,
-                                           QChar('0'));
-            file_.fd = ::open(QFile::encodeName(file_.path).constData(),
-                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (file_.fd < 0 && errno != EEXIST)
-                break;
-        }
+        const QByteArray folder = QFile::encodeName(folder_.isEmpty() ? "." : folder_);
+        file_.path = destination;
+        file_.fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (file_.fd < 0)
+            file_.fd = createUnique(O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
         if (file_.fd < 0)
             accessError(destination);
     }
@@ -79,8 +85,8 @@ public:
     {
         if (file_.fd >= 0)
             ::close(file_.fd);
-        if (!committed_)
-            ::unlink(QFile::encodeName(file_.path).constData());
+        if (!named_.isEmpty())
+            ::unlink(named_.constData());
     }
     NewFile(const NewFile &) = delete;
     NewFile &operator=(const NewFile &) = delete;
@@ -125,21 +131,60 @@ public:
     // The entry is complete: it takes the destination's place, whatever was there.
     void commit()
     {
-        const int fd = file_.fd;
-        file_.fd = -1;
-        if (::close(fd) != 0)
-            writeFailed();
-        if (::rename(QFile::encodeName(file_.path).constData(),
-                     QFile::encodeName(destination_).constData())
-            != 0)
+        const QByteArray destination = QFile::encodeName(destination_);
+        if (named_.isEmpty()) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(file_.fd);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, destination.constData(),
+                         AT_SYMLINK_FOLLOW) == 0) {
+                closeFile();
+                return;
+            }
+            // Something is there already: the file takes a unique name and replaces it.
+            if (errno != EEXIST || createUnique(0, self) < 0)
+                accessError(destination_);
+        }
+        closeFile();
+        if (::rename(named_.constData(), destination.constData()) != 0)
             accessError(destination_);
-        committed_ = true;
+        named_.clear();
     }
 
 private:
     QString destination_;
+    QString folder_;
     kvlcopy::OpenFile file_;
-    bool committed_ = false;
+    QByteArray named_;  // the unique name while the file has one
+
+    // Opens a new file under a unique name in the folder (flags for open), or links the
+    // unnamed file `self` to one (flags 0). Returns the descriptor (0 for a link), -1 on
+    // failure.
+    int createUnique(int flags, const QByteArray &self = {})
+    {
+        for (int tries = 0; tries < 100; ++tries) {
+            const QByteArray name = QFile::encodeName(
+                folder_ + QString(".hoxley-%1.part")
+                              .arg(QRandomGenerator::global()->generate64(), 16, 16,
+                                   QChar('0')));
+            const int fd = flags ? ::open(name.constData(), flags, 0666)
+                                 : ::linkat(AT_FDCWD, self.constData(), AT_FDCWD,
+                                            name.constData(), AT_SYMLINK_FOLLOW);
+            if (fd >= 0) {
+                named_ = name;
+                return fd;
+            }
+            if (errno != EEXIST)
+                return -1;
+        }
+        return -1;
+    }
+
+    void closeFile()
+    {
+        const int fd = file_.fd;
+        file_.fd = -1;
+        if (::close(fd) != 0)
+            writeFailed();
+    }
 
     [[noreturn]] void writeFailed() const
     {
@@ -199,19 +244,18 @@ struct KvlExtractBatch::Reader {
         return false;
     }
 
-    // KvlValid the first time; the kind it showed again afterwards, as KvlValid would.
+    // KvlValid the first time. The locked archive keeps its kind, so later extractions only
+    // show it again should the kind flags have changed meanwhile.
     bool valid(ProgramState &state, ArchiveWindow &window, const QString &archive)
     {
         if (kind) {
-            ShowArchiveKind(state, window, *kind);
+            if (kindOfFlags(state) != *kind)
+                ShowArchiveKind(state, window, *kind);
             return true;
         }
         if (!KvlValid(state, window, archive))
             return false;
-        kind = state.IsCompressed == vbTrue  ? kvl::ArchiveKind::Compressed
-               : state.IsEncrypted == vbTrue ? kvl::ArchiveKind::Encrypted
-               : state.IsSwap == vbTrue      ? kvl::ArchiveKind::Swap
-                                             : kvl::ArchiveKind::Plain;
+        kind = kindOfFlags(state);
         return true;
     }
 
@@ -269,7 +313,8 @@ bool KvlExtractBatch::extract(const kvlsupport::EntryName &name, const QString &
         return false;
     if (!reader_->ready(fileKvl_) || name.isEmpty() || nameFormsUnsafePath(name, destination))
         return false;
-    if (!kvlsupport::FileHasData(fileKvl_) || kvlsupport::FileHasData(destination))
+    // The archive holds data: ChkFile has just seen it.
+    if (kvlsupport::FileHasData(destination))
         return false;
     if (!reader_->valid(state_, window_, fileKvl_))
         return false;

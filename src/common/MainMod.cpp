@@ -9,6 +9,7 @@
 #include "platform/vb/Wildcard.h"
 
 #include <QDir>
+#include <QFile>
 #include <sys/stat.h>
 
 namespace {
@@ -144,9 +145,9 @@ int16_t LevelFromOption(ProgramState &state, int32_t optionIndex)
 
 bool FileHasData(const QString &path)
 {
-    try {
-        return !path.isEmpty() && vb::fileLen(path) != 0;
-    } catch (...) {
-        return false;
-    }
+    // FileLen's answer without its error for a missing file or a folder: batches ask this once
+    // or twice per file.
+    struct stat st {};
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0
+           && !S_ISDIR(st.st_mode) && st.st_size != 0;
 }

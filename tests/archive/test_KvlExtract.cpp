@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 using kvl::ArchiveKind;
@@ -412,7 +413,8 @@ TEST_F(KvlExtractTest, AFailureLeavesTheOldFileAndNoPartFile)
 
 // A batch finds each entry as one extraction after another does (the first record of a name
 // under the case rule, its own bytes for a stored name, nothing after a damaged record), with
-// the same files, the same window calls in the same order and the same results.
+// the same files, the same step texts and messages in the same order and the same results. The
+// archive's kind is shown once, as it cannot change under the batch's lock.
 TEST_F(KvlExtractTest, ABatchGivesWhatOneExtractionAfterAnotherGives)
 {
     const QByteArray damaged = QByteArray("\x0b\0\0\0\x01\0\0\0", 8) + QByteArray(300, 'n');
@@ -436,15 +438,20 @@ TEST_F(KvlExtractTest, ABatchGivesWhatOneExtractionAfterAnotherGives)
         // A destination that now holds data is refused, as before.
         results << (batched ? batch.KvlExtract("b.bin", path(folder + "2"))
                             : KvlExtract(state, win, archive, "b.bin", path(folder + "2")));
-        return std::pair{results, win.calls};
+        QStringList texts;
+        for (const QString &call : win.calls) {
+            if (call.startsWith("Step(") || call.startsWith("ShowMessage("))
+                texts << call;
+        }
+        return std::tuple{results, texts, win.busyPicture, win.compressPicList};
     };
     QDir().mkpath(path("one"));
     QDir().mkpath(path("batch"));
     const auto single = run("one/", false);
     const auto batched = run("batch/", true);
-    EXPECT_EQ(batched.first, single.first);
-    EXPECT_EQ(batched.second, single.second);
-    EXPECT_EQ(single.first, (QList<bool>{true, true, true, false, false, true, false, true, true,
+    EXPECT_TRUE(batched == single);
+    EXPECT_EQ(std::get<1>(single).size(), 7);
+    EXPECT_EQ(std::get<0>(single), (QList<bool>{true, true, true, false, false, true, false, true, true,
                                          true, false, false}));
     QStringList files = QDir(path("one")).entryList(QDir::Files);
     EXPECT_EQ(QDir(path("batch")).entryList(QDir::Files), files);
