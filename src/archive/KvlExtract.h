@@ -21,11 +21,11 @@ struct ProgramState;
 // data blocks, or a name that is not a plain entry name (isPlainEntryName) ends the destination
 // path that was built from it.
 //
-// The entry is written to a new file made in the destination's folder under a unique name
-// (exclusively, never through a link, mode 0666 less the umask), decoded there and renamed over
-// the destination once complete: a link in the destination's place is replaced, never
-// followed. A failure leaves the destination as it was, and neither that file nor the
-// decryption copy behind.
+// The entry is written to a new file made in the destination's folder (mode 0666 less the
+// umask): unnamed (O_TMPFILE) where the file system allows, else exclusively under a unique name,
+// never through a link. It is decoded there and, once complete, linked or renamed into the
+// destination's place: a link there is replaced, never followed. A failure leaves the
+// destination as it was, and neither that file nor the decryption copy behind.
 bool KvlExtract(ProgramState &state, ArchiveWindow &window, const QString &KvlFile,
                 const kvlsupport::EntryName &FileToExtract, const QString &DestinationFile);
 
