@@ -450,9 +450,12 @@ TEST_F(KvlExtractTest, ABatchGivesWhatOneExtractionAfterAnotherGives)
     const auto single = run("one/", false);
     const auto batched = run("batch/", true);
     EXPECT_TRUE(batched == single);
-    EXPECT_EQ(std::get<1>(single).size(), 7);
-    EXPECT_EQ(std::get<0>(single), (QList<bool>{true, true, true, false, false, true, false, true, true,
-                                         true, false, false}));
+    EXPECT_EQ(std::get<0>(single), (QList<bool>{true, true, true, false, false, true, false,
+                                                true, true, true, false, false}));
+    QStringList steps;
+    for (const char *name : {"readme.TXT", "README.TXT", "b.bin", "café", "B.BIN", "z", "Z"})
+        steps << QString("Step(Extracting %1)").arg(name);
+    EXPECT_EQ(std::get<1>(single), steps);
     QStringList files = QDir(path("one")).entryList(QDir::Files);
     EXPECT_EQ(QDir(path("batch")).entryList(QDir::Files), files);
     for (const QString &f : files)
