@@ -32,6 +32,18 @@ protected:
         return KvlExtract(state, window, archive, name, destination);
     }
     QStringList tempFiles() const { return QDir(state.TempFolder).entryList(QDir::Files); }
+    // A compressed archive whose one entry "c.txt" has a damaged stream: zlib gives a status
+    // other than 0. Empty when it could not be made.
+    QString damagedCompressedArchive()
+    {
+        const QString compressed =
+            archiveWith(ArchiveKind::Compressed, "c.txt", textBytes(50000), "c.Kvl");
+        QFile f(compressed);
+        if (!f.open(QIODevice::ReadWrite) || !f.seek(10 + 4 + 20))
+            return QString();
+        f.write(QByteArray(40, '\x55'));
+        return compressed;
+    }
 };
 
 mode_t modeOf(const QString &path)
@@ -139,14 +151,8 @@ TEST_F(KvlExtractTest, DecryptionCopyIsMadeAfreshAndRemoved)
 TEST_F(KvlExtractTest, AFailedExtractionLeavesNothingBehind)
 {
     // A compressed block whose stream is damaged: zlib gives a status other than 0.
-    const QString compressed = archiveWith(ArchiveKind::Compressed, "c.txt", textBytes(50000),
-                                           "c.Kvl");
-    {
-        QFile f(compressed);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        f.seek(10 + 4 + 20);
-        f.write(QByteArray(40, '\x55'));
-    }
+    const QString compressed = damagedCompressedArchive();
+    ASSERT_FALSE(compressed.isEmpty());
     EXPECT_FALSE(extract(compressed, "c.txt", path("out/c.txt")));
     EXPECT_FALSE(QFileInfo::exists(path("out/c.txt")));
 
@@ -386,14 +392,8 @@ TEST_F(KvlExtractTest, ALinkInTheDestinationsPlaceIsNeverWrittenThrough)
 // mode a new file gets.
 TEST_F(KvlExtractTest, AFailureLeavesTheOldFileAndNoPartFile)
 {
-    const QString compressed = archiveWith(ArchiveKind::Compressed, "c.txt", textBytes(50000),
-                                           "c.Kvl");
-    {
-        QFile f(compressed);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        f.seek(10 + 4 + 20);
-        f.write(QByteArray(40, '\x55'));
-    }
+    const QString compressed = damagedCompressedArchive();
+    ASSERT_FALSE(compressed.isEmpty());
     const QString plain = archiveWith(ArchiveKind::Plain, "p.bin", noiseBytes(2500000), "p.Kvl");
     const QString old = writeFile("out/old.txt", "");
     ASSERT_TRUE(QFile::setPermissions(old, QFileDevice::ReadOwner));

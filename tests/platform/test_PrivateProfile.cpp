@@ -1,3 +1,4 @@
+#include "KeptBytes.h"
 #include "TestEnv.h"
 #include "platform/fs/KeptFile.h"
 #include "platform/profile/PrivateProfile.h"
@@ -11,22 +12,10 @@
 using win::GetPrivateProfileString;
 using win::WritePrivateProfileString;
 
+using hoxtest::bytes;
+using hoxtest::identity;
+
 namespace {
-
-// A literal's bytes, zero bytes included.
-template <size_t N>
-QByteArray bytes(const char (&literal)[N])
-{
-    return QByteArray(literal, N - 1);
-}
-
-// Inode and modification time: a file that was not rewritten keeps both.
-std::pair<ino_t, long long> identity(const QString &p)
-{
-    struct stat st {};
-    ::stat(QFile::encodeName(p).constData(), &st);
-    return {st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
-}
 
 class PrivateProfileTest : public hoxtest::TestEnv {
 protected:

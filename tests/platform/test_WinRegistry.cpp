@@ -1,3 +1,4 @@
+#include "KeptBytes.h"
 #include "TestEnv.h"
 #include "platform/fs/KeptFile.h"
 #include "platform/registry/WinRegistry.h"
@@ -10,6 +11,9 @@
 #include <unistd.h>
 
 using namespace win;
+
+using hoxtest::bytes;
+using hoxtest::identity;
 
 namespace {
 
@@ -48,21 +52,6 @@ protected:
 
     QByteArray text(const char *value) const { return QByteArray(value) + '\0'; }
 };
-
-// A literal's bytes, zero bytes included.
-template <size_t N>
-QByteArray bytes(const char (&literal)[N])
-{
-    return QByteArray(literal, N - 1);
-}
-
-// Inode and modification time: a file that was not rewritten keeps both.
-std::pair<ino_t, long long> identity(const QString &p)
-{
-    struct stat st {};
-    ::stat(QFile::encodeName(p).constData(), &st);
-    return {st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
-}
 
 // head, `hole` zero bytes (a hole of the file, made at once), tail.
 void writeSparse(const QString &p, const QByteArray &head, qint64 hole, const QByteArray &tail)
