@@ -794,8 +794,8 @@ ZIPDLL_API int32_t Wiz_SingleEntryUnzip(int32_t includeCount, const ZipNameList 
     if (!run.in || !run.out || !run.converted) {
         raise(&run, UZ_MEM);
     } else if (!(uf = unzOpen64(options->zipFile))) {
-        say(&run, 1, "unzip: %s %s\n", stat(options->zipFile, &st) ? "cannot find" : "not a ZIP archive:",
-            options->zipFile);
+        const char *why = stat(options->zipFile, &st) ? "cannot find" : "not a ZIP archive:";
+        say(&run, 1, "unzip: %s %s\n", why, options->zipFile);
         raise(&run, UZ_NOZIP);
     } else {
         unzipArchive(&run, uf, includeCount, include, excludeCount, exclude);

@@ -423,8 +423,9 @@ static int copyOldEntries(Run *run, unzFile old, zipFile zf)
             return rc;
         status = unzGoToNextFile(old);
     }
-    return status == UNZ_END_OF_LIST_OF_FILE ? ZIP_OK
-                                             : fail(ZIP_ERR_FORM, "damaged", "the archive to update");
+    if (status != UNZ_END_OF_LIST_OF_FILE)
+        return fail(ZIP_ERR_FORM, "damaged", "the archive to update");
+    return ZIP_OK;
 }
 
 static int readAll(int fd, Run *run, size_t *length)

@@ -136,7 +136,8 @@ TEST_F(ZipInterop, AFailedZipLeavesTheArchiveAsItWas)
     std::signal(SIGXFSZ, previous);
 
     EXPECT_EQ(result, ZIP_ERR_WRITE);
-    EXPECT_TRUE(zip.GetLastMessage().startsWith("zip error: ")) << zip.GetLastMessage().toStdString();
+    EXPECT_TRUE(zip.GetLastMessage().startsWith("zip error: "))
+        << zip.GetLastMessage().toStdString();
     EXPECT_EQ(readFile(archive), "the archive before");
     EXPECT_FALSE(leftovers(path("out")));
 }

@@ -46,8 +46,9 @@ TEST(ZipPromptWindows, TheReplaceQuestionIsAWarningWithYesNoAndCancel)
             EXPECT_EQ(box->buttons().size(), 3);
             seen = box->windowTitle() + "|" + box->text();
         });
-        EXPECT_EQ(prompts.askYesNoCancel("Overwrite /x/a.txt?", "RunUnzip32 - File Already Exists!"),
-                  answer);
+        EXPECT_EQ(
+            prompts.askYesNoCancel("Overwrite /x/a.txt?", "RunUnzip32 - File Already Exists!"),
+            answer);
         EXPECT_EQ(seen, "RunUnzip32 - File Already Exists!|Overwrite /x/a.txt?");
     }
     EXPECT_EQ(hoxtest::answerFailures(), "");
