@@ -212,9 +212,9 @@ TEST_F(FrmDirTest, ExtractAllLogsFailuresAndNeverWritesOutsideTheFolder)
     EXPECT_EQ(log, "\r\n../evil" + reason + "\r\nbad" + reason + "\r\nx/y" + reason + "\r\n.."
                        + reason);
     EXPECT_EQ(shownText, QString(log).replace("\r\n", "\n"));
-    EXPECT_EQ(host.engine, QStringList({"Extract(a|a)", "Extract(bad|bad)",
-                                        "Extract(empty|empty)", "Extract(z|z)",
-                                        "Extract(café|café)"}));
+    EXPECT_EQ(host.engine, QStringList({"BeginExtract(test.Hox)", "Extract(a|a)",
+                                        "Extract(bad|bad)", "Extract(empty|empty)",
+                                        "Extract(z|z)", "Extract(café|café)", "EndExtract"}));
     EXPECT_EQ(readFile(path("out/café")), "caf\xe9");
     EXPECT_EQ(readFile(sentinel), "sentinel");
     EXPECT_EQ(readFile(path("out/a")), "a");
@@ -335,7 +335,9 @@ TEST_F(FrmDirTest, SecondRequestWhileExtractAllIsOpenIsRefused)
     EXPECT_EQ(state.FolderBrowseTarget, 1);
     EXPECT_EQ(dialogs.dialog(), d);
     hoxtest::clickButton(d, "OK");
-    EXPECT_EQ(host.engine, QStringList{"Extract(one|one)"}) << "OK still extracts";
+    EXPECT_EQ(host.engine, QStringList({"BeginExtract(test.Hox)", "Extract(one|one)",
+                                        "EndExtract"}))
+        << "OK still extracts";
 }
 
 TEST_F(FrmDirTest, UnavailableDriveReturnsToTheDriveShownAtLoad)

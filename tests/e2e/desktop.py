@@ -77,14 +77,21 @@ class Keyboard:
     def window(self, title, expected=None, seconds=None):
         """Waits for a visible window whose title matches; returns its id."""
         seconds = seconds or self.seconds
-        found = subprocess.run(
-            ["timeout", str(seconds), "xdotool", "search", "--sync", "--onlyvisible",
-             "--name", title], env=self.env, capture_output=True, text=True)
-        ids = found.stdout.split()
-        if found.returncode != 0 or not ids:
-            raise StepFailed("%s: no window titled /%s/ within %d s"
-                             % (expected or "window", title, seconds))
-        return ids[0]
+        deadline = time.monotonic() + seconds
+        # A search can end early with an X error when a window it looks at goes away meanwhile
+        # (a dialog closing): it is asked again until the time is up.
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise StepFailed("%s: no window titled /%s/ within %d s"
+                                 % (expected or "window", title, seconds))
+            found = subprocess.run(
+                ["timeout", "%.1f" % left, "xdotool", "search", "--sync", "--onlyvisible",
+                 "--name", title], env=self.env, capture_output=True, text=True)
+            ids = found.stdout.split()
+            if found.returncode == 0 and ids:
+                return ids[0]
+            time.sleep(0.05)  # polled again, within the same bound
 
     def gone(self, title, expected, seconds=None):
         wait_until(lambda: not self.visible(title), seconds or self.seconds,

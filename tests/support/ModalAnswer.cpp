@@ -51,6 +51,22 @@ bool clickButton(QWidget *window, const QString &caption)
     return false;
 }
 
+namespace {
+
+void answer(QWidget *w, const QString &button, const std::function<void(QWidget *)> &inspect)
+{
+    QPointer<QWidget> guard(w);
+    if (inspect)
+        inspect(w);
+    if (!guard)
+        return;
+    if (!button.isEmpty() && !clickButton(w, button))
+        g_failures += QString("no button \"%1\" in %2\n").arg(button, w->objectName());
+    ++g_answered;
+}
+
+}  // namespace
+
 void answerNextModal(const QString &button, std::function<void(QWidget *)> inspect, int timeoutMs)
 {
     auto timer = new QTimer(qApp);
@@ -71,15 +87,10 @@ void answerNextModal(const QString &button, std::function<void(QWidget *)> inspe
         }
         timer->stop();
         timer->deleteLater();
+        // This answer waits until it has clicked: the window stays the test's while `inspect`
+        // works on it.
+        answer(w, button, inspect);
         --g_waiting;
-        QPointer<QWidget> guard(w);
-        if (inspect)
-            inspect(w);
-        if (!guard)
-            return;
-        if (!button.isEmpty() && !clickButton(w, button))
-            g_failures += QString("no button \"%1\" in %2\n").arg(button, w->objectName());
-        ++g_answered;
     });
     timer->start();
 }
