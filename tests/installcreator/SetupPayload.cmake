@@ -1,0 +1,1 @@
+hoxley_test(test_setup_payload CORE SOURCES test_SetupPayload.cpp LIBS hox_setup_payload)
