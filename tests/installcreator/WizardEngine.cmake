@@ -1,0 +1,1 @@
+hoxley_test(test_wizard_engine GUI SOURCES test_WizardEngine.cpp LIBS hox_installcreator)
