@@ -2,7 +2,7 @@
 
 #include "common/MainMod.h"
 #include "common/ProgramState.h"
-#include "dialogs/SettingsFile.h"
+#include "common/SettingsFile.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Twips.h"
 

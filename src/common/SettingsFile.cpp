@@ -1,4 +1,4 @@
-#include "SettingsFile.h"
+#include "common/SettingsFile.h"
 
 #include "platform/profile/PrivateProfile.h"
 

@@ -3,7 +3,7 @@
 #include "TipMod.h"
 
 #include "common/Art.h"
-#include "SettingsFile.h"
+#include "common/SettingsFile.h"
 
 #include "common/MainMod.h"
 #include "common/ProgramState.h"

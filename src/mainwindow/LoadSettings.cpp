@@ -4,7 +4,7 @@
 
 #include "common/ModRegDefault.h"
 #include "common/ProgramState.h"
-#include "dialogs/SettingsFile.h"
+#include "common/SettingsFile.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/vb/Convert.h"
 #include "platform/vb/Error.h"

@@ -4,7 +4,7 @@
 #include "archive/FrmNew.h"
 #include "common/Art.h"
 #include "common/ProgramState.h"
-#include "dialogs/SettingsFile.h"
+#include "common/SettingsFile.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "TestEnv.h"
-#include "dialogs/SettingsFile.h"
+#include "common/SettingsFile.h"
 
 #include <QFile>
 
