@@ -3,6 +3,7 @@
 #include "frmMain.h"
 
 #include "dialogs/FrmTips.h"
+#include "installcreator/InstallCreatorLauncher.h"
 #include "platform/ui/Modal.h"
 
 void frmMain::ShowEntryProperties() {}
@@ -32,4 +33,12 @@ void frmMain::ShowTipOfTheDay()
 void frmMain::ShowFrequentQuestions() {}
 void frmMain::ShowAbout() {}
 void frmMain::ShowFileSplitter() {}
-void frmMain::ShowInstallCreator() {}
+
+// File, "Install Creator": the program's one Install Creator window, shown modeless.
+void frmMain::ShowInstallCreator()
+{
+    auto *launcher = findChild<InstallCreatorLauncher *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!launcher)
+        launcher = new InstallCreatorLauncher(this);
+    launcher->showInstallCreator();
+}

@@ -5,7 +5,8 @@ suite's own Kvl reader and writer (kvl.py).
 
     hoxley_e2e.py --hoxley PATH --art FOLDER --artifacts FOLDER CASE
 
-CASE is create-<kind>, names-<kind> (kind: plain, compressed, encrypted, swap) or busy. A step
+CASE is create-<kind>, names-<kind> (kind: plain, compressed, encrypted, swap), busy or
+install-creator (which needs --program-dir, the build's program folder with the libraries). A step
 that fails ends the case at once: it prints the step and what was expected, and saves a
 screenshot of that moment into the artefacts folder ($HOXLEY_SCREENSHOTS when set).
 """
@@ -14,16 +15,19 @@ import argparse
 import calendar
 import contextlib
 import hashlib
+import io
 import os
 import random
 import shutil
 import sys
 import tempfile
 import time
+import zipfile
 
 import desktop
 import kvl
 import screen
+import setup_payload
 from desktop import StepFailed, wait_until
 
 STEP_SECONDS = float(os.environ.get("HOXLEY_E2E_STEP_SECONDS", "10"))
@@ -519,11 +523,90 @@ def busy_case(args):
         case.close()
 
 
+INSTALL_CREATOR = r"^Hoxley Install Creator"
+SHORTCUT_LIBRARY = "Shortcut32.dll"
+
+
+def install_creator_case(args):
+    """File, Install Creator: the wizard filled through the keyboard, Finish; the setup program
+    read back with the suite's own payload reader."""
+    case = Case(args, "install-creator", answers="ok")
+    try:
+        case.start()
+        program = case.program.program_folder
+        for name in ("zip32.dll", "Unzip32.dll", SHORTCUT_LIBRARY):
+            shutil.copy(os.path.join(args.program_dir, name), program)
+        template = b"stand-in template\n" + bytes(1024)
+        with open(os.path.join(program, "Installer"), "wb") as f:
+            f.write(template)
+        files = case.folder("app")
+        exe = os.path.join(files, "tool.exe")
+        dep = os.path.join(case.folder("deps"), "helper.ocx")
+        for path, data in ((exe, b"the program"), (dep, b"7 bytes")):
+            with open(path, "wb") as f:
+                f.write(data)
+        output = os.path.join(case.folder("out"), "setup")
+
+        with case.step("File menu, Install Creator"):
+            case.keys.key(case.main, "alt+f", "Up", "Up", "Up", "Up", "Return")
+            window = case.keys.window(INSTALL_CREATOR, "the Install Creator window")
+        with case.step("Next to the installer info; choose the output file"):
+            case.keys.key(window, "space")
+            case.keys.key(window, "Tab", "Tab", "Tab", "Tab", "Tab", "space")
+            case.file_dialog("Save As", output)
+        with case.step("Next to the files panel; Add a program file and a dependency"):
+            case.keys.key(window, "Tab", "Tab", "space")
+            case.keys.key(window, "Tab", "Tab", "Tab", "space")
+            case.file_dialog("Open", exe)
+            case.keys.key(window, "Tab", "Tab", "Tab", "Tab", "space")
+            case.file_dialog("Open", dep)
+        with case.step("Next to the program information; fill it"):
+            case.keys.key(window, "Tab", "Tab", "space")
+            case.keys.key(window, "Tab", "Tab")
+            case.keys.type(window, "My Tool")
+            case.keys.key(window, "Tab")
+            case.keys.type(window, "2.5")
+            case.keys.key(window, "Tab")
+            case.keys.type(window, "Maker")
+            case.keys.key(window, "Tab", "ctrl+a")
+            case.keys.type(window, "/opt/my tool/")
+        with case.step("Finish writes the setup program and says Done!"):
+            case.expected_messages.append("Done!")
+            case.keys.key(window, "Tab", "Tab", "space")
+            wait_until(lambda: len(case.program.messages()) >= 1, STEP_SECONDS,
+                       "the Done! message")
+            case.keys.window(r"^Make Installer", "the caption Make Installer")
+        with case.step("the setup program holds the template, five entries and the trailer"):
+            with open(output, "rb") as f:
+                head, entries, welcome, install_path = setup_payload.read(f.read())
+            names = [name for name, _ in entries]
+            expected = ["helper.ocx", "setupinfo.ini", "Unzip32.dll", SHORTCUT_LIBRARY,
+                        "DummyIns.ZIP"]
+            if head != template or names != expected:
+                raise StepFailed("entries %r behind %d template bytes" % (names, len(head)))
+            if entries[0][1] != b"7 bytes" or install_path != b"/opt/my tool/" or welcome:
+                raise StepFailed("dependency %r, path %r" % (entries[0][1], install_path))
+            ini = entries[1][1].decode("utf-8")
+            for line in ("dir=/opt/my tool/", "company=Maker", "version=2.5",
+                         "pname=My Tool", "exename=tool.exe"):
+                if line not in ini:
+                    raise StepFailed("setupinfo.ini without %r: %r" % (line, ini))
+            archive = zipfile.ZipFile(io.BytesIO(entries[4][1]))
+            if archive.testzip() is not None or archive.namelist() != ["tool.exe"]:
+                raise StepFailed("DummyIns.ZIP holding %r" % archive.namelist())
+            if os.stat(output).st_mode & 0o777 != 0o755:
+                raise StepFailed("mode %o" % (os.stat(output).st_mode & 0o777))
+        case.exit()
+    finally:
+        case.close()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--hoxley", required=True)
     parser.add_argument("--art", required=True, help="the folder of the program's pictures")
     parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--program-dir", help="the build's program folder (install-creator)")
     parser.add_argument("case")
     args = parser.parse_args()
     family, _, kind = args.case.partition("-")
@@ -533,6 +616,8 @@ def main():
         names_case(args, kind)
     elif args.case == "busy":
         busy_case(args)
+    elif args.case == "install-creator" and args.program_dir:
+        install_creator_case(args)
     else:
         parser.error("unknown case %r" % args.case)
     print("e2e %s: passed" % args.case)
