@@ -386,3 +386,23 @@ TEST_F(MakeInstaller, CloseHidesTheWindowAndTheCloseBoxEndsTheProgram)
     vb::setEndProcessHook(previous);
     EXPECT_EQ(ended, 0);
 }
+
+TEST_F(MakeInstaller, AMissingSupportLibraryBesideTheProgramStopsTheBuildBeforeWriting)
+{
+    const QString bin = qEnvironmentVariable("HOXLEY_PROGRAM_DIR");
+    const QString program = path("program");
+    ASSERT_TRUE(QDir().mkpath(program));
+    for (const char *name : {"zip32.dll", "Unzip32.dll"})
+        ASSERT_TRUE(QFile::copy(bin + "/" + name, program + "/" + name));
+    setEnv("HOXLEY_PROGRAM_DIR", program);
+    const QString output = path("out/setup");
+    fillForBuild(output);
+    toLastPanel(*form);
+    answerBox(boxes);
+    form->Command3->click();
+    EXPECT_EQ(boxes, QStringList{"Error|" + missingPayloadText(program + "/Shortcut32.dll") + "|"
+                                 + QString::number(QMessageBox::Critical)});
+    EXPECT_FALSE(QFileInfo::exists(output));
+    for (const QString &folder : workFolders())
+        QDir(fs::privateTempFolder() + "/" + folder).removeRecursively();
+}
