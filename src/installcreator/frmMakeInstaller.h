@@ -70,7 +70,7 @@ private:
     void addListed(QListWidget *list, bool dependency);
     bool checksPass();
     bool buildSetup();
-    bool zipProgramFiles(const QString &zipPath);
+    bool zipProgramFiles(const QString &zipPath, const QStringList &files);
 
     void setCaption(const QString &caption) override;
     void refresh() override;

@@ -73,8 +73,13 @@ void frmMakeInstaller::Command3_Click()
 }
 
 // The scratch files live in a work folder of this build alone; a stopped build leaves them there.
+// The build works on the fields and lists as they stood when it began, whatever is typed while
+// its window messages are handled.
 bool frmMakeInstaller::buildSetup()
 {
+    const QString templatePath = Text1->text(), outputPath = Text3->text();
+    const QString welcome = txtWelcome->text(), installPath = txtAbout->text();
+    const QStringList programFiles = listed(lstFiles);
     QTemporaryDir work(fs::privateTempFolder() + "/setup-build-XXXXXX");
     if (!work.isValid()) {
         showMessage(kSelfExtractorAborted, win::vbCritical, "Error");
@@ -85,17 +90,17 @@ bool frmMakeInstaller::buildSetup()
     const QString programZip = work.filePath(payload::kProgramZipName);
     lstzip->clear();
     lstzip->addItems(listed(lstdep));
-    const QString values[] = {txtAbout->text(), txtcompany->text(), txtVersion->text(),
+    const QString values[] = {installPath, txtcompany->text(), txtVersion->text(),
                               txtProgramName->text(), txtexename->text()};
     for (int i = 0; i < 5; ++i)
         WriteINI(setupInfo, payload::kDataSection, payload::kSetupInfoKeys[i], values[i]);
     try {
-        zipProgramFiles(programZip);
+        zipProgramFiles(programZip, programFiles);
         const QString folder = settings::ProgramFolder() + "/";
         lstzip->addItems({setupInfo, folder + payload::kZipLibraryName,
                           folder + HOX_SHORTCUT_LIBRARY_NAME, programZip});
-        if (!MakeSelfExtractor(Text1->text(), listed(lstzip), Text3->text(), txtWelcome->text(),
-                               txtAbout->text(), *this))
+        if (!MakeSelfExtractor(templatePath, listed(lstzip), outputPath, welcome, installPath,
+                               *this))
             return false;
     } catch (const vb::Error &e) {
         showMessage(QString::number(e.number) + " " + kCompressingStep + " " + e.description,
@@ -108,12 +113,12 @@ bool frmMakeInstaller::buildSetup()
 
 // The program files under their bare names in a new archive; the library's own failure is shown
 // and the build goes on (it then stops at the missing archive).
-bool frmMakeInstaller::zipProgramFiles(const QString &zipPath)
+bool frmMakeInstaller::zipProgramFiles(const QString &zipPath, const QStringList &files)
 {
     CGZipFiles zip(zipModule_);
     zip.setZipFileName(zipPath);
     zip.setUpdatingZip(false);
-    for (const QString &file : listed(lstFiles))
+    for (const QString &file : files)
         zip.AddFile(file);
     if (zip.MakeZipFile() != 0) {
         showMessage(zip.GetLastMessage(), win::vbOKOnly, {});

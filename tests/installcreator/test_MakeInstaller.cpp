@@ -326,6 +326,8 @@ TEST_F(MakeInstaller, TwoBuildsAtTheSameTimeGiveTwoCorrectSetupPrograms)
     QTimer::singleShot(0, &second, [&] {
         ran = true;
         EXPECT_EQ(form->windowTitle(), "Reading dep.ocx...");
+        // What is typed into the first window while it builds does not reach its build.
+        form->txtAbout->setText("/typed/while/building/");
         answerBox(secondBoxes);
         second.Command3->click();
         answerBox(boxes);
@@ -342,6 +344,7 @@ TEST_F(MakeInstaller, TwoBuildsAtTheSameTimeGiveTwoCorrectSetupPrograms)
     EXPECT_EQ(entryNames(other), QStringList({"setupinfo.ini", "Unzip32.dll", "Shortcut32.dll",
                                               "DummyIns.ZIP"}));
     EXPECT_TRUE(QString::fromUtf8(first.entries[1].data).contains("pname=My App"));
+    EXPECT_EQ(first.pathField, padded("/opt/my app/", 256, '\t'));
     EXPECT_TRUE(QString::fromUtf8(other.entries[0].data).contains("pname=Other"));
     ziptest::writeBytes(path("check/first.zip"), first.entries[4].data);
     ziptest::writeBytes(path("check/second.zip"), other.entries[3].data);
