@@ -46,11 +46,7 @@ void FrmMainFolderHost::SetMainEnabled(bool enabled)
         main_.setCursor(Qt::WaitCursor);
 }
 
-void FrmMainFolderHost::FocusMain()
-{
-    main_.activateWindow();
-    main_.setFocus();
-}
+void FrmMainFolderHost::FocusMain() { main_.takeFocus(); }
 
 bool FrmMainFolderHost::ChkFile(const QString &archive)
 {

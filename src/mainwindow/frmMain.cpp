@@ -488,6 +488,12 @@ void frmMain::SetStatusText(const QString &text)
 
 QString frmMain::StatusText() const { return Panel1->text(); }
 
+void frmMain::takeFocus()
+{
+    activateWindow();
+    setFocus();
+}
+
 QString frmMain::NoArchiveHint()
 {
     return ArchiveStatusText(QString());

@@ -111,6 +111,8 @@ public:
     // The status line: the open archive's title, or the no-archive hint without a title.
     void ShowArchiveStatus() override;
     static QString NoArchiveHint();
+    // "The main window takes the focus" of the commands.
+    void takeFocus();
 
     // ---- The engine's other operations ----
     void ShowMessage(const QString &message, int buttons, int icon) override;

@@ -38,12 +38,6 @@ void reportUnlessCancelled(frmMain &main, const std::exception &error)
     main.ShowMessage("An unknown error occured!", 0, 0);
 }
 
-void focusMain(frmMain &main)
-{
-    main.activateWindow();
-    main.setFocus();
-}
-
 }  // namespace
 
 void frmMain::AddSingleFile()
@@ -84,7 +78,7 @@ void frmMain::AddSingleFile()
             ReadyLights();
         }
         state_.StartedFromCommandLine = vbFalse;
-        focusMain(*this);
+        takeFocus();
     } catch (const std::exception &error) {
         if (busy) {
             host.CloseBusy();

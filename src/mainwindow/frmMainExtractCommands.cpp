@@ -17,12 +17,6 @@ namespace {
 const char *const extractFailed = "An error occured when trying to extract the file!";
 const char *const extractAllFailed = "An error occured when trying to extract the file(s)!";
 
-void focusMain(frmMain &main)
-{
-    main.activateWindow();
-    main.setFocus();
-}
-
 void beginBusy(frmMain &main)
 {
     FrmMainFolderHost &host = FrmMainFolderHost::HostOf(main);
@@ -50,7 +44,7 @@ void reopenIfAsked(frmMain &main, const QString &fileTitle)
     main.ReadyLights();
     state.ExtractThenReopen = vbFalse;
     main.SetStatusText("Kordavel Extracted (" + fileTitle + ")");
-    focusMain(main);
+    main.takeFocus();
 }
 
 void ExtractSelectedToPath(frmMain &main, const QString &destination)
@@ -75,7 +69,7 @@ void ExtractSelectedToPath(frmMain &main, const QString &destination)
             main.ShowMessage(extractFailed, 0, 0);
         endBusy(main);
         main.ReadyLights();
-        focusMain(main);
+        main.takeFocus();
         reopenIfAsked(main, main.CommonDialog.FileTitle);
     } catch (const std::exception &) {
         endBusy(main);
@@ -154,13 +148,13 @@ void ExtractAllToFolder(frmMain &main, const QString &folder)
         }
         main.ReadyLights();
         endBusy(main);
-        focusMain(main);
+        main.takeFocus();
     } catch (const std::exception &) {
         main.ShowMessage("An error occured when trying to extract the file(s)!, Please check "
                          "the specified path in the options dialog.",
                          0, 0);
         endBusy(main);
-        focusMain(main);
+        main.takeFocus();
     }
 }
 
