@@ -13,6 +13,7 @@
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Faults.h"
+#include "platform/vb/Swallowed.h"
 
 #include <QFile>
 #include <QHash>
@@ -302,6 +303,7 @@ bool KvlExtractBatch::KvlExtract(const kvlsupport::EntryName &FileToExtract,
     try {
         return extract(FileToExtract, DestinationFile);
     } catch (...) {
+        vb::noteSwallowed(__func__);
         return false;
     }
 }

@@ -12,6 +12,7 @@
 #include "platform/vb/Error.h"
 #include "platform/vb/FileOps.h"
 #include "platform/vb/Process.h"
+#include "platform/vb/Swallowed.h"
 
 #include <QFile>
 
@@ -99,6 +100,7 @@ void addTotalsOfEmptyRecord(ProgramState &state, int32_t storedSize, const QStri
         state.TotalPackedSize += storedSize;
         state.TotalOriginalSize += originalSize;
     } catch (const vb::Error &) {
+        vb::noteSwallowed(__func__);
     }
 }
 
@@ -208,11 +210,13 @@ bool KvlOpen(ProgramState &state, ArchiveWindow &window, const QString &FileName
             return emptyArchive(state, window, lock);
         return true;
     } catch (const vb::Error &e) {
+        vb::noteSwallowed(__func__);
         if (e.number != vb::errInvalidCall)
             return result;
         window.ClearList();
         return accessFailure(state, window, lock);
     } catch (const std::exception &) {
+        vb::noteSwallowed(__func__);
         return result;
     }
 }

@@ -14,6 +14,7 @@
 #include "platform/fs/SameFile.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
+#include "platform/vb/Swallowed.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -321,6 +322,7 @@ bool Adder::write(const QString &fileToStore, qint64 originalSize)
             kvljournal::write(fileKvl_, layout.length, layout.header, layout.position - 1,
                               layout.oldDirectory);
         } catch (const vb::Error &) {
+            vb::noteSwallowed(__func__);
             if (kvljournal::occupied(fileKvl_))
                 return refuse(journalInTheWay());
             return refuse("the safety copy that an add keeps beside the archive cannot be "
@@ -364,6 +366,7 @@ bool Adder::write(const QString &fileToStore, qint64 originalSize)
         try {
             addRow(window_, state_, record, originalSize, rowArchiveLength);
         } catch (...) {
+            vb::noteSwallowed(__func__);
             return false;  // the entry is written; only the row failed
         }
     }
@@ -432,6 +435,7 @@ bool KvlCreate(ProgramState &state, ArchiveWindow &window, const ShowNewArchiveD
         window.EnableArchiveTools();
         return true;
     } catch (...) {
+        vb::noteSwallowed(__func__);
         return false;
     }
 }
@@ -443,6 +447,7 @@ bool KvlAdd(ProgramState &state, ArchiveWindow &window, const QString &FileKvl,
         Adder adder(state, window, FileKvl, FileAdd, NameADD);
         return adder.run();
     } catch (...) {
+        vb::noteSwallowed(__func__);
         return false;
     }
 }
@@ -465,6 +470,7 @@ bool KvlAddBatch::KvlAdd(const QString &FileAdd, const QString &NameADD)
         Adder adder(state_, window_, fileKvl_, FileAdd, NameADD, pending_.get());
         return adder.run();
     } catch (...) {
+        vb::noteSwallowed(__func__);
         return false;
     }
 }
@@ -491,6 +497,7 @@ bool KvlAddBatch::finish()
         kvljournal::commit(fileKvl_);
         finishedOk_ = true;
     } catch (...) {
+        vb::noteSwallowed(__func__);
         // The archive goes back to what it was before the batch.
         kvljournal::recover(fileKvl_);
         finishedOk_ = false;

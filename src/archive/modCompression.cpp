@@ -7,6 +7,7 @@
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/LargeBuffer.h"
+#include "platform/vb/Swallowed.h"
 
 #include <QFile>
 #include <algorithm>
@@ -47,6 +48,7 @@ bool outputBuffer(int64_t capacity, QByteArray &out)
     try {
         out = vb::largeBuffer(qsizetype(capacity + 1));
     } catch (const std::bad_alloc &) {
+        vb::noteSwallowed(__func__);
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include "platform/vb/Error.h"
 #include "platform/vb/FileOps.h"
 #include "platform/vb/Wildcard.h"
+#include "platform/vb/Swallowed.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,7 @@ bool TryDeleteFile(const QString &path)
         vb::killFile(path);
         return true;
     } catch (const vb::Error &) {
+        vb::noteSwallowed(__func__);
         return false;
     }
 }
@@ -53,6 +55,7 @@ void DeleteSelectedTempCopy(const ProgramState &state, const MainModWindow &wind
     try {
         name = window.SelectedEntryText();
     } catch (...) {
+        vb::noteSwallowed(__func__);
         return;
     }
     // The name comes from an archive: it must name one file inside the temp folder.
@@ -98,6 +101,7 @@ QString GetShortName(const QString &path)
     try {
         return fs::shortPathName(path);
     } catch (...) {
+        vb::noteSwallowed(__func__);
         return QString();
     }
 }
@@ -131,6 +135,7 @@ void ShowArchiveStatus(const ProgramState &state, MainModWindow &window)
     try {
         window.SetStatusText(ArchiveStatusText(state.CurrentArchiveTitle));
     } catch (...) {
+        vb::noteSwallowed(__func__);
     }
 }
 

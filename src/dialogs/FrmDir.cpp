@@ -15,6 +15,7 @@
 #include "platform/vb/Error.h"
 #include "platform/vb/Events.h"
 #include "platform/vb/FileOps.h"
+#include "platform/vb/Swallowed.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -120,6 +121,7 @@ void FrmDir::DriveDir_Change()
     try {
         DirS->setPath(folder);
     } catch (const vb::Error &) {
+        vb::noteSwallowed(__func__);
         host_.Window().ShowMessage("Current drive not avialable.", 0, 0);
         if (!restoringDrive_) {
             restoringDrive_ = true;
@@ -134,6 +136,7 @@ void FrmDir::DirS_Change()
     try {
         FileAdd->setPath(DirS->Path());
     } catch (const vb::Error &) {
+        vb::noteSwallowed(__func__);
         host_.Window().ShowMessage("Error, directory not responding.", 0, 0);
     }
 }
@@ -177,6 +180,7 @@ void FrmDir::OK_Click()
             break;
         }
     } catch (const std::exception &) {
+        vb::noteSwallowed(__func__);
         BatchFailed();
     }
 }

@@ -7,6 +7,7 @@
 #include "platform/vb/Error.h"
 #include "platform/vb/Random.h"
 #include "platform/ui/Modal.h"
+#include "platform/vb/Swallowed.h"
 
 #include <QLabel>
 
@@ -134,6 +135,7 @@ void ShowRandomTip(QLabel *label)
         if (label)
             label->setText(tip);
     } catch (const vb::Error &) {
+        vb::noteSwallowed(__func__);
     }
 }
 

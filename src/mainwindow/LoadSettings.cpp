@@ -8,6 +8,7 @@
 #include "platform/profile/PrivateProfile.h"
 #include "platform/vb/Convert.h"
 #include "platform/vb/Error.h"
+#include "platform/vb/Swallowed.h"
 
 #include <QByteArray>
 #include <optional>
@@ -43,6 +44,7 @@ public:
         try {
             return vb::cbool(value().toLower());
         } catch (const vb::Error &) {
+            vb::noteSwallowed(__func__);
             return std::nullopt;
         }
     }
@@ -52,6 +54,7 @@ public:
         try {
             return vb::cdbl(value()) == 1;
         } catch (const vb::Error &) {
+            vb::noteSwallowed(__func__);
             return std::nullopt;
         }
     }
@@ -60,6 +63,7 @@ public:
         try {
             return vb::cint(text());
         } catch (const vb::Error &) {
+            vb::noteSwallowed(__func__);
             return std::nullopt;
         }
     }
@@ -81,6 +85,7 @@ QString ViewerFallback()
         const qsizetype zero = value.indexOf(QChar(0));
         return zero < 0 ? value : value.left(zero);
     } catch (const vb::Error &) {
+        vb::noteSwallowed(__func__);
         return {};
     }
 }

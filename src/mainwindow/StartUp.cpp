@@ -12,6 +12,7 @@
 #include "platform/msgbox/SystemMsgBox.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Process.h"
+#include "platform/vb/Swallowed.h"
 
 #include <cstdio>
 
@@ -68,6 +69,7 @@ void MainWindowLoad(frmMain &main, FrmSplash &splash, ProgramState &state)
         splash.setProgress("Loading Temp settings...");
         LoadTempFolder(state);
     } catch (const vb::Error &e) {
+        vb::noteSwallowed(__func__);
         // No safe temp folder: nothing could be extracted or added, so the program ends here,
         // after saying why, as an error left unhandled at this step would.
         std::fprintf(stderr, "hoxley: %s\n", e.what());
@@ -98,10 +100,12 @@ void MainWindowLoad(frmMain &main, FrmSplash &splash, ProgramState &state)
         LoadCommandLineArchive(main, splash, state);
         FinishLoad(main, splash);
     } catch (const vb::Error &e) {
+        vb::noteSwallowed(__func__);
         FinishLoad(main, splash);
         if (e.number != vb::errCancel)
             main.ShowMessage("An unknown error occured!", 0, 0);
     } catch (const std::exception &) {
+        vb::noteSwallowed(__func__);
         FinishLoad(main, splash);
         main.ShowMessage("An unknown error occured!", 0, 0);
     }

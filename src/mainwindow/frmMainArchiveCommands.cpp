@@ -14,6 +14,7 @@
 #include "platform/vb/Error.h"
 #include "platform/vb/Events.h"
 #include "platform/vb/FileOps.h"
+#include "platform/vb/Swallowed.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ void frmMain::AddSingleFile()
         state_.StartedFromCommandLine = vbFalse;
         takeFocus();
     } catch (const std::exception &error) {
+        vb::noteSwallowed(__func__);
         if (busy) {
             host.CloseBusy();
             host.SetMainEnabled(true);
@@ -95,6 +97,7 @@ void frmMain::AddDirectory()
         state_.FolderBrowseTarget = FolderTargetAddFolder;
         host.Folders.Show(state_, host, this, true);
     } catch (const std::exception &error) {
+        vb::noteSwallowed(__func__);
         reportUnlessCancelled(*this, error);
     }
 }
@@ -130,6 +133,7 @@ void frmMain::NewArchive()
         }
         state_.StartedFromCommandLine = vbFalse;
     } catch (const std::exception &error) {
+        vb::noteSwallowed(__func__);
         reportUnlessCancelled(*this, error);
     }
 }
@@ -142,12 +146,14 @@ void frmMain::OpenArchive()
         try {
             f();
         } catch (const std::exception &) {
+            vb::noteSwallowed(__func__);
         }
     };
     try {
         setUpDialog(CommonDialog, 0x180C, "Open archive file", archiveFilter, "");
         CommonDialog.ShowOpen();
     } catch (const std::exception &) {
+        vb::noteSwallowed(__func__);
         return;
     }
     const QString path = CommonDialog.FileName;

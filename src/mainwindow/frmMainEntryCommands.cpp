@@ -5,6 +5,7 @@
 #include "dialogs/FrmTips.h"
 #include "installcreator/InstallCreatorLauncher.h"
 #include "platform/ui/Modal.h"
+#include "platform/vb/Swallowed.h"
 
 void frmMain::ShowEntryProperties() {}
 void frmMain::RefreshArchive() {}
@@ -27,6 +28,7 @@ void frmMain::ShowTipOfTheDay()
         if (tips.isLoaded())
             ui::runModal(tips);
     } catch (const std::exception &) {
+        vb::noteSwallowed(__func__);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "common/MainMod.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Events.h"
+#include "platform/vb/Swallowed.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ void ExtractSelectedToPath(frmMain &main, const QString &destination)
         main.takeFocus();
         reopenIfAsked(main, main.CommonDialog.FileTitle);
     } catch (const std::exception &) {
+        vb::noteSwallowed(__func__);
         endBusy(main);
         main.ShowMessage("An unknown error occured while trying to extract the file(s). Please "
                          "check the path specified in the options dialog.",
@@ -110,6 +112,7 @@ void ExtractSelectedWithDialog(frmMain &main)
         main.ReadyLights();
         reopenIfAsked(main, dialog.FileTitle);
     } catch (const std::exception &error) {
+        vb::noteSwallowed(__func__);
         if (busy)
             endBusy(main);
         const auto *raised = dynamic_cast<const vb::Error *>(&error);
@@ -150,6 +153,7 @@ void ExtractAllToFolder(frmMain &main, const QString &folder)
         endBusy(main);
         main.takeFocus();
     } catch (const std::exception &) {
+        vb::noteSwallowed(__func__);
         main.ShowMessage("An error occured when trying to extract the file(s)!, Please check "
                          "the specified path in the options dialog.",
                          0, 0);
@@ -175,6 +179,7 @@ void frmMain::ExtractSelected()
         else
             ExtractSelectedWithDialog(*this);
     } catch (const std::exception &error) {
+        vb::noteSwallowed(__func__);
         const auto *raised = dynamic_cast<const vb::Error *>(&error);
         if (!raised || raised->number != vb::errCancel)
             ShowMessage("An unknown error occured!", 0, 0);

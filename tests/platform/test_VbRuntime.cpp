@@ -1,6 +1,8 @@
 #include "platform/vb/Events.h"
 #include "platform/vb/Process.h"
 #include "platform/vb/Random.h"
+#include "platform/vb/Swallowed.h"
+#include "platform/vb/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -63,4 +65,31 @@ TEST(VbRuntime, EndProcessGoesThroughTheHook)
 TEST(VbRuntime, EndProcessEndsAtOnceByDefault)
 {
     EXPECT_EXIT({ setEndProcessHook({}); endProcess(7); }, ::testing::ExitedWithCode(7), "");
+}
+
+// An error the rules swallow keeps its reason in the "hoxley.errors" category, which is silent
+// until it is turned on.
+TEST(SwallowedErrors, ReasonGoesToTheCategoryOnlyWhenAskedFor)
+{
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &context, const QString &text) {
+            if (QByteArray(context.category) == "hoxley.errors")
+                logged << text;
+        });
+    auto swallow = [] {
+        try {
+            throw vb::Error(vb::errPathFileAccess, "KvlOpen", "Path/File access error");
+        } catch (...) {
+            vb::noteSwallowed("open");
+        }
+    };
+    swallow();
+    EXPECT_TRUE(logged.isEmpty());
+    QLoggingCategory::setFilterRules("hoxley.errors.debug=true");
+    swallow();
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(logged, QStringList{"open error 75 KvlOpen Path/File access error"});
 }

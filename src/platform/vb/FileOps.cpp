@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "Faults.h"
 #include "Wildcard.h"
+#include "platform/vb/Swallowed.h"
 
 #include <QDir>
 #include <cerrno>
@@ -158,6 +159,7 @@ void fileCopy(const QString &source, const QString &destination)
     try {
         failure = copyBytes(in, out, source, destination);
     } catch (...) {
+        vb::noteSwallowed(__func__);
         ::close(in);
         ::close(out);
         throw;
