@@ -9,6 +9,7 @@
 #include "archive/modCompression.h"
 #include "archive/KvlSupport.h"
 #include "archive/modEncrypt.h"
+#include "common/MainMod.h"
 #include "common/ProgramState.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
@@ -196,7 +197,7 @@ private:
 // The decryption copy goes when the extraction ends, also when it fails.
 struct DecryptionCopy {
     QString path;
-    ~DecryptionCopy() { kvlsupport::DeleteFileQuiet(path); }
+    ~DecryptionCopy() { DeleteFileQuiet(path); }
 };
 
 void decrypt(ProgramState &state, ArchiveWindow &window, const QString &destination,
@@ -316,7 +317,7 @@ bool KvlExtractBatch::extract(const kvlsupport::EntryName &name, const QString &
     if (!reader_->ready(fileKvl_) || name.isEmpty() || nameFormsUnsafePath(name, destination))
         return false;
     // The archive holds data: ChkFile has just seen it.
-    if (kvlsupport::FileHasData(destination))
+    if (FileHasData(destination))
         return false;
     if (!reader_->valid(state_, window_, fileKvl_))
         return false;
@@ -331,7 +332,7 @@ bool KvlExtractBatch::extract(const kvlsupport::EntryName &name, const QString &
                        kvlcopy::Direction::Extract, state_.IsSwap == vbTrue, window_);
     if (state_.IsCompressed == vbTrue) {
         const int32_t status = modCompression::DecompressBlock(
-            out.readAll(), kvlsupport::FileNameOf(destination),
+            out.readAll(), FileNameOf(destination),
             [&](const QByteArray &bytes) { out.replaceWith(bytes); }, window_);
         if (status != 0)
             return false;

@@ -57,31 +57,6 @@ QString decodeStored(const QByteArray &bytes, bool *utf8)
 
 }  // namespace
 
-bool FileHasData(const QString &path)
-{
-    return ::FileHasData(path);
-}
-
-bool TryDeleteFile(const QString &path)
-{
-    return ::TryDeleteFile(path);
-}
-
-void DeleteFileQuiet(const QString &path)
-{
-    ::DeleteFileQuiet(path);
-}
-
-QString FileNameOf(const QString &path)
-{
-    return ::FileNameOf(path);
-}
-
-QString FormatByteSize(int32_t bytes)
-{
-    return ::FormatByteSize(bytes);
-}
-
 QString storedText(const QByteArray &bytes)
 {
     bool utf8 = false;

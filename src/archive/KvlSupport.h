@@ -4,20 +4,9 @@
 #include <QString>
 #include <cstdint>
 
-// The file helpers the engine uses (MainMod's), in one place.
+// The engine's own helpers: files, scratch copies and the stored texts of records. The file
+// helpers every layer shares (FileHasData, DeleteFileQuiet, FileNameOf, ...) are MainMod's.
 namespace kvlsupport {
-
-// True when the file exists and is not empty; false on every error.
-bool FileHasData(const QString &path);
-// Deletes the file; false when it could not be deleted.
-bool TryDeleteFile(const QString &path);
-// Deletes the file, ignoring any failure.
-void DeleteFileQuiet(const QString &path);
-// The text after the last "\" or "/"; empty when there is none or the path ends with one.
-QString FileNameOf(const QString &path);
-
-// StrFormatByteSize's text of a size, taken as unsigned 32-bit.
-QString FormatByteSize(int32_t bytes);
 
 // The length of a file; -1 when it cannot be read.
 qint64 FileLength(const QString &path);

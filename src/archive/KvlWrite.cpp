@@ -10,6 +10,7 @@
 #include "archive/modCompression.h"
 #include "archive/KvlSupport.h"
 #include "archive/modEncrypt.h"
+#include "common/MainMod.h"
 #include "common/ProgramState.h"
 #include "platform/fs/SameFile.h"
 #include "platform/vb/BinaryFile.h"
@@ -63,7 +64,7 @@ public:
     void remove()
     {
         if (owned_)
-            kvlsupport::TryDeleteFile(path_);
+            TryDeleteFile(path_);
         owned_ = false;
     }
 
@@ -246,7 +247,7 @@ bool Adder::run()
     QString fileToStore;
     if (!prepareFileToStore(fileToStore))
         return false;
-    if (!kvlsupport::FileHasData(fileKvl_) || !kvlsupport::FileHasData(fileToStore))
+    if (!FileHasData(fileKvl_) || !FileHasData(fileToStore))
         return false;
     // The entry was coded for the kind the flags named; an archive of another kind would get
     // an entry it cannot give back.
@@ -315,7 +316,7 @@ bool Adder::write(const QString &fileToStore, qint64 originalSize)
     if (stored < 1 || stored >= kvl::PositionLimit || finalLength >= kvl::PositionLimit)
         return refuse("the archive would grow past what it can hold (2 GB)");
 
-    window_.SetBusyStepText("Adding " + kvlsupport::FileNameOf(fileToStore));
+    window_.SetBusyStepText("Adding " + FileNameOf(fileToStore));
     window_.RepaintBusy();
     if (!batchStarted()) {
         try {
@@ -418,12 +419,12 @@ bool KvlCreate(ProgramState &state, ArchiveWindow &window, const ShowNewArchiveD
             return false;
         const auto kind = kvl::ArchiveKind(state.NewArchiveType);
         ShowArchiveKind(state, window, kind);
-        if (kvlsupport::FileHasData(FileName))
+        if (FileHasData(FileName))
             return false;
         // Another window may be making the same file: the one that locks it first writes it.
         kvllock::ArchiveLock lock;
         if (lock.take(FileName, kvllock::Mode::Exclusive, true) != kvllock::Outcome::Held
-            || kvlsupport::FileHasData(FileName))
+            || FileHasData(FileName))
             return false;
         vb::BinaryFile f(FileName, vb::BinaryFile::Access::ReadWrite);
         f.put(1, kvl::EncodeHeader(kind, 0));
