@@ -12,20 +12,7 @@ tool="$bin/zip_bench"
 export HOXLEY_PROGRAM_DIR="$bin"
 mkdir -p "$work/data"
 
-# best <command...>: the best wall time of the runs in seconds; $before_each runs before each.
-best() {
-    local least="" start end t
-    for _ in $(seq "$runs"); do
-        eval "$before_each"
-        start=$(date +%s%N)
-        "$@" >/dev/null
-        end=$(date +%s%N)
-        t=$(( (end - start) / 1000000 ))
-        if [ -z "$least" ] || [ "$t" -lt "$least" ]; then least=$t; fi
-    done
-    awk -v t="$least" 'BEGIN {printf "%.3f", t / 1000}'
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+. "$(dirname "$0")/../timing.sh"
 
 "$tool" data "$work/data/files" 1000 64
 

@@ -11,19 +11,7 @@ export HOXLEY_PROGRAM_DIR="$bin"
 export HOXLEY_TEST_MSGBOX="$work/messages.log" HOXLEY_TEST_ANSWERS=ok
 mkdir -p "$work/data"
 
-best() {
-    local least="" start end t
-    for _ in $(seq "$runs"); do
-        eval "$before_each"
-        start=$(date +%s%N)
-        "$@" >/dev/null
-        end=$(date +%s%N)
-        t=$(( (end - start) / 1000000 ))
-        if [ -z "$least" ] || [ "$t" -lt "$least" ]; then least=$t; fi
-    done
-    awk -v t="$least" 'BEGIN {printf "%.3f", t / 1000}'
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+. "$(dirname "$0")/../timing.sh"
 
 "$bin/zip_bench" data "$work/data/files" 50 200
 head -c 65536 /dev/urandom >"$work/template"
