@@ -1,3 +1,4 @@
+#include "frmInstaller.h"
 #include "frmPreinstall.h"
 
 #include <QApplication>
@@ -8,6 +9,10 @@ int main(int argc, char *argv[])
     frmPreinstall preinstall;
     if (!preinstall.load())
         return 0;
+    frmInstaller installer;
+    if (!installer.load())
+        return 0;
+    installer.show();
     preinstall.close();
-    return 0;
+    return app.exec();
 }

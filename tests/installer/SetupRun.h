@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -46,9 +47,10 @@ struct RunResult {
     QStringList boxes;  // the log lines of the message boxes
 };
 
-// Runs the program with the environment of the test, the boxes answered by `answers`.
+// Runs the program with the environment of the test, the boxes answered by `answers`, until it
+// ends or, when `done` is given, until `done` holds (the program is then killed).
 inline RunResult runSetup(const QString &program, const QString &logPath,
-                          const QString &answers = {})
+                          const QString &answers = {}, const std::function<bool()> &done = {})
 {
     QFile::remove(logPath);
     QProcess process;
@@ -60,10 +62,17 @@ inline RunResult runSetup(const QString &program, const QString &logPath,
     process.setProgram(program);
     process.start();
     RunResult result;
-    if (!process.waitForFinished(60000)) {
+    for (int turn = 0; turn < 1200 && !process.waitForFinished(50); ++turn) {
+        if (done && done()) {
+            process.kill();
+            process.waitForFinished();
+            break;
+        }
+    }
+    if (process.state() != QProcess::NotRunning || (done && !done())) {
         process.kill();
         process.waitForFinished();
-        ADD_FAILURE() << "the setup program did not end";
+        ADD_FAILURE() << "the setup program did not end or reach the awaited state";
         return result;
     }
     result.exitCode = process.exitCode();

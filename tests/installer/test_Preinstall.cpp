@@ -66,8 +66,14 @@ TEST_F(Preinstall, EveryPayloadFileLandsInTheWorkFolderByteForByte)
     QFile::link(root() + "/outside", sharedWorkFolder() + "/link");
     ASSERT_TRUE(makeSetup(list, root() + "/setup"));
 
-    const RunResult run = runSetup(root() + "/setup", log_);
-    EXPECT_EQ(run.exitCode, 0);
+    // The setup window waits for the user: the run is ended once every file is in place.
+    const RunResult run = runSetup(root() + "/setup", log_, {}, [&] {
+        for (const auto &[name, bytes] : files) {
+            if (!QFileInfo::exists(sharedWorkFolder() + "/" + name))
+                return false;
+        }
+        return true;
+    });
     EXPECT_EQ(run.boxes, QStringList());
     QStringList expected;
     for (const auto &[name, bytes] : files) {
@@ -123,12 +129,15 @@ TEST_F(Preinstall, ASecondRunAtOnceTakesAFolderOfItsOwn)
     const QByteArray lockPath = QFile::encodeName(sharedWorkFolder() + ".lock");
     const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT, 0600);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    const RunResult run = runSetup(root() + "/setup", log_);
+    const QString temp = QFileInfo(sharedWorkFolder()).path();
+    const RunResult run = runSetup(root() + "/setup", log_, {}, [&] {
+        const QStringList own = QDir(temp).entryList({"brenmoor.??????"}, QDir::Dirs);
+        return own.size() == 1 && QFileInfo::exists(temp + "/" + own[0] + "/mine.dll");
+    });
     ::close(fd);
 
     EXPECT_EQ(run.boxes, QStringList());
     EXPECT_EQ(folderNames(sharedWorkFolder()), QStringList{"theirs"});
-    const QString temp = QFileInfo(sharedWorkFolder()).path();
     const QStringList own = QDir(temp).entryList({"brenmoor.??????"}, QDir::Dirs);
     ASSERT_EQ(own.size(), 1);
     EXPECT_EQ(readFile(temp + "/" + own[0] + "/mine.dll"), "mine");

@@ -1,0 +1,223 @@
+#include "frmInstaller.h"
+
+#include "InstallSteps.h"
+#include "frmPreinstall.h"
+#include "installcreator/payload/SetupPayload.h"
+#include "installcreator/zip/CGUnzipFiles.h"
+#include "installcreator/zip/ZipPromptWindows.h"
+#include "mFiles.h"
+#include "modSelfExtract.h"
+#include "platform/msgbox/SystemMsgBox.h"
+#include "platform/vb/Error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+int px(int twips)
+{
+    return twips / 15;
+}
+
+template<typename W>
+W *place(W *widget, const char *name, int x, int y, int w, int h)
+{
+    widget->setObjectName(name);
+    widget->setGeometry(px(x), px(y), px(w), px(h));
+    return widget;
+}
+
+const char kPatterns[][6] = {"*.dll", "*.ocx", "*.ole"};
+
+}  // namespace
+
+frmInstaller::frmInstaller(QWidget *parent)
+    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      endProgram([] { QCoreApplication::exit(0); })
+{
+    createControls();
+}
+
+void frmInstaller::createControls()
+{
+    setObjectName("frmInstaller");
+    setWindowTitle("Installer");
+    setFixedSize(px(6360), px(3885));
+    auto *strip = place(new QLabel(this), "Picture2", 0, 0, 6375, 350);
+    strip->setStyleSheet("background: white;");
+    place(new QLabel("Installer", strip), "Label6", 105, 50, 2000, 255);
+    Command1_ = place(new QPushButton("X", strip), "Command1", 6080, 40, 255, 255);
+    auto *band = place(new QLabel(this), "Shape1", 0, 360, 6375, 1455);
+    band->setStyleSheet("background: rgb(0,0,128); color: white;");
+    place(new QLabel("Welcome. The Installer will guide you to install :", band), "Label4", 1320,
+          120, 4800, 255);
+    lblWelcome_ = place(new QLabel("Program Info ", band), "lblWelcome", 960, 600, 5040, 400);
+    lblcompany_ = place(new QLabel(band), "lblcompany", 960, 1080, 5040, 255);
+    auto *grey = place(new QLabel(this), "Shape2", 0, 1800, 6375, 1575);
+    grey->setStyleSheet("background: rgb(224,224,224);");
+    place(new QLabel("Install to directory:", this), "Label2", 240, 1920, 2000, 255);
+    txtdirectory_ = place(new QLineEdit("C:\\Program Files\\MyFolder", this), "txtdirectory",
+                          240, 2160, 4815, 255);
+    lblExtract_ = place(new QLabel(this), "lblExtract", 240, 2640, 3975, 255);
+    place(new QLabel("Installer created with Hoxley", this), "Label1", 0, 3480, 2775, 375);
+    cmdExtract_ = place(new QPushButton("Install", this), "cmdExtract", 5280, 1920, 975, 375);
+    cmdExtract_->setDefault(true);
+    cmdCancel_ = place(new QPushButton("Cancel", this), "cmdCancel", 5280, 2280, 975, 375);
+    cmdAbout_ = place(new QPushButton("Info", this), "cmdAbout", 5280, 2640, 975, 375);
+    Label3_ = place(new QLabel(this), "Label3", 7000, 0, 100, 100);
+    Label3_->hide();
+    connect(cmdExtract_, &QPushButton::clicked, this, &frmInstaller::installSequence);
+    connect(cmdCancel_, &QPushButton::clicked, this, &frmInstaller::cancel);
+    connect(Command1_, &QPushButton::clicked, this, &frmInstaller::cancel);
+    connect(cmdAbout_, &QPushButton::clicked, this, &frmInstaller::about);
+}
+
+int frmInstaller::message(const QString &prompt, int flags, const QString &title)
+{
+    return win::MsgBox(prompt, flags, title, this);
+}
+
+QString frmInstaller::setupInfoFile() const
+{
+    return setup::WorkFolder() + "/" + payload::kSetupInfoName;
+}
+
+bool frmInstaller::load()
+{
+    try {
+        lblExtract_->clear();
+        if (!setup::FolderExists(setup::WorkFolder()))
+            setup::CreatePath(setup::WorkFolder() + "/");
+        const QString ini = setupInfoFile();
+        txtdirectory_->setText(setup::ReadINI(ini, payload::kDataSection, "dir"));
+        lblcompany_->setText("Copyright (c) " + setup::ReadINI(ini, payload::kDataSection,
+                                                              "company"));
+        const QString version = setup::ReadINI(ini, payload::kDataSection, "version");
+        const QString pname = setup::ReadINI(ini, payload::kDataSection, "pname");
+        lblWelcome_->setText(pname + " " + version);
+        return true;
+    } catch (const vb::Error &) {
+        message(kDamagedSetupText, win::vbCritical, "Error");
+        return false;
+    }
+}
+
+bool frmInstaller::prepareFolder(const QString &folder)
+{
+    if (folder.trimmed().isEmpty() || !QDir::isAbsolutePath(QString(folder).replace('\\', '/'))) {
+        message("Please enter the full path of the folder to install to.", win::vbExclamation);
+        return false;
+    }
+    try {
+        setup::CreatePath(folder);
+        return true;
+    } catch (const vb::Error &e) {
+        message("The folder " + folder + " cannot be created.\r\r" + e.description,
+                win::vbCritical);
+        return false;
+    }
+}
+
+void frmInstaller::installSequence()
+{
+    const QString folder = txtdirectory_->text();
+    if (!prepareFolder(folder))
+        return;
+    cmdExtract_->setEnabled(false);
+    copyComponents();
+    if (!UnzipProgramFiles())
+        return;
+    try {
+        const QString ini = setupInfoFile();
+        const QString exename = setup::ReadINI(ini, payload::kDataSection, "exename");
+        const QString target = folder + "/" + exename;
+        const QString pname = setup::ReadINI(ini, payload::kDataSection, "pname");
+        setup::CreateShortcut(setup::WorkFolder(), target, "..", {}, pname, -1, "$(Programs)");
+        if (!QFile::remove(ini))
+            throw vb::Error(53, "frmInstaller", "File not found");
+        finishInstall();
+    } catch (const vb::Error &e) {
+        message(e.description);
+    }
+}
+
+void frmInstaller::copyComponents()
+{
+    const QString system = setup::legacySystemFolder();
+    QStringList failed;
+    try {
+        if (!setup::FolderExists(system))
+            setup::CreatePath(system + "/");
+    } catch (const vb::Error &) {
+        // Every copy below fails and is reported.
+    }
+    const setup::CopyHost host{
+        [this](const QString &text) {
+            Label3_->setText(text);
+            Label3_->repaint();
+        },
+        [this](const QString &question) {
+            return message(question, win::vbYesNoCancel | win::vbQuestion | win::vbDefaultButton2);
+        }};
+    for (const char *pattern : kPatterns)
+        setup::CopyFiles(setup::WorkFolder(), system, pattern, host, failed);
+    if (!failed.isEmpty())
+        message("These files could not be copied into " + system + ":\r\r" + failed.join("\r"),
+                win::vbExclamation);
+}
+
+bool frmInstaller::UnzipProgramFiles()
+{
+    try {
+        // Unzip32.dll is the one the payload carried: the work folder is searched first.
+        qputenv("HOXLEY_PROGRAM_DIR", QFile::encodeName(setup::WorkFolder()));
+        {
+            ZipPromptWindows prompts("Installer", this);
+            CodeModule module(prompts);
+            CGUnzipFiles unzip(module);
+            unzip.setZipFileName(setup::WorkFolder() + "/" + payload::kProgramZipName);
+            unzip.setExtractDir(txtdirectory_->text());
+            unzip.setHonorDirectories(false);
+            if (unzip.Unzip() != 0)
+                message(unzip.GetLastMessage());
+        }
+        lblExtract_->setText("Installing...");
+        if (!QFile::remove(setup::WorkFolder() + "/" + payload::kProgramZipName))
+            throw vb::Error(53, "UnzipProgramFiles", "File not found");
+        return true;
+    } catch (const vb::Error &e) {
+        message(QString::number(e.number) + " Extracting fail... " + e.description);
+        endProgram();
+        return false;
+    }
+}
+
+void frmInstaller::finishInstall()
+{
+    lblExtract_->setText("Installation is completed...");
+    cmdCancel_->setText("CLOSE");
+}
+
+void frmInstaller::cancel()
+{
+    try {
+        if (setup::FolderExists(setup::WorkFolder()))
+            setup::EmptyFolder(setup::WorkFolder() + "/");
+    } catch (const vb::Error &e) {
+        message("Some temp files could not be removed:\r\r" + e.description, win::vbExclamation);
+    }
+    message("All tempfiles have now been removed from your computer.");
+    endProgram();
+}
+
+void frmInstaller::about()
+{
+    message("Installer created with Hoxley.\r\rVisit the Hoxley web site to get Hoxley and many "
+            "other utilities.",
+            win::vbInformation, "About...");
+}

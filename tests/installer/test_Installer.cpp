@@ -1,0 +1,140 @@
+#include "TestEnv.h"
+#include "components/ShellLink.h"
+#include "installer/frmInstaller.h"
+#include "installer/mFiles.h"
+#include "installer/modSelfExtract.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+
+namespace {
+
+QStringList names(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                  QDir::Name);
+}
+
+// A setup run's work folder as the pre-install window leaves it: the components, the support
+// libraries of the program folder, setupinfo.ini and DummyIns.ZIP of the program files.
+class Installer : public hoxtest::TestEnv {
+protected:
+    void SetUp() override
+    {
+        TestEnv::SetUp();
+        setEnv("HOXLEY_PROGRAM_DIR", qEnvironmentVariable("HOXLEY_PROGRAM_DIR"));
+        setEnv("HOXLEY_TEST_MSGBOX", root() + "/boxes.log");
+        // The work folder is the run's for the whole process: it is filled anew by each test.
+        work_ = setup::WorkFolder();
+        QDir().mkpath(work_);
+        setup::EmptyFolder(work_ + "/");
+        system_ = path("system");
+        const QString program = qEnvironmentVariable("HOXLEY_PROGRAM_DIR");
+        for (const QString name : {"Unzip32.dll", HOX_SHORTCUT_LIBRARY_NAME})
+            ASSERT_TRUE(QFile::copy(program + "/" + name, work_ + "/" + name));
+        // Unzip32.dll is to come from the work folder, not from beside the running program.
+        setEnv("HOXLEY_PROGRAM_DIR", path("elsewhere"));
+        writeFile("payload/comp.ocx", "component");
+        QFile::copy(path("payload") + "/comp.ocx", work_ + "/comp.ocx");
+        writeFile("payload/hidden/.not-me.dll", "hidden");
+        writeFile("files/app.bin", QByteArray("\x7f" "ELF program", 12));
+        writeFile("files/readme.txt", "read me\r\n");
+        QProcess zip;
+        zip.start("zip", {"-q", "-j", work_ + "/DummyIns.ZIP", path("files") + "/app.bin",
+                          path("files") + "/readme.txt"});
+        ASSERT_TRUE(zip.waitForFinished() && zip.exitCode() == 0);
+        target_ = root() + "/inst/My App";
+        QFile ini(work_ + "/setupinfo.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(("[data]\r\ndir=" + target_ + "\r\ncompany=Acme\r\nversion=1.2\r\n"
+                   "pname=My App\r\nexename=app.bin\r\n").toUtf8());
+    }
+    void TearDown() override
+    {
+        setup::EmptyFolder(work_ + "/");
+        TestEnv::TearDown();
+    }
+    QStringList boxes() const
+    {
+        return QString::fromUtf8(readFile(root() + "/boxes.log")).split('\n', Qt::SkipEmptyParts);
+    }
+    QString work_;
+    QString system_;
+    QString target_;
+};
+
+TEST_F(Installer, InstallUnpacksCopiesAndMakesTheMenuEntry)
+{
+    writeFile("system/Unzip32.dll", "an older library");
+    setEnv("HOXLEY_TEST_ANSWERS", "no");
+    frmInstaller window;
+    window.endProgram = [] { ADD_FAILURE() << "the program ended"; };
+    ASSERT_TRUE(window.load());
+    EXPECT_EQ(window.lblWelcome()->text(), "My App 1.2");
+    EXPECT_EQ(window.lblcompany()->text(), "Copyright (c) Acme");
+    EXPECT_EQ(window.txtdirectory()->text(), target_);
+    window.cmdExtract()->click();
+
+    EXPECT_EQ(boxes(), QStringList{"3\t32\tThe file " + system_.toUpper()
+                                   + "/Unzip32.dll already exists. Do you wish to overwrite it?"
+                                   + "\tNo"});
+    EXPECT_EQ(readFile(target_ + "/app.bin"), readFile(path("files") + "/app.bin"));
+    EXPECT_EQ(readFile(target_ + "/readme.txt"), "read me\r\n");
+    EXPECT_EQ(names(system_), (QStringList{HOX_SHORTCUT_LIBRARY_NAME, "Unzip32.dll", "comp.ocx"}));
+    EXPECT_EQ(readFile(system_ + "/Unzip32.dll"), "an older library");
+    EXPECT_EQ(readFile(system_ + "/comp.ocx"), "component");
+    EXPECT_FALSE(QFileInfo::exists(work_ + "/setupinfo.ini"));
+    EXPECT_FALSE(QFileInfo::exists(work_ + "/DummyIns.ZIP"));
+    EXPECT_EQ(window.lblExtract()->text(), "Installation is completed...");
+    EXPECT_EQ(window.cmdCancel()->text(), "CLOSE");
+    EXPECT_FALSE(window.cmdExtract()->isEnabled());
+
+    QDirIterator entries(path("home/.local/share/applications"), {"*.desktop"}, QDir::Files);
+    ASSERT_TRUE(entries.hasNext());
+    const QString entry = entries.next();
+    EXPECT_TRUE(readFile(entry).contains(QFile::encodeName(target_ + "/app.bin")));
+    QProcess validate;
+    validate.start("desktop-file-validate", {entry});
+    ASSERT_TRUE(validate.waitForFinished());
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString();
+}
+
+TEST_F(Installer, AFolderThatIsNoFullPathIsRefusedBeforeAnythingIsCopied)
+{
+    for (const QString folder : {"", "  ", "relative/App", "..\\App"}) {
+        SCOPED_TRACE(folder.toStdString());
+        QFile::remove(root() + "/boxes.log");
+        frmInstaller window;
+        ASSERT_TRUE(window.load());
+        window.txtdirectory()->setText(folder);
+        window.cmdExtract()->click();
+        EXPECT_EQ(boxes(), QStringList{"0\t48\tPlease enter the full path of the folder to "
+                                       "install to.\tOK"});
+        EXPECT_TRUE(window.cmdExtract()->isEnabled());
+        EXPECT_EQ(names(system_), QStringList());
+        EXPECT_TRUE(QFileInfo::exists(work_ + "/DummyIns.ZIP"));
+    }
+}
+
+TEST_F(Installer, CancelEmptiesTheWorkFolderAndEndsTheProgram)
+{
+    QDir().mkpath(work_ + "/sub");
+    QFile::link(path("payload"), work_ + "/link");
+    frmInstaller window;
+    bool ended = false;
+    window.endProgram = [&] { ended = true; };
+    ASSERT_TRUE(window.load());
+    window.cmdCancel()->click();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(names(work_), QStringList());
+    EXPECT_EQ(readFile(path("payload") + "/comp.ocx"), "component");
+    EXPECT_EQ(boxes(),
+              QStringList{"0\t0\tAll tempfiles have now been removed from your computer.\tOK"});
+}
+
+}  // namespace
