@@ -2,6 +2,7 @@
 
 #include "InstallSteps.h"
 #include "frmPreinstall.h"
+#include "frmregister.h"
 #include "installcreator/payload/SetupPayload.h"
 #include "installcreator/zip/CGUnzipFiles.h"
 #include "installcreator/zip/ZipPromptWindows.h"
@@ -140,7 +141,7 @@ void frmInstaller::installSequence()
         setup::CreateShortcut(setup::WorkFolder(), target, "..", {}, pname, -1, "$(Programs)");
         if (!QFile::remove(ini))
             throw vb::Error(53, "frmInstaller", "File not found");
-        finishInstall();
+        showRegistration();
     } catch (const vb::Error &e) {
         message(e.description);
     }
@@ -195,6 +196,16 @@ bool frmInstaller::UnzipProgramFiles()
         endProgram();
         return false;
     }
+}
+
+void frmInstaller::showRegistration()
+{
+    auto *window = new frmregister(this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (registrationTimeoutMs > 0)
+        window->timeoutMs = registrationTimeoutMs;
+    window->closed = [this] { finishInstall(); };
+    window->load();
 }
 
 void frmInstaller::finishInstall()

@@ -21,6 +21,9 @@ public:
     // exit.
     std::function<void()> endProgram;
 
+    // The registration window's wait for each component, when set (tests shorten it).
+    int registrationTimeoutMs = 0;
+
     QLineEdit *txtdirectory() const { return txtdirectory_; }
     QLabel *lblExtract() const { return lblExtract_; }
     QLabel *lblWelcome() const { return lblWelcome_; }
@@ -48,6 +51,7 @@ private:
     bool prepareFolder(const QString &folder);
     void copyComponents();
     bool UnzipProgramFiles();
+    void showRegistration();
     void finishInstall();
     int message(const QString &prompt, int flags = 0, const QString &title = "Installer");
 };

@@ -1,2 +1,2 @@
 hoxley_test(test_installer GUI SOURCES test_Installer.cpp LIBS hox_installer hox_test_gui)
-add_dependencies(test_installer Unzip32_dll shortcut_dll)
+add_dependencies(test_installer Unzip32_dll shortcut_dll register_ok)

@@ -1,6 +1,7 @@
 #include "TestEnv.h"
 #include "components/ShellLink.h"
 #include "installer/frmInstaller.h"
+#include "installer/frmregister.h"
 #include "installer/mFiles.h"
 #include "installer/modSelfExtract.h"
 
@@ -34,9 +35,9 @@ protected:
         QDir().mkpath(work_);
         setup::EmptyFolder(work_ + "/");
         system_ = path("system");
-        const QString program = qEnvironmentVariable("HOXLEY_PROGRAM_DIR");
+        program_ = qEnvironmentVariable("HOXLEY_PROGRAM_DIR");
         for (const QString name : {"Unzip32.dll", HOX_SHORTCUT_LIBRARY_NAME})
-            ASSERT_TRUE(QFile::copy(program + "/" + name, work_ + "/" + name));
+            ASSERT_TRUE(QFile::copy(program_ + "/" + name, work_ + "/" + name));
         // Unzip32.dll is to come from the work folder, not from beside the running program.
         setEnv("HOXLEY_PROGRAM_DIR", path("elsewhere"));
         writeFile("payload/comp.ocx", "component");
@@ -63,6 +64,7 @@ protected:
     {
         return QString::fromUtf8(readFile(root() + "/boxes.log")).split('\n', Qt::SkipEmptyParts);
     }
+    QString program_;
     QString work_;
     QString system_;
     QString target_;
@@ -72,20 +74,29 @@ TEST_F(Installer, InstallUnpacksCopiesAndMakesTheMenuEntry)
 {
     writeFile("system/Unzip32.dll", "an older library");
     setEnv("HOXLEY_TEST_ANSWERS", "no");
+    setEnv("HOXLEY_TEST_REGISTER_LOG", root() + "/registered.log");
+    ASSERT_TRUE(QFile::copy(program_ + "/../tests/register/register_ok.dll",
+                            work_ + "/reg.dll"));
     frmInstaller window;
     window.endProgram = [] { ADD_FAILURE() << "the program ended"; };
     ASSERT_TRUE(window.load());
     EXPECT_EQ(window.lblWelcome()->text(), "My App 1.2");
     EXPECT_EQ(window.lblcompany()->text(), "Copyright (c) Acme");
     EXPECT_EQ(window.txtdirectory()->text(), target_);
+    // Install ends in the registration window; its Close finishes the install.
     window.cmdExtract()->click();
+    auto *registration = window.findChild<frmregister *>();
+    ASSERT_TRUE(registration);
+    EXPECT_EQ(window.lblExtract()->text(), "Installing...");
+    EXPECT_EQ(readFile(root() + "/registered.log"), "register_ok\n");
+    registration->Command1()->click();
 
     EXPECT_EQ(boxes(), QStringList{"3\t32\tThe file " + system_.toUpper()
                                    + "/Unzip32.dll already exists. Do you wish to overwrite it?"
                                    + "\tNo"});
     EXPECT_EQ(readFile(target_ + "/app.bin"), readFile(path("files") + "/app.bin"));
     EXPECT_EQ(readFile(target_ + "/readme.txt"), "read me\r\n");
-    EXPECT_EQ(names(system_), (QStringList{HOX_SHORTCUT_LIBRARY_NAME, "Unzip32.dll", "comp.ocx"}));
+    EXPECT_EQ(names(system_), (QStringList{HOX_SHORTCUT_LIBRARY_NAME, "Unzip32.dll", "comp.ocx", "reg.dll"}));
     EXPECT_EQ(readFile(system_ + "/Unzip32.dll"), "an older library");
     EXPECT_EQ(readFile(system_ + "/comp.ocx"), "component");
     EXPECT_FALSE(QFileInfo::exists(work_ + "/setupinfo.ini"));
