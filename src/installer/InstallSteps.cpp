@@ -68,8 +68,9 @@ bool CopyFiles(const QString &source, const QString &target, const QString &patt
     for (const QString &name : names) {
         host.status("Copying Systemfiles " + name);
         if (targetReadable(to + name)) {
-            const int answer = host.askOverwrite("The file " + to.toUpper() + name
-                                                 + " already exists. Do you wish to overwrite it?");
+            const QString question = "The file " + to.toUpper() + name
+                                     + " already exists. Do you wish to overwrite it?";
+            const int answer = host.askOverwrite(question);
             if (answer == win::vbCancel) {
                 host.status("Moving files Aborted !!");
                 return false;

@@ -76,8 +76,8 @@ bool FolderExists(const QString &path)
 
 QString GetSystemFolder(bool withSeparator)
 {
-    const QString folder = withoutSeparator(
-        folderFromEnvironment("HOXLEY_SYSTEM_DIR", QDir::homePath() + "/.local/lib/hoxley-system"));
+    const QString fallback = QDir::homePath() + "/.local/lib/hoxley-system";
+    const QString folder = withoutSeparator(folderFromEnvironment("HOXLEY_SYSTEM_DIR", fallback));
     return withSeparator ? folder + "/" : folder;
 }
 

@@ -96,7 +96,8 @@ TEST_F(Installer, InstallUnpacksCopiesAndMakesTheMenuEntry)
                                    + "\tNo"});
     EXPECT_EQ(readFile(target_ + "/app.bin"), readFile(path("files") + "/app.bin"));
     EXPECT_EQ(readFile(target_ + "/readme.txt"), "read me\r\n");
-    EXPECT_EQ(names(system_), (QStringList{HOX_SHORTCUT_LIBRARY_NAME, "Unzip32.dll", "comp.ocx", "reg.dll"}));
+    EXPECT_EQ(names(system_),
+              (QStringList{HOX_SHORTCUT_LIBRARY_NAME, "Unzip32.dll", "comp.ocx", "reg.dll"}));
     EXPECT_EQ(readFile(system_ + "/Unzip32.dll"), "an older library");
     EXPECT_EQ(readFile(system_ + "/comp.ocx"), "component");
     EXPECT_FALSE(QFileInfo::exists(work_ + "/setupinfo.ini"));

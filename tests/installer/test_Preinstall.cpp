@@ -5,6 +5,7 @@
 #include "platform/vb/Error.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <fcntl.h>
 #include <sys/file.h>
 
@@ -156,6 +157,32 @@ TEST(SetupFolders, CreatePathMakesTheFoldersBeforeTheLastSeparator)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     EXPECT_THROW(setup::CreatePath(base + "/plain/x/"), vb::Error);
+}
+
+}  // namespace
+
+namespace {
+
+// The template carries no archive engine or main window: of shared libraries it needs Qt's and
+// the C and C++ runtimes only (the engine would bring zlib, the main window GIO).
+TEST(InstallerLinks, OnlyQtWidgetsAndTheRuntimes)
+{
+    QProcess readelf;
+    readelf.start("readelf", {"-d", templatePath()});
+    ASSERT_TRUE(readelf.waitForFinished());
+    const QStringList lines = QString::fromUtf8(readelf.readAll()).split('\n');
+    const QRegularExpression needed(R"(\(NEEDED\)\s+Shared library: \[([^\]]+)\])");
+    const QRegularExpression allowed(R"(^(libQt6(Widgets|Gui|Core)\.so\.6|libstdc\+\+\.so\.6)"
+                                     R"(|libgcc_s\.so\.1|libc\.so\.6|libm\.so\.6)$)");
+    int count = 0;
+    for (const QString &line : lines) {
+        const auto match = needed.match(line);
+        if (!match.hasMatch())
+            continue;
+        ++count;
+        EXPECT_TRUE(allowed.match(match.captured(1)).hasMatch()) << line.toStdString();
+    }
+    EXPECT_GT(count, 0);
 }
 
 }  // namespace
