@@ -1,4 +1,5 @@
 #include "frmInstaller.h"
+#include "FormLayout.h"
 
 #include "InstallSteps.h"
 #include "frmPreinstall.h"
@@ -18,20 +19,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+using installer::px;
+using installer::place;
+
 namespace {
-
-int px(int twips)
-{
-    return twips / 15;
-}
-
-template<typename W>
-W *place(W *widget, const char *name, int x, int y, int w, int h)
-{
-    widget->setObjectName(name);
-    widget->setGeometry(px(x), px(y), px(w), px(h));
-    return widget;
-}
 
 const char kPatterns[][6] = {"*.dll", "*.ocx", "*.ole"};
 

@@ -1,4 +1,5 @@
 #include "frmPreinstall.h"
+#include "FormLayout.h"
 
 #include "ExtractPayload.h"
 #include "Timepause.h"
@@ -11,12 +12,9 @@
 #include <QFrame>
 #include <QLabel>
 
-namespace {
+using installer::px;
 
-int px(int twips)
-{
-    return twips / 15;
-}
+namespace {
 
 QLabel *addLabel(QWidget *parent, const QString &text, int x, int y, int w, int h)
 {

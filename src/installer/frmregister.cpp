@@ -1,4 +1,5 @@
 #include "frmregister.h"
+#include "FormLayout.h"
 
 #include "Timepause.h"
 #include "VersionInfo.h"
@@ -18,20 +19,10 @@
 #include <mutex>
 #include <thread>
 
+using installer::px;
+using installer::place;
+
 namespace {
-
-int px(int twips)
-{
-    return twips / 15;
-}
-
-template<typename W>
-W *place(W *widget, const char *name, int x, int y, int w, int h)
-{
-    widget->setObjectName(name);
-    widget->setGeometry(px(x), px(y), px(w), px(h));
-    return widget;
-}
 
 // What the worker and the waiting window share; the worker keeps it alive when left running.
 struct Registration {
