@@ -3,6 +3,8 @@
 #include "frmMain.h"
 
 #include "dialogs/FrmTips.h"
+#include "dialogs/FrmUtility01.h"
+#include "dialogs/ModalQuietly.h"
 #include "installcreator/InstallCreatorLauncher.h"
 #include "platform/ui/Modal.h"
 #include "platform/vb/Swallowed.h"
@@ -16,7 +18,11 @@ void frmMain::ShowMoveArchive() {}
 void frmMain::ShowCopyArchive() {}
 void frmMain::ShowRenameArchive() {}
 void frmMain::ShowConverter() {}
-void frmMain::ShowCodingUtility() {}
+// File, "Coding Utility...": the coding utility, modal and owned by the main window.
+void frmMain::ShowCodingUtility()
+{
+    dialogs::showModalQuietly<FrmUtility01>(__func__, this);
+}
 void frmMain::ShowCompressionOptions() {}
 
 // Help, "Tip of the Day...": the tip dialog, modal and without an owner. Its load always draws
