@@ -34,6 +34,8 @@ public:
     void installSequence();
     void cancel();
     void about();
+    // The install's unpacking of DummyIns.ZIP of the work folder into the install folder.
+    bool UnzipProgramFiles();
 
 private:
     QLabel *lblWelcome_ = nullptr;
@@ -50,7 +52,6 @@ private:
     QString setupInfoFile() const;
     bool prepareFolder(const QString &folder);
     void copyComponents();
-    bool UnzipProgramFiles();
     void showRegistration();
     void finishInstall();
     int message(const QString &prompt, int flags = 0, const QString &title = "Installer");
