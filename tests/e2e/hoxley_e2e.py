@@ -15,6 +15,7 @@ import argparse
 import calendar
 import contextlib
 import hashlib
+import importlib
 import io
 import os
 import random
@@ -601,6 +602,11 @@ def install_creator_case(args):
         case.close()
 
 
+def case_module_path(case):
+    return os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                        "case_%s.py" % case.replace("-", "_"))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--hoxley", required=True)
@@ -618,6 +624,9 @@ def main():
         busy_case(args)
     elif args.case == "install-creator" and args.program_dir:
         install_creator_case(args)
+    elif os.path.exists(case_module_path(args.case)):
+        # A case of its own module, case_<name>.py beside this file: its run(args).
+        importlib.import_module("case_" + args.case.replace("-", "_")).run(args)
     else:
         parser.error("unknown case %r" % args.case)
     print("e2e %s: passed" % args.case)
