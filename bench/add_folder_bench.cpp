@@ -4,7 +4,6 @@
 #include "archive/KvlWrite.h"
 #include "common/ProgramState.h"
 #include "dialogs/FrmDir.h"
-#include "mainwindow/FrmMainFolderHost.h"
 #include "mainwindow/frmMain.h"
 #include "platform/dialogs/DirListBox.h"
 #include "platform/fs/TempFolder.h"
@@ -40,7 +39,7 @@ int main(int argc, char **argv)
 
     QElapsedTimer clock;
     QTimer::singleShot(0, [&] {
-        FrmDir *dialog = FrmMainFolderHost::HostOf(main).Folders.dialog();
+        FrmDir *dialog = main.folderDialogs().dialog();
         dialog->DirS->setPath(folder);
         // A failed file would open the error list: close it at once and say so.
         auto *closer = new QTimer(&app);
@@ -56,8 +55,7 @@ int main(int argc, char **argv)
         dialog->OK->click();
     });
     state.FolderBrowseTarget = FolderTargetAddFolder;
-    FrmMainFolderHost &host = FrmMainFolderHost::HostOf(main);
-    host.Folders.Show(state, host, &main, true);
+    main.folderDialogs().Show(main.session(), main, &main, true);
     const double seconds = clock.nsecsElapsed() / 1e9;
     std::printf("%.3f %d\n", seconds, main.ListRowCount());
     return 0;

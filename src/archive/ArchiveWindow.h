@@ -57,7 +57,7 @@ public:
     virtual void SetBusyPicture(int imageListPicture) = 0;
 };
 
-class ArchiveWindow : public StatusLights, public BusyProgress {
+class ArchiveWindow : public virtual StatusLights, public BusyProgress {
 public:
     // Modal message box; returns when it closes. The engine never reads the answer.
     virtual void ShowMessage(const QString &message, int buttons, int icon) = 0;

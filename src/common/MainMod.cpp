@@ -1,4 +1,5 @@
 #include "common/MainMod.h"
+#include "common/MainWindowServices.h"
 
 #include "platform/fs/ShortPath.h"
 #include "platform/fs/TempFolder.h"
@@ -48,7 +49,7 @@ bool CloseAllAndDelete(const QString &path)
     return TryDeleteFile(path);
 }
 
-void DeleteSelectedTempCopy(const ProgramState &state, const MainModWindow &window)
+void DeleteSelectedTempCopy(const ProgramState &state, const MainWindowServices &window)
 {
     vb::closeAllFiles();
     std::optional<QString> name;
@@ -130,7 +131,7 @@ QString ArchiveStatusText(const QString &archiveTitle)
     return QStringLiteral("Kordavel (") + archiveTitle + ')';
 }
 
-void ShowArchiveStatus(const ProgramState &state, MainModWindow &window)
+void ShowArchiveStatus(const ProgramState &state, MainWindowServices &window)
 {
     try {
         window.SetStatusText(ArchiveStatusText(state.CurrentArchiveTitle));

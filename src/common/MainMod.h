@@ -2,25 +2,15 @@
 
 #include "common/ProgramState.h"
 
+class MainWindowServices;
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
-#include <optional>
 
 // MainMod: the plain file and path helpers that the engine, the main window and the dialogs
 // share. They keep no state and show no message. The picture helpers (DrawFileIcon, FitPicture)
 // are in MainModPictures.h.
-
-// The two places of the main window that MainMod reaches; frmMain implements them.
-class MainModWindow {
-public:
-    virtual ~MainModWindow() = default;
-    // Panel 1 of StatusBar.
-    virtual void SetStatusText(const QString &text) = 0;
-    // The text of the selected row of ListFiles (the entry's name); nothing when no row is
-    // selected.
-    virtual std::optional<QString> SelectedEntryText() const = 0;
-};
 
 // The four deleters. Each deletes exactly the path it is given: wildcard characters in it are
 // part of the name, never a pattern.
@@ -33,7 +23,7 @@ bool CloseAllAndDelete(const QString &path);
 // Closes every open file, then deletes TempFolder & "/" & the selected entry's name. Nothing is
 // deleted when no row is selected, when TempFolder is empty, or when the name is not a plain
 // entry name (isPlainEntryName of its UTF-8 bytes). Every failure is ignored.
-void DeleteSelectedTempCopy(const ProgramState &state, const MainModWindow &window);
+void DeleteSelectedTempCopy(const ProgramState &state, const MainWindowServices &window);
 
 // The length of GetTempFolder's result.
 constexpr int tempFolderFieldLength = 255;
@@ -67,7 +57,7 @@ constexpr int entryNameLimit = 254;
 bool isPlainEntryName(const QByteArray &name);
 
 // Panel 1 of the status bar: the no-archive hint, or "Kordavel (" & title & ")".
-void ShowArchiveStatus(const ProgramState &state, MainModWindow &window);
+void ShowArchiveStatus(const ProgramState &state, MainWindowServices &window);
 // The text ShowArchiveStatus shows for this title.
 QString ArchiveStatusText(const QString &archiveTitle);
 

@@ -1,6 +1,5 @@
 # The folder dialog, its two batches and the error list.
 target_sources(hox_dialogs PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/FolderDialogHost.h
     ${CMAKE_CURRENT_LIST_DIR}/FrmDir.h
     ${CMAKE_CURRENT_LIST_DIR}/FrmDir.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FrmErrors.h

@@ -1,10 +1,11 @@
 #include "FrmDir.h"
 
-#include "FolderDialogHost.h"
 #include "FrmErrors.h"
+#include "archive/ArchiveSession.h"
 #include "archive/ArchiveWindow.h"
 #include "archive/KvlSupport.h"
 #include "common/MainMod.h"
+#include "common/MainWindowServices.h"
 #include "common/ProgramState.h"
 #include "platform/dialogs/DirListBox.h"
 #include "platform/dialogs/DriveListBox.h"
@@ -46,9 +47,9 @@ int16_t batchCount(int count)
 
 }  // namespace
 
-FrmDir::FrmDir(ProgramState &state, FolderDialogHost &host, FolderDialogs &dialogs,
+FrmDir::FrmDir(ArchiveSession &session, MainWindowServices &main, FolderDialogs &dialogs,
                QWidget *owner)
-    : QDialog(owner), state_(state), host_(host), dialogs_(dialogs)
+    : QDialog(owner), session_(session), state_(session.state()), main_(main), dialogs_(dialogs)
 {
     setObjectName("FrmDir");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -122,7 +123,7 @@ void FrmDir::DriveDir_Change()
         DirS->setPath(folder);
     } catch (const vb::Error &) {
         vb::noteSwallowed(__func__);
-        host_.Window().ShowMessage("Current drive not avialable.", 0, 0);
+        session_.window().ShowMessage("Current drive not avialable.", 0, 0);
         if (!restoringDrive_) {
             restoringDrive_ = true;
             DriveDir->setDrive(SavedDrive);
@@ -137,7 +138,7 @@ void FrmDir::DirS_Change()
         FileAdd->setPath(DirS->Path());
     } catch (const vb::Error &) {
         vb::noteSwallowed(__func__);
-        host_.Window().ShowMessage("Error, directory not responding.", 0, 0);
+        session_.window().ShowMessage("Error, directory not responding.", 0, 0);
     }
 }
 
@@ -160,7 +161,7 @@ void FrmDir::CloseAndDestroy()
 
 void FrmDir::OK_Click()
 {
-    if (!host_.ChkFile(state_.CurrentArchivePath)) {
+    if (!session_.check(state_.CurrentArchivePath)) {
         CloseAndDestroy();
         return;
     }
@@ -187,38 +188,32 @@ void FrmDir::OK_Click()
 
 void FrmDir::BatchFailed()
 {
-    host_.Window().ShowMessage("An unknown error occured.", 0, 0);
-    host_.Window().ReadyLights();
-    host_.SetMainEnabled(true);
-    host_.CloseBusy();
+    session_.window().ShowMessage("An unknown error occured.", 0, 0);
+    main_.ReadyLights();
+    main_.setMainEnabled(true);
+    main_.closeBusy();
 }
 
 void FrmDir::LogFailure(const QString &subject, const QString &reason)
 {
-    dialogs_.errorList(host_).AddLine(subject, reason);
+    dialogs_.errorList(main_).AddLine(subject, reason);
 }
 
 void FrmDir::ExtractAllBatch(const QString &folder)
 {
     hide();
-    host_.SetMainEnabled(false);
-    host_.Window().BusyLights();
-    host_.ShowBusy();
-    const int16_t n = batchCount(host_.ListCount());
+    BusyScope busy(main_);
+    const int16_t n = batchCount(main_.listCount());
     const QString reason = endsWithSeparator(folder) ? QString(" -  - ") + extractFailed
                                                      : QString(" - ") + extractFailed;
     // The extractions form one batch of the engine, ended before the dialog closes (and also
     // when an error leaves the loop).
-    host_.BeginExtractBatch(state_.CurrentArchivePath);
-    struct BatchEnd {
-        FolderDialogHost &host;
-        ~BatchEnd() { host.EndExtractBatch(); }
-    } batchEnd{host_};
+    SessionBatch batch(session_, SessionBatch::Extractions, state_.CurrentArchivePath);
     for (int i = 1; i <= n; ++i) {
-        const kvlsupport::EntryName entry = host_.ListName(i - 1);
+        const auto entry = kvlsupport::EntryName::fromStored(main_.listStoredName(i - 1));
         const QString &name = entry.text();
         const QString destination = joinPath(folder, name);
-        host_.SetStatusText("Kordavel Extracting to (" + folder + ") from ("
+        main_.SetStatusText("Kordavel Extracting to (" + folder + ") from ("
                             + state_.CurrentArchiveTitle + ") file (" + name + ")");
         // The name comes from the archive: one that is not a plain file name would reach
         // outside the folder, so nothing is deleted or written for it.
@@ -227,39 +222,31 @@ void FrmDir::ExtractAllBatch(const QString &folder)
         } else {
             if (FileHasData(destination))
                 DeleteFileQuiet(destination);
-            if (!host_.KvlExtract(state_.CurrentArchivePath, entry, destination))
+            if (!session_.extract(state_.CurrentArchivePath, entry, destination))
                 LogFailure(name, reason);
         }
         vb::doEvents();
     }
-    host_.EndExtractBatch();
-    host_.CloseBusy();
-    host_.SetMainEnabled(true);
-    host_.Window().ReadyLights();
+    batch.end();
+    busy.end();
     CloseAndDestroy();
-    host_.FocusMain();
+    main_.takeFocus();
     ShowLogIfAny();
 }
 
 void FrmDir::AddFolderBatch(const QString &folder)
 {
     if (FileAdd->ListCount() == 0) {
-        host_.Window().ShowMessage(
+        session_.window().ShowMessage(
             "Error, it seems that theirs no files to add in selected directory.", 0, 0);
         return;
     }
     hide();
-    host_.SetMainEnabled(false);
-    host_.Window().BusyLights();
-    host_.ShowBusy();
+    BusyScope busy(main_);
     const int16_t count = batchCount(FileAdd->ListCount());
     // The adds form one batch of the engine, ended before the archive is listed again (and
     // also when an error leaves the loop).
-    host_.BeginAddBatch(state_.CurrentArchivePath);
-    struct BatchEnd {
-        FolderDialogHost &host;
-        ~BatchEnd() { host.EndAddBatch(); }
-    } batchEnd{host_};
+    SessionBatch batch(session_, SessionBatch::Adds, state_.CurrentArchivePath);
     for (int i = 0; i < count; ++i) {
         const QString name = FileAdd->List(i);
         const QString full = joinPath(folder, name);
@@ -271,23 +258,21 @@ void FrmDir::AddFolderBatch(const QString &folder)
             // A name that could never be extracted again is not stored.
             LogFailure(full, " - Could not add to archive (File name not allowed)");
         } else {
-            host_.SetStatusText("Kordavel Adding (" + name + ") to ("
+            main_.SetStatusText("Kordavel Adding (" + name + ") to ("
                                 + state_.CurrentArchiveTitle + ")");
-            if (!host_.KvlAdd(state_.CurrentArchivePath, full, name))
+            if (!session_.add(state_.CurrentArchivePath, full, name))
                 LogFailure(full, " - Could not add to archive (File access error)");
         }
         vb::doEvents();
     }
-    host_.EndAddBatch();
-    host_.Window().SetBusyStepText("Updating archive...");
+    batch.end();
+    session_.window().SetBusyStepText("Updating archive...");
     vb::doEvents();
-    host_.KvlOpen(state_.CurrentArchivePath);
-    host_.CloseBusy();
-    host_.SetMainEnabled(true);
-    host_.Window().ReadyLights();
+    session_.open(state_.CurrentArchivePath);
+    busy.end();
     CloseAndDestroy();
-    host_.Window().SetMenusFilesPresent();
-    host_.FocusMain();
+    main_.SetMenusFilesPresent();
+    main_.takeFocus();
     ShowLogIfAny();
 }
 
@@ -298,9 +283,10 @@ void FrmDir::ShowLogIfAny()
         errors->exec();
 }
 
-bool FolderDialogs::Show(ProgramState &state, FolderDialogHost &host, QWidget *owner,
+bool FolderDialogs::Show(ArchiveSession &session, MainWindowServices &main, QWidget *owner,
                          bool modal, QLineEdit *target)
 {
+    ProgramState &state = session.state();
     if (dir_ && dir_->isVisible()) {
         dir_->raise();
         dir_->activateWindow();
@@ -308,7 +294,7 @@ bool FolderDialogs::Show(ProgramState &state, FolderDialogHost &host, QWidget *o
         return false;
     }
     if (!dir_)
-        dir_ = new FrmDir(state, host, *this, owner);
+        dir_ = new FrmDir(session, main, *this, owner);
     else if (dir_->parentWidget() != owner)
         dir_->setParent(owner, dir_->windowFlags());
     dir_->setTarget(target);
@@ -323,9 +309,9 @@ bool FolderDialogs::Show(ProgramState &state, FolderDialogHost &host, QWidget *o
     return true;
 }
 
-FrmErrors &FolderDialogs::errorList(FolderDialogHost &host)
+FrmErrors &FolderDialogs::errorList(MainWindowServices &main)
 {
     if (!errors_)
-        errors_ = new FrmErrors(host, host.MainWindow());
+        errors_ = new FrmErrors(main, main.mainWindow());
     return *errors_;
 }

@@ -11,7 +11,8 @@
 class DirListBox;
 class DriveListBox;
 class FileListBox;
-class FolderDialogHost;
+class ArchiveSession;
+class MainWindowServices;
 class QPushButton;
 struct ProgramState;
 
@@ -33,7 +34,8 @@ class FolderDialogs;
 class FrmDir : public QDialog {
     Q_OBJECT
 public:
-    FrmDir(ProgramState &state, FolderDialogHost &host, FolderDialogs &dialogs, QWidget *owner);
+    FrmDir(ArchiveSession &session, MainWindowServices &main, FolderDialogs &dialogs,
+           QWidget *owner);
 
     // The opener's locked folder box (modes 3 to 7).
     void setTarget(QLineEdit *box) { target_ = box; }
@@ -67,8 +69,9 @@ private:
     void ShowLogIfAny();
     void CloseAndDestroy();
 
+    ArchiveSession &session_;
     ProgramState &state_;
-    FolderDialogHost &host_;
+    MainWindowServices &main_;
     FolderDialogs &dialogs_;
     QPointer<QLineEdit> target_;
     bool restoringDrive_ = false;
@@ -81,7 +84,7 @@ public:
     // closes) or modeless (returns at once). While a modeless one is open a second request is
     // refused: the open dialog comes to the front, FolderBrowseTarget gets its mode back and
     // false is returned. A dialog left hidden by a failed batch is shown again as it is.
-    bool Show(ProgramState &state, FolderDialogHost &host, QWidget *owner, bool modal,
+    bool Show(ArchiveSession &session, MainWindowServices &main, QWidget *owner, bool modal,
               QLineEdit *target = nullptr);
 
     FrmDir *dialog() const { return dir_; }
@@ -93,7 +96,7 @@ public:
             dir_ = nullptr;
     }
     // The error list, made hidden on first use.
-    FrmErrors &errorList(FolderDialogHost &host);
+    FrmErrors &errorList(MainWindowServices &main);
 
 private:
     QPointer<FrmDir> dir_;

@@ -1,15 +1,14 @@
 #include "FrmErrors.h"
 
-#include "FolderDialogHost.h"
-#include "archive/ArchiveWindow.h"
+#include "common/MainWindowServices.h"
 #include "platform/ui/Twips.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-FrmErrors::FrmErrors(FolderDialogHost &host, QWidget *owner)
-    : QDialog(owner), host_(host)
+FrmErrors::FrmErrors(MainWindowServices &main, QWidget *owner)
+    : QDialog(owner), main_(main)
 {
     setObjectName("FrmErrors");
     setWindowTitle("Errors");
@@ -33,7 +32,7 @@ FrmErrors::FrmErrors(FolderDialogHost &host, QWidget *owner)
     layout->addWidget(OKCmd, 0, Qt::AlignRight);
 
     ui::centreOnScreen(*this);
-    host_.SetStatusText("Kordavel Found errors, Loading Log...");
+    main_.SetStatusText("Kordavel Found errors, Loading Log...");
 }
 
 void FrmErrors::AddLine(const QString &subject, const QString &reason)
@@ -46,7 +45,7 @@ void FrmErrors::OKCmd_Click()
 {
     log_.clear();
     ErrorMessages->clear();
-    host_.Window().ShowArchiveStatus();
+    main_.ShowArchiveStatus();
     done(QDialog::Accepted);
     close();
 }

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class FolderDialogHost;
+class MainWindowServices;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -11,7 +11,7 @@ class FrmErrors : public QDialog {
     Q_OBJECT
 public:
     // Made hidden when a batch logs its first failure; says so in the status line.
-    FrmErrors(FolderDialogHost &host, QWidget *owner);
+    FrmErrors(MainWindowServices &main, QWidget *owner);
 
     // Appends CR LF, the subject and the reason.
     void AddLine(const QString &subject, const QString &reason);
@@ -27,6 +27,6 @@ public slots:
 private:
     void OKCmd_Click();
 
-    FolderDialogHost &host_;
+    MainWindowServices &main_;
     QString log_;
 };

@@ -40,7 +40,7 @@ void LoadCommandLineArchive(frmMain &main, FrmSplash &splash, ProgramState &stat
     if (!FileHasData(command))
         return;
     state.CurrentArchivePath = command;
-    if (KvlOpen(state, main, command)) {
+    if (main.session().open(command)) {
         splash.setProgress("Archive loaded...");
         main.SetMenusOpenArchive();
     } else {

@@ -78,7 +78,7 @@ constexpr int toolTop = 240;
 }  // namespace
 
 frmMain::frmMain(ProgramState &state, QWidget *parent)
-    : QMainWindow(parent), CommonDialog(this), Dlg(this), frmBusy(*this, this), state_(state)
+    : QMainWindow(parent), CommonDialog(this), Dlg(this), busyWindow(*this, this), state_(state)
 {
     setObjectName("frmMain");
     setWindowTitle("Hoxley 1.0");
@@ -487,6 +487,19 @@ void frmMain::SetStatusText(const QString &text)
 }
 
 QString frmMain::StatusText() const { return Panel1->text(); }
+
+int frmMain::listCount() const { return ListFiles->count(); }
+
+QByteArray frmMain::listStoredName(int row) const { return ListFiles->rowName(row).stored(); }
+
+void frmMain::setMainEnabled(bool enabled)
+{
+    setEnabled(enabled);
+    if (enabled)
+        unsetCursor();
+    else
+        setCursor(Qt::WaitCursor);
+}
 
 void frmMain::takeFocus()
 {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "archive/ArchiveSession.h"
 #include "archive/ArchiveWindow.h"
 #include "common/MainMod.h"
+#include "common/MainWindowServices.h"
 #include "common/ProgramState.h"
 #include "common/frmBusy.h"
+#include "dialogs/FrmDir.h"
 #include "platform/dialogs/CommonDialog.h"
 
 #include <QMainWindow>
@@ -23,7 +26,8 @@ class ToolImage;
 
 // The archive manager's main window: menus, the nine tool images, the file list ListFiles and
 // the status bar with its status line and two lights. It owns the window states the commands
-// and the archive engine switch between, and is the engine's ArchiveWindow.
+// and the archive engine switch between; it is the engine's ArchiveWindow and the commands' and
+// dialogs' MainWindowServices, and owns the program's ArchiveSession and folder dialog.
 //
 // Where each part lives:
 //   frmMain.cpp                 the frame: controls, menus, tool images, layout rule, window
@@ -37,7 +41,7 @@ class ToolImage;
 //   frmMainBusy.cpp             the engine's writes into the busy window
 // Each command file defines the member functions declared for it below; a command may add
 // private helpers of its own as free functions in its file.
-class frmMain : public QMainWindow, public ArchiveWindow, public MainModWindow {
+class frmMain : public QMainWindow, public ArchiveWindow, public MainWindowServices {
     Q_OBJECT
 
 public:
@@ -45,6 +49,10 @@ public:
     ~frmMain() override;
 
     ProgramState &state() { return state_; }
+    // The archive the commands and dialogs work on.
+    ArchiveSession &session() { return session_; }
+    // The one folder dialog and error list of the program.
+    FolderDialogs &folderDialogs() { return folders_; }
 
     // ---- Controls ----
     QFrame *MenuBoarder = nullptr;
@@ -65,8 +73,9 @@ public:
     QLabel *Panel3 = nullptr;  // second light
     ::CommonDialog CommonDialog;  // the Open and Save dialogs of the main window's commands
     ::CommonDialog Dlg;           // the viewer and scanner option dialogs
-    // The busy window of long operations; the commands show and close it, the engine writes it.
-    BusyWindow frmBusy;
+    // The busy window frmBusy of long operations; the commands show and close it (BusyScope),
+    // the engine writes it.
+    BusyWindow busyWindow;
 
     // The tool image with this number (0 to 8); null otherwise.
     ToolImage *toolImage(int number) const;
@@ -90,10 +99,10 @@ public:
     void ResetToNoArchiveKeepCompressPic() override;
     void EnableArchiveTools() override;
     // SubMenuMod: the four menu sets.
-    void SetMenusNewArchive();
-    void SetMenusOpenArchive();
+    void SetMenusNewArchive() override;
+    void SetMenusOpenArchive() override;
     void SetMenusFilesPresent() override;
-    void SetMenusNoArchive();
+    void SetMenusNoArchive() override;
     // Puts the resting pictures back on every tool image but `which` (-1: on all of them).
     void ResetToolImages(int16_t which, bool restoreEnabled);
     // The start pictures of the tool images, given by the window's load.
@@ -105,14 +114,21 @@ public:
     // The Lights picture shown in panel 2 or 3 (0 before any).
     int lightShown(int panel) const;
     void SetStatusText(const QString &text) override;
-    QString StatusText() const;
+    QString StatusText() const override;
     // The entry name of ListFiles' selected row; nothing when no row is selected.
     std::optional<QString> SelectedEntryText() const override;
     // The status line: the open archive's title, or the no-archive hint without a title.
     void ShowArchiveStatus() override;
     static QString NoArchiveHint();
-    // "The main window takes the focus" of the commands.
-    void takeFocus();
+
+    // ---- The rest of the window services ----
+    QWidget *mainWindow() override { return this; }
+    int listCount() const override;
+    QByteArray listStoredName(int row) const override;
+    void setMainEnabled(bool enabled) override;
+    void takeFocus() override;
+    void showBusy() override { busyWindow.Show(); }
+    void closeBusy() override { busyWindow.Close(); }
 
     // ---- The engine's other operations ----
     void ShowMessage(const QString &message, int buttons, int icon) override;
@@ -194,6 +210,8 @@ private:
     void positionStatusPanels(int panel1Width);
 
     ProgramState &state_;
+    ArchiveSession session_{state_, *this};
+    FolderDialogs folders_;
     ToolImage *tools_[9] = {};
     int lights_[2] = {0, 0};
     bool centred_ = false;

@@ -3,18 +3,18 @@
 #include "frmMain.h"
 
 #include "FileListView.h"
-#include "FrmMainFolderHost.h"
 #include "ToolImage.h"
 #include "archive/FrmNew.h"
-#include "archive/KvlOpen.h"
-#include "archive/KvlWrite.h"
 #include "common/MainMod.h"
+#include "common/MainWindowServices.h"
 #include "platform/fs/SameFile.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Events.h"
 #include "platform/vb/FileOps.h"
 #include "platform/vb/Swallowed.h"
+
+#include <optional>
 
 namespace {
 
@@ -44,8 +44,7 @@ void reportUnlessCancelled(frmMain &main, const std::exception &error)
 void frmMain::AddSingleFile()
 {
     vb::closeAllFiles();
-    FrmMainFolderHost &host = FrmMainFolderHost::HostOf(*this);
-    bool busy = false;
+    std::optional<BusyScope> busy;
     try {
         setUpDialog(CommonDialog, 0x180C, "ADD files to archive", "All files (*.*)|*.*", "");
         CommonDialog.ShowOpen();
@@ -60,42 +59,34 @@ void frmMain::AddSingleFile()
                         "not be included into the archive.",
                         0, 0);
         } else {
-            host.ShowBusy();
-            host.SetMainEnabled(false);
-            BusyLights();
-            busy = true;
+            busy.emplace(*this);
             const bool added =
-                KvlAdd(state_, *this, state_.CurrentArchivePath, path, CommonDialog.FileTitle);
-            host.CloseBusy();
-            host.SetMainEnabled(true);
-            busy = false;
+                session_.add(state_.CurrentArchivePath, path, CommonDialog.FileTitle);
+            // The ready lights come once the archive is listed again.
+            busy->end(BusyScope::KeepLights);
             // The engine is silent when it refuses a file for a rule of ours: say why.
             if (!added && !state_.AddRefusal.isEmpty())
                 ShowMessage("Error, could not add (" + path + ") to the archive: "
                                 + state_.AddRefusal + ".",
                             0, 0);
             SetMenusFilesPresent();
-            KvlOpen(state_, *this, state_.CurrentArchivePath);
+            session_.open(state_.CurrentArchivePath);
             ReadyLights();
         }
         state_.StartedFromCommandLine = vbFalse;
         takeFocus();
     } catch (const std::exception &error) {
         vb::noteSwallowed(__func__);
-        if (busy) {
-            host.CloseBusy();
-            host.SetMainEnabled(true);
-        }
+        busy.reset();
         reportUnlessCancelled(*this, error);
     }
 }
 
 void frmMain::AddDirectory()
 {
-    FrmMainFolderHost &host = FrmMainFolderHost::HostOf(*this);
     try {
         state_.FolderBrowseTarget = FolderTargetAddFolder;
-        host.Folders.Show(state_, host, this, true);
+        folders_.Show(session_, *this, this, true);
     } catch (const std::exception &error) {
         vb::noteSwallowed(__func__);
         reportUnlessCancelled(*this, error);
@@ -118,7 +109,7 @@ void frmMain::NewArchive()
         state_.IsCompressed = vbFalse;
         if (FileHasData(path))
             DeleteFileQuiet(path);
-        const bool created = KvlCreate(state_, *this, [this] { ShowFrmNew(state_, this); }, path);
+        const bool created = session_.create([this] { ShowFrmNew(state_, this); }, path);
         if (!created) {
             ShowMessage("Error, Unable to create new archive.", 0, 0);
             ResetToNoArchive();
@@ -172,7 +163,7 @@ void frmMain::OpenArchive()
         vb::doEvents();
     });
     step([&] {
-        if (!KvlOpen(state_, *this, path))
+        if (!session_.open(path))
             ResetToNoArchive();
     });
     step([&] { ReadyLights(); });

@@ -3,17 +3,17 @@
 
 #include "FilePictures.h"
 
-void frmMain::SetBusyStepText(const QString &text) { frmBusy.setStepText(text); }
-void frmMain::SetBusyProgressMax(int max) { frmBusy.setProgressMax(max); }
+void frmMain::SetBusyStepText(const QString &text) { busyWindow.setStepText(text); }
+void frmMain::SetBusyProgressMax(int max) { busyWindow.setProgressMax(max); }
 
 void frmMain::SetBusyProgressValue(int value)
 {
     busyProgressValue_ = value;
-    frmBusy.setProgressValue(value);
+    busyWindow.setProgressValue(value);
 }
 
 int frmMain::BusyProgressValue() const { return busyProgressValue_; }
-void frmMain::RepaintBusy() { frmBusy.Repaint(); }
+void frmMain::RepaintBusy() { busyWindow.Repaint(); }
 
 void frmMain::SetBusyPicture(int imageListPicture)
 {
@@ -21,5 +21,5 @@ void frmMain::SetBusyPicture(int imageListPicture)
     QPixmap &picture = busyPictures_[imageListPicture];
     if (picture.isNull())
         picture = toolPicture(PictureList::ImageList, imageListPicture);
-    frmBusy.setPicture(picture);
+    busyWindow.setPicture(picture);
 }

@@ -4,33 +4,19 @@
 #include "frmMain.h"
 
 #include "FileListView.h"
-#include "FrmMainFolderHost.h"
-#include "archive/KvlExtract.h"
-#include "archive/KvlOpen.h"
 #include "archive/KvlSupport.h"
 #include "common/MainMod.h"
+#include "common/MainWindowServices.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Events.h"
 #include "platform/vb/Swallowed.h"
+
+#include <optional>
 
 namespace {
 
 const char *const extractFailed = "An error occured when trying to extract the file!";
 const char *const extractAllFailed = "An error occured when trying to extract the file(s)!";
-
-void beginBusy(frmMain &main)
-{
-    FrmMainFolderHost &host = FrmMainFolderHost::HostOf(main);
-    host.ShowBusy();
-    host.SetMainEnabled(false);
-}
-
-void endBusy(frmMain &main)
-{
-    FrmMainFolderHost &host = FrmMainFolderHost::HostOf(main);
-    host.SetMainEnabled(true);
-    host.CloseBusy();
-}
 
 // After a single-entry extraction: the open archive is listed anew when the entry was itself
 // an archive that the user tried to open.
@@ -39,7 +25,7 @@ void reopenIfAsked(frmMain &main, const QString &fileTitle)
     ProgramState &state = main.state();
     if (state.ExtractThenReopen == vbFalse)
         return;
-    KvlOpen(state, main, state.CurrentArchivePath);
+    main.session().open(state.CurrentArchivePath);
     // The listing touches the busy window, which sets the busy lights when it loads it anew;
     // the extraction is over, so the ready lights come back.
     main.ReadyLights();
@@ -65,16 +51,14 @@ void ExtractSelectedToPath(frmMain &main, const QString &destination)
         const bool plain = entry.isPlain();
         if (plain && FileHasData(destination))
             DeleteFileQuiet(destination);
-        beginBusy(main);
-        if (!plain || !KvlExtract(state, main, state.CurrentArchivePath, entry, destination))
+        BusyScope busy(main, BusyScope::KeepLights);
+        if (!plain || !main.session().extract(state.CurrentArchivePath, entry, destination))
             main.ShowMessage(extractFailed, 0, 0);
-        endBusy(main);
-        main.ReadyLights();
+        busy.end();
         main.takeFocus();
         reopenIfAsked(main, main.CommonDialog.FileTitle);
     } catch (const std::exception &) {
         vb::noteSwallowed(__func__);
-        endBusy(main);
         main.ShowMessage("An unknown error occured while trying to extract the file(s). Please "
                          "check the path specified in the options dialog.",
                          0, 0);
@@ -85,7 +69,7 @@ void ExtractSelectedWithDialog(frmMain &main)
 {
     ProgramState &state = main.state();
     ::CommonDialog &dialog = main.CommonDialog;
-    bool busy = false;
+    std::optional<BusyScope> busy;
     try {
         state.CurrentArchiveTitle = FileNameOf(state.CurrentArchivePath);
         const kvlsupport::EntryName entry = main.ListFiles->selectedName();
@@ -103,18 +87,14 @@ void ExtractSelectedWithDialog(frmMain &main)
                            + state.CurrentArchiveTitle + ")");
         if (FileHasData(chosen))
             DeleteFileQuiet(chosen);
-        beginBusy(main);
-        busy = true;
-        if (!KvlExtract(state, main, state.CurrentArchivePath, entry, chosen))
+        busy.emplace(main, BusyScope::KeepLights);
+        if (!main.session().extract(state.CurrentArchivePath, entry, chosen))
             main.ShowMessage(extractFailed, 0, 0);
-        endBusy(main);
-        busy = false;
-        main.ReadyLights();
+        busy->end();
         reopenIfAsked(main, dialog.FileTitle);
     } catch (const std::exception &error) {
         vb::noteSwallowed(__func__);
-        if (busy)
-            endBusy(main);
+        busy.reset();
         const auto *raised = dynamic_cast<const vb::Error *>(&error);
         if (!raised || raised->number != vb::errCancel)
             main.ShowMessage("An unknown error occured!", 0, 0);
@@ -124,13 +104,13 @@ void ExtractSelectedWithDialog(frmMain &main)
 void ExtractAllToFolder(frmMain &main, const QString &folder)
 {
     ProgramState &state = main.state();
-    if (!ChkFile(state, main, state.CurrentArchivePath))
+    ArchiveSession &session = main.session();
+    if (!session.check(state.CurrentArchivePath))
         return;
+    BusyScope busy(main);
     try {
-        beginBusy(main);
-        main.BusyLights();
         // One batch: the archive is locked once and its directory walked once for all rows.
-        KvlExtractBatch batch(state, main, state.CurrentArchivePath);
+        SessionBatch batch(session, SessionBatch::Extractions, state.CurrentArchivePath);
         const int rows = main.ListFiles->count();
         for (int i = 0; i < rows; ++i) {
             main.SetStatusText("Kordavel Extracted file to (" + folder + ") from ("
@@ -142,22 +122,21 @@ void ExtractAllToFolder(frmMain &main, const QString &folder)
             const bool plain = entry.isPlain();
             if (plain && FileHasData(target))
                 DeleteFileQuiet(target);
-            if (!plain || !batch.KvlExtract(entry, target)) {
+            if (!plain || !session.extract(state.CurrentArchivePath, entry, target)) {
                 main.ShowMessage(extractAllFailed, 0, 0);
-                endBusy(main);
                 break;
             }
             vb::doEvents();
         }
-        main.ReadyLights();
-        endBusy(main);
+        batch.end();
+        busy.end();
         main.takeFocus();
     } catch (const std::exception &) {
         vb::noteSwallowed(__func__);
         main.ShowMessage("An error occured when trying to extract the file(s)!, Please check "
                          "the specified path in the options dialog.",
                          0, 0);
-        endBusy(main);
+        busy.end(BusyScope::KeepLights);
         main.takeFocus();
     }
 }
@@ -198,6 +177,5 @@ void frmMain::ExtractAll()
         ExtractAllToFolder(*this, state_.ExtractPath);
         return;
     }
-    FrmMainFolderHost &host = FrmMainFolderHost::HostOf(*this);
-    host.Folders.Show(state_, host, this, false);
+    folders_.Show(session_, *this, this, false);
 }

@@ -2,6 +2,7 @@
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
 
+#include "FakeMainWindow.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -11,13 +12,7 @@
 
 namespace {
 
-class FakeWindow : public MainModWindow {
-public:
-    QString status;
-    std::optional<QString> selected;
-    void SetStatusText(const QString &text) override { status = text; }
-    std::optional<QString> SelectedEntryText() const override { return selected; }
-};
+using FakeWindow = FakeMainWindow;
 
 class MainMod : public hoxtest::TestEnv {
 protected:

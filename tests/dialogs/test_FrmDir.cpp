@@ -3,7 +3,8 @@
 #include "FakeArchiveWindow.h"
 #include "ModalAnswer.h"
 #include "TestEnv.h"
-#include "dialogs/FolderDialogHost.h"
+#include "FakeMainWindow.h"
+#include "archive/ArchiveSession.h"
 #include "dialogs/FrmErrors.h"
 #include "platform/dialogs/DirListBox.h"
 #include "platform/dialogs/DriveListBox.h"
@@ -35,44 +36,31 @@ void flush()
     QApplication::processEvents();
 }
 
-// The main window as the folder dialog sees it. The engine's extract writes the entry's stored
-// name into the destination, unless the entry's text is in `failing`.
-class FakeHost : public FolderDialogHost {
+// The archive session the folder dialog works on, over a recording window and main window.
+// The engine's extract writes the entry's stored name into the destination, unless the entry's
+// text is in `failing`.
+class FakeHost : public ArchiveSession {
 public:
-    explicit FakeHost(ProgramState &state) : window(&state) {}
+    explicit FakeHost(ProgramState &state) : ArchiveSession(state, window), window(&state)
+    {
+        main.owner = &owner;
+    }
 
     FakeArchiveWindow window;
-    QWidget main;
-    QList<kvlsupport::EntryName> rows;
-    int rowCountOverride = -1;
-    QString status;
+    FakeMainWindow main;
+    QWidget owner;
     bool chk = true;
-    bool busy = false;
-    bool enabled = true;
     std::set<QString> failing;
     QStringList engine;  // Extract(entry|destination) / Add(file|entry) / Open
 
-    QWidget *MainWindow() override { return &main; }
-    ArchiveWindow &Window() override { return window; }
-    int ListCount() const override
-    {
-        return rowCountOverride >= 0 ? rowCountOverride : int(rows.size());
-    }
-    kvlsupport::EntryName ListName(int row) const override { return rows.value(row); }
-    QString StatusText() const override { return status; }
-    void SetStatusText(const QString &text) override { status = text; }
-    void ShowBusy() override { busy = true; }
-    void CloseBusy() override { busy = false; }
-    void SetMainEnabled(bool on) override { enabled = on; }
-    void FocusMain() override {}
-    bool ChkFile(const QString &) override { return chk; }
-    bool KvlOpen(const QString &) override
+    bool check(const QString &) override { return chk; }
+    bool open(const QString &) override
     {
         engine << "Open";
         return true;
     }
-    bool KvlExtract(const QString &, const kvlsupport::EntryName &entry,
-                    const QString &dest) override
+    bool extract(const QString &, const kvlsupport::EntryName &entry,
+                 const QString &dest) override
     {
         engine << "Extract(" + entry.text() + "|" + QFileInfo(dest).fileName() + ")";
         if (entry.text() == throwing)
@@ -82,7 +70,7 @@ public:
         QFile f(dest);
         return f.open(QIODevice::WriteOnly) && f.write(entry.stored()) > 0;
     }
-    bool KvlAdd(const QString &, const QString &file, const QString &entry) override
+    bool add(const QString &, const QString &file, const QString &entry) override
     {
         engine << "Add(" + QFileInfo(file).fileName() + "|" + entry + ")";
         return !failing.count(entry);
@@ -90,17 +78,19 @@ public:
     // The extract batch, as the engine's: open from its start to its end.
     bool extractBatch = false;
     QString throwing;  // an entry whose extraction raises an error
-    void BeginExtractBatch(const QString &archive) override
+    void beginExtractBatch(const QString &archive) override
     {
         engine << "BeginExtract(" + QFileInfo(archive).fileName() + ")";
         extractBatch = true;
     }
-    void EndExtractBatch() override
+    void endExtractBatch() override
     {
         if (extractBatch)
             engine << "EndExtract";
         extractBatch = false;
     }
+    void beginAddBatch(const QString &) override {}
+    void endAddBatch() override {}
 };
 
 class FrmDirTest : public hoxtest::TestEnv {
@@ -122,7 +112,7 @@ protected:
     FrmDir *open(int16_t mode, const QString &folder, QLineEdit *target = nullptr)
     {
         state.FolderBrowseTarget = mode;
-        EXPECT_TRUE(dialogs.Show(state, host, &host.main, false, target));
+        EXPECT_TRUE(dialogs.Show(host, host.main, &host.owner, false, target));
         FrmDir *d = dialogs.dialog();
         d->DirS->setPath(folder);
         return d;
@@ -198,8 +188,7 @@ TEST_F(FrmDirTest, ExtractAllLogsFailuresAndNeverWritesOutsideTheFolder)
     const QString sentinel = writeFile("evil", "sentinel");
     // An entry whose name an earlier release wrote in Windows-1252 passes its own bytes and is
     // written under the text they show.
-    host.rows = {"a", "../evil", "bad", "x/y", "..", "empty", "z",
-                 kvlsupport::EntryName::fromStored("caf\xe9")};
+    host.main.rows = {"a", "../evil", "bad", "x/y", "..", "empty", "z", "caf\xe9"};
     host.failing = {"bad"};
 
     FrmDir *d = open(1, out);
@@ -218,12 +207,12 @@ TEST_F(FrmDirTest, ExtractAllLogsFailuresAndNeverWritesOutsideTheFolder)
     EXPECT_EQ(readFile(path("out/café")), "caf\xe9");
     EXPECT_EQ(readFile(sentinel), "sentinel");
     EXPECT_EQ(readFile(path("out/a")), "a");
-    EXPECT_EQ(host.status,
+    EXPECT_EQ(host.main.status,
               "Kordavel Extracting to (" + path("out") + ") from (test.Hox) file (café)");
-    EXPECT_FALSE(host.busy);
-    EXPECT_TRUE(host.enabled);
-    EXPECT_EQ(host.window.readyLightsCount, 1);
-    EXPECT_EQ(host.window.archiveStatusCount, 1) << "Close restores the status line";
+    EXPECT_FALSE(host.main.busy);
+    EXPECT_TRUE(host.main.enabled);
+    EXPECT_EQ(host.main.readyLightsCount, 1);
+    EXPECT_EQ(host.main.archiveStatusCount, 1) << "Close restores the status line";
     EXPECT_EQ(hoxtest::answeredCount(), 1);
     flush();
     EXPECT_EQ(dialogs.errors(), nullptr);
@@ -232,15 +221,15 @@ TEST_F(FrmDirTest, ExtractAllLogsFailuresAndNeverWritesOutsideTheFolder)
 
 TEST_F(FrmDirTest, ExtractAllIntoTheRootUsesTheDoubledReasonAndSuccessShowsNoList)
 {
-    host.rows = {"ok"};
+    host.main.rows = {"ok"};
     FrmDir *d = open(1, path("out/"));
     hoxtest::clickButton(d, "OK");
     EXPECT_EQ(hoxtest::answeredCount(), 0);
     EXPECT_EQ(dialogs.errors(), nullptr);
-    EXPECT_EQ(host.status, "Kordavel Extracting to (" + path("out") + ") from (test.Hox) file (ok)");
+    EXPECT_EQ(host.main.status, "Kordavel Extracting to (" + path("out") + ") from (test.Hox) file (ok)");
 
     // "/" is the only folder that ends in a separator; the engine refuses the entry there.
-    host.rows = {"cannot-write"};
+    host.main.rows = {"cannot-write"};
     host.failing = {"cannot-write"};
     d = open(1, "/");
     expectErrorList();
@@ -272,7 +261,7 @@ TEST_F(FrmDirTest, AddFolderAddsEachPlainFileAndLogsRefusals)
         d->DirS->setPath(path("arch"));
         expectErrorList();
     });
-    EXPECT_TRUE(dialogs.Show(state, host, &host.main, true));
+    EXPECT_TRUE(dialogs.Show(host, host.main, &host.owner, true));
 
     const QString dir = path("arch") + "/";
     const QString cannot = " - Could not add to archive ";
@@ -285,9 +274,9 @@ TEST_F(FrmDirTest, AddFolderAddsEachPlainFileAndLogsRefusals)
     EXPECT_EQ(host.engine, QStringList({"Add(b.txt|b.txt)", "Add(refused.txt|refused.txt)",
                                         "Open"}));
     EXPECT_EQ(host.window.stepText, "Updating archive...");
-    EXPECT_EQ(host.window.filesPresentCount, 1);
-    EXPECT_TRUE(host.enabled);
-    EXPECT_FALSE(host.busy);
+    EXPECT_EQ(host.main.filesPresentCount, 1);
+    EXPECT_TRUE(host.main.enabled);
+    EXPECT_FALSE(host.main.busy);
 }
 
 TEST_F(FrmDirTest, AddFolderWithoutFilesKeepsTheDialogOpen)
@@ -305,13 +294,13 @@ TEST_F(FrmDirTest, AddFolderWithoutFilesKeepsTheDialogOpen)
 
 TEST_F(FrmDirTest, TooManyRowsEndInTheErrorHandlerAndTheHiddenDialogIsReused)
 {
-    host.rowCountOverride = 40000;
+    host.main.rowCountOverride = 40000;
     FrmDir *d = open(1, path("out/"));
     hoxtest::clickButton(d, "OK");
     EXPECT_EQ(host.window.messages, QStringList{"An unknown error occured."});
     EXPECT_TRUE(host.engine.isEmpty());
-    EXPECT_TRUE(host.enabled);
-    EXPECT_FALSE(host.busy);
+    EXPECT_TRUE(host.main.enabled);
+    EXPECT_FALSE(host.main.busy);
     QApplication::processEvents();
     ASSERT_EQ(dialogs.dialog(), d) << "hidden, not destroyed";
     EXPECT_FALSE(d->isVisible());
@@ -319,7 +308,7 @@ TEST_F(FrmDirTest, TooManyRowsEndInTheErrorHandlerAndTheHiddenDialogIsReused)
     // The next request shows the same dialog, caption unchanged, working in the new mode.
     QLineEdit box;
     state.FolderBrowseTarget = 3;
-    EXPECT_TRUE(dialogs.Show(state, host, &host.main, false, &box));
+    EXPECT_TRUE(dialogs.Show(host, host.main, &host.owner, false, &box));
     EXPECT_EQ(dialogs.dialog(), d);
     EXPECT_EQ(d->windowTitle(), "Save to Directory");
     hoxtest::clickButton(d, "OK");
@@ -328,10 +317,10 @@ TEST_F(FrmDirTest, TooManyRowsEndInTheErrorHandlerAndTheHiddenDialogIsReused)
 
 TEST_F(FrmDirTest, SecondRequestWhileExtractAllIsOpenIsRefused)
 {
-    host.rows = {"one"};
+    host.main.rows = {"one"};
     FrmDir *d = open(1, path("out/"));
     state.FolderBrowseTarget = 2;
-    EXPECT_FALSE(dialogs.Show(state, host, &host.main, true));
+    EXPECT_FALSE(dialogs.Show(host, host.main, &host.owner, true));
     EXPECT_EQ(state.FolderBrowseTarget, 1);
     EXPECT_EQ(dialogs.dialog(), d);
     hoxtest::clickButton(d, "OK");
@@ -358,7 +347,7 @@ TEST_F(FrmDirTest, UnavailableDriveReturnsToTheDriveShownAtLoad)
 // ended before the dialog closes, and also when an error ends the batch.
 TEST_F(FrmDirTest, ExtractAllIsOneBatchOfTheEngine)
 {
-    host.rows = {"a", "b", "c"};
+    host.main.rows = {"a", "b", "c"};
     hoxtest::clickButton(open(1, path("out/")), "OK");
     EXPECT_EQ(host.engine, QStringList({"BeginExtract(test.Hox)", "Extract(a|a)",
                                         "Extract(b|b)", "Extract(c|c)", "EndExtract"}));

@@ -2,7 +2,6 @@
 // dialogs answered as a user would.
 #include "mainwindow/FileListModel.h"
 #include "mainwindow/FileListView.h"
-#include "mainwindow/FrmMainFolderHost.h"
 #include "mainwindow/ToolImage.h"
 #include "mainwindow/frmMain.h"
 
@@ -111,10 +110,10 @@ protected:
     bool busyClosed() const
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return !w->frmBusy.isLoaded() || !w->frmBusy.form().isVisible();
+        return !w->busyWindow.isLoaded() || !w->busyWindow.form().isVisible();
     }
     bool readyLights() const { return w->lightShown(2) == 2 && w->lightShown(3) == 1; }
-    FolderDialogs &folders() { return FrmMainFolderHost::HostOf(*w).Folders; }
+    FolderDialogs &folders() { return w->folderDialogs(); }
 
     ProgramState state;
     std::unique_ptr<frmMain> w;
