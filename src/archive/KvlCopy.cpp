@@ -145,33 +145,127 @@ void CopyBlock(const QString &fromPath, qint64 fromPos, const QString &toPath, q
     CopyBlock(from.file(), fromPos, to.file(), toPos, n, direction, swap, busy);
 }
 
-void CopyBlock(const OpenFile &from, qint64 fromPos, const OpenFile &to, qint64 toPos, qint64 n,
-               Direction direction, bool swap, BusyProgress &busy)
+namespace {
+
+// The parts of a block of n bytes, each given to `part` (offset in the block, length) with the
+// progress bar moved as the direction says.
+void forEachPart(qint64 n, Direction direction, bool swap, BusyProgress &busy,
+                 const std::function<void(qint64 done, qint64 length)> &part)
 {
-    const qint64 in = fromPos - 1, out = toPos - 1;
     const bool adding = direction == Direction::Add;
     if (n <= (adding ? AddOnePartLimit : ExtractOnePartLimit)) {
         if (adding) {
             busy.SetBusyProgressMax(1);
             busy.SetBusyProgressValue(0);
         }
-        copyPart(from, in, to, out, n);
+        part(0, n);
         if (adding)
             busy.SetBusyProgressValue(1);
     } else if (swap) {
         const qint64 slice = std::max<qint64>(SliceSize(n), 1);
         for (qint64 done = 0; done < n; done += slice)
-            copyPart(from, in + done, to, out + done, std::min(slice, n - done));
+            part(done, std::min(slice, n - done));
     } else {
         busy.SetBusyProgressMax(int(n));
         const int firstValue = adding ? 1 : 0;
         for (qint64 done = 0; done < n; done += PieceSize) {
-            const qint64 part = std::min(PieceSize, n - done);
-            busy.SetBusyProgressValue(done + part >= n ? int(n) : int(done + firstValue));
+            const qint64 length = std::min(PieceSize, n - done);
+            busy.SetBusyProgressValue(done + length >= n ? int(n) : int(done + firstValue));
             busy.RepaintBusy();
-            copyPart(from, in + done, to, out + done, part);
+            part(done, length);
         }
     }
+}
+
+// n bytes from offset `in` into the buffer, zeros past the end of the file.
+void readInto(const OpenFile &from, off_t in, char *buffer, qint64 n)
+{
+    qint64 done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(from.fd, buffer + done, size_t(n - done), in + done);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            readFailed(from);
+        if (r == 0)
+            break;
+        done += r;
+    }
+    std::fill(buffer + done, buffer + n, '\0');
+}
+
+void writeFrom(const OpenFile &to, off_t out, const char *buffer, qint64 n)
+{
+    for (qint64 done = 0; done < n;) {
+        const ssize_t w = ::pwrite(to.fd, buffer + done, size_t(n - done), out + done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            writeFailed(to);
+        done += w;
+    }
+}
+
+// One part through a buffer of at most a piece, read as one read of the file layer.
+void readPart(const OpenFile &from, qint64 in, qint64 n, QByteArray &buffer,
+              const std::function<void(char *data, qint64 length, qint64 offset)> &take)
+{
+    vb::faults::beforeRead(from.path);
+    if (buffer.size() < std::min(n, PieceSize))
+        buffer = QByteArray(qsizetype(std::min(n, PieceSize)), Qt::Uninitialized);
+    for (qint64 done = 0; done < n; done += PieceSize) {
+        const qint64 length = std::min(PieceSize, n - done);
+        readInto(from, off_t(in + done), buffer.data(), length);
+        take(buffer.data(), length, done);
+    }
+}
+
+}  // namespace
+
+void CopyBlock(const OpenFile &from, qint64 fromPos, const OpenFile &to, qint64 toPos, qint64 n,
+               Direction direction, bool swap, BusyProgress &busy)
+{
+    const qint64 in = fromPos - 1, out = toPos - 1;
+    forEachPart(n, direction, swap, busy, [&](qint64 done, qint64 length) {
+        copyPart(from, in + done, to, out + done, length);
+    });
+}
+
+void CodeBlock(const OpenFile &from, qint64 fromPos, const OpenFile &to, qint64 toPos,
+               qint64 n, Direction direction, bool swap, BusyProgress &busy,
+               const PartCoder &code)
+{
+    const qint64 in = fromPos - 1, out = toPos - 1;
+    QByteArray buffer;
+    forEachPart(n, direction, swap, busy, [&](qint64 done, qint64 length) {
+        readPart(from, in + done, length, buffer, [&](char *data, qint64 k, qint64 at) {
+            code(data, k);
+            if (at == 0)
+                vb::faults::beforeWrite(to.path);
+            writeFrom(to, off_t(out + done + at), data, k);
+        });
+    });
+}
+
+void CodeBlock(const QString &fromPath, qint64 fromPos, const QString &toPath, qint64 toPos,
+               qint64 n, Direction direction, bool swap, BusyProgress &busy,
+               const PartCoder &code)
+{
+    const Fd from(fromPath, O_RDONLY);
+    const Fd to(toPath, O_WRONLY);
+    CodeBlock(from.file(), fromPos, to.file(), toPos, n, direction, swap, busy, code);
+}
+
+void ReadBlock(const OpenFile &from, qint64 fromPos, qint64 n, Direction direction, bool swap,
+               BusyProgress &busy, const PartReader &take)
+{
+    const qint64 in = fromPos - 1;
+    QByteArray buffer;
+    forEachPart(n, direction, swap, busy, [&](qint64 done, qint64 length) {
+        readPart(from, in + done, length, buffer, [&](char *data, qint64 k, qint64 at) {
+            take(data, k, done + at);
+        });
+    });
 }
 
 }  // namespace kvlcopy

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class BusyProgress;
 
 // The copy loop that adding and extracting share: a block of n bytes from one file into
@@ -38,5 +40,25 @@ struct OpenFile {
 // The same between two files the caller holds open.
 void CopyBlock(const OpenFile &from, qint64 fromPos, const OpenFile &to, qint64 toPos, qint64 n,
                Direction direction, bool swap, BusyProgress &busy);
+
+// A coded copy's work on each part: the part's bytes, changed in place where they are written.
+using PartCoder = std::function<void(char *data, qint64 n)>;
+// The same between two files named by their paths (`to` must exist).
+void CodeBlock(const QString &from, qint64 fromPos, const QString &to, qint64 toPos, qint64 n,
+               Direction direction, bool swap, BusyProgress &busy, const PartCoder &code);
+
+// A read block's consumer: each part's bytes in order, with the part's offset in the block.
+using PartReader = std::function<void(const char *data, qint64 n, qint64 offset)>;
+
+// CopyBlock's parts and progress, each part read into a buffer, coded in place and written.
+// A part of more than 1,000,000 bytes (a swap slice) goes through the buffer in pieces.
+void CodeBlock(const OpenFile &from, qint64 fromPos, const OpenFile &to, qint64 toPos,
+               qint64 n, Direction direction, bool swap, BusyProgress &busy,
+               const PartCoder &code);
+
+// CopyBlock's parts and progress, each part read into a buffer and handed to `take` instead of
+// being written: the consumer writes what its coding makes of it.
+void ReadBlock(const OpenFile &from, qint64 fromPos, qint64 n, Direction direction, bool swap,
+               BusyProgress &busy, const PartReader &take);
 
 }  // namespace kvlcopy

@@ -95,38 +95,18 @@ public:
 
     const kvlcopy::OpenFile &file() const { return file_; }
 
-    QByteArray readAll() const
-    {
-        vb::faults::beforeRead(file_.path);
-        struct stat st {};
-        if (::fstat(file_.fd, &st) != 0)
-            accessError(file_.path);
-        QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
-        for (qsizetype done = 0; done < bytes.size();) {
-            const ssize_t n = ::pread(file_.fd, bytes.data() + done, size_t(bytes.size() - done),
-                                      off_t(done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                throw vb::Error(vb::errDeviceIO, file_.path, "Device I/O error");
-            done += n;
-        }
-        return bytes;
-    }
-
-    void replaceWith(const QByteArray &bytes) const
+    // n bytes at the offset (0-based), as one write of the file layer.
+    void writeAt(const char *data, qint64 n, qint64 offset) const
     {
         vb::faults::beforeWrite(file_.path);
-        if (::ftruncate(file_.fd, 0) != 0)
-            writeFailed();
-        for (qsizetype done = 0; done < bytes.size();) {
-            const ssize_t n = ::pwrite(file_.fd, bytes.constData() + done,
-                                       size_t(bytes.size() - done), off_t(done));
-            if (n < 0 && errno == EINTR)
+        for (qint64 done = 0; done < n;) {
+            const ssize_t k = ::pwrite(file_.fd, data + done, size_t(n - done),
+                                       off_t(offset + done));
+            if (k < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (k <= 0)
                 writeFailed();
-            done += n;
+            done += k;
         }
     }
 
@@ -194,29 +174,32 @@ private:
     }
 };
 
-// The decryption copy goes when the extraction ends, also when it fails.
-struct DecryptionCopy {
-    QString path;
-    ~DecryptionCopy() { DeleteFileQuiet(path); }
-};
-
-void decrypt(ProgramState &state, ArchiveWindow &window, const QString &destination,
-             const NewFile &entry)
+// The entry's stored bytes, inflated into the new file while they are copied out.
+int32_t inflateInto(const kvlcopy::OpenFile &archive, int32_t dataPosition, int32_t storedSize,
+                    const NewFile &out, const QString &destination, BusyProgress &busy)
 {
-    const DecryptionCopy copy{DecryptionCopyPath(state.TempFolder)};
-    kvlsupport::CreateFreshFile(copy.path);
-    QByteArray bytes = entry.readAll();
-    {
-        vb::BinaryFile to(copy.path, vb::BinaryFile::Access::Write);
-        to.put(1, bytes);
-    }
-    {
-        vb::BinaryFile from(copy.path, vb::BinaryFile::Access::Read);
-        bytes = from.get(1, from.lof());
-    }
-    modEncrypt::CryptBytes(bytes, archivekey::CurrentArchiveKey(state), destination,
-                           state.CryptDirection, window);
-    entry.replaceWith(bytes);
+    qint64 written = 0;
+    modCompression::BlockInflater inflater(storedSize, [&](const char *data, qint64 n) {
+        out.writeAt(data, n, written);
+        written += n;
+    });
+    kvlcopy::ReadBlock(archive, dataPosition, storedSize, kvlcopy::Direction::Extract, false,
+                       busy, [&](const char *data, qint64 n, qint64) { inflater.feed(data, n); });
+    return modCompression::DecompressBlock(inflater, FileNameOf(destination), busy);
+}
+
+// The entry's stored bytes, deciphered while they are copied into the new file. No decryption
+// copy is needed; a stale one from an earlier run goes, as the copy would have replaced it.
+void decryptInto(ProgramState &state, ArchiveWindow &window, const kvlcopy::OpenFile &archive,
+                 int32_t dataPosition, int32_t storedSize, const NewFile &out,
+                 const QString &destination)
+{
+    modEncrypt::CipherState cipher = modEncrypt::KeyedCipher(archivekey::CurrentArchiveKey(state));
+    kvlcopy::CodeBlock(archive, dataPosition, out.file(), 1, storedSize,
+                       kvlcopy::Direction::Extract, false, window,
+                       [&](char *data, qint64 n) { cipher.crypt(data, n); });
+    DeleteFileQuiet(DecryptionCopyPath(state.TempFolder));
+    modEncrypt::ShowCryptStep(destination, state.CryptDirection, window);
 }
 
 }  // namespace
@@ -328,17 +311,18 @@ bool KvlExtractBatch::extract(const kvlsupport::EntryName &name, const QString &
     window_.SetBusyStepText("Extracting " + name.text());
     NewFile out(destination);
     const kvlcopy::OpenFile archive{reader_->lock.fd(), fileKvl_};
-    kvlcopy::CopyBlock(archive, entry->dataPosition, out.file(), 1, entry->storedSize,
-                       kvlcopy::Direction::Extract, state_.IsSwap == vbTrue, window_);
     if (state_.IsCompressed == vbTrue) {
-        const int32_t status = modCompression::DecompressBlock(
-            out.readAll(), FileNameOf(destination),
-            [&](const QByteArray &bytes) { out.replaceWith(bytes); }, window_);
-        if (status != 0)
+        if (inflateInto(archive, entry->dataPosition, entry->storedSize, out, destination,
+                        window_)
+            != 0)
             return false;
+    } else if (state_.IsEncrypted == vbTrue) {
+        decryptInto(state_, window_, archive, entry->dataPosition, entry->storedSize, out,
+                    destination);
+    } else {
+        kvlcopy::CopyBlock(archive, entry->dataPosition, out.file(), 1, entry->storedSize,
+                           kvlcopy::Direction::Extract, state_.IsSwap == vbTrue, window_);
     }
-    if (state_.IsEncrypted == vbTrue)
-        decrypt(state_, window_, destination, out);
     out.commit();
     return true;
 }

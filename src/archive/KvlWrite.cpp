@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -46,7 +47,9 @@ public:
 
     const QString &path() const { return path_; }
 
-    void create(const QString &tempFolder, const QString &name, const QString &fileAdd)
+    // The copy's path: NameADD in the temp folder, another name there when that is the file
+    // being added (or NameADD is not a plain name).
+    static QString pathFor(const QString &tempFolder, const QString &name, const QString &fileAdd)
     {
         QString folder = tempFolder;
         if (!folder.endsWith('/'))
@@ -55,7 +58,12 @@ public:
         QString candidate = folder + base;
         for (int n = 1; fs::sameFile(candidate, fileAdd); ++n)
             candidate = folder + base + QString(".~%1").arg(n);
-        path_ = candidate;
+        return candidate;
+    }
+
+    void create(const QString &tempFolder, const QString &name, const QString &fileAdd)
+    {
+        path_ = pathFor(tempFolder, name, fileAdd);
         kvlsupport::CreateFreshFile(path_);
         owned_ = true;
     }
@@ -72,22 +80,6 @@ private:
     QString path_;
     bool owned_ = false;
 };
-
-QByteArray readWhole(const QString &path)
-{
-    vb::BinaryFile f(path, vb::BinaryFile::Access::Read);
-    const qint64 n = f.lof();
-    if (n <= 0)  // an array cannot have length 0
-        throw vb::Error(vb::errSubscript, "KvlAdd", "empty file");
-    return f.get(1, n);
-}
-
-void writeWhole(const QString &path, const QByteArray &bytes)
-{
-    vb::BinaryFile f(path, vb::BinaryFile::Access::Write);
-    f.put(1, bytes);
-    f.close();
-}
 
 // What the archive looks like before the add.
 struct ArchiveLayout {
@@ -184,6 +176,10 @@ private:
     KvlAddBatch::Pending *const batch_;
     kvllock::ArchiveLock ownLock_;  // a lone add's; a batch holds its own
     TempCopy temp_;
+    // An encrypted add: the cipher that codes the file while it is copied in, and the name of
+    // the step text (that of the temporary copy the file once went through).
+    std::optional<modEncrypt::CipherState> cipher_;
+    QString storedName_;
     vb::BinaryFile archive_;
     bool journalWritten_ = false;
 
@@ -218,12 +214,15 @@ bool Adder::prepareFileToStore(QString &fileToStore)
         fileToStore = temp_.path();
     }
     if (state_.IsEncrypted == vbTrue) {
-        QByteArray bytes = readWhole(fileAdd_);
-        modEncrypt::CryptBytes(bytes, archivekey::CurrentArchiveKey(state_), fileAdd_,
-                               state_.CryptDirection, window_);
-        temp_.create(state_.TempFolder, nameAdd_, fileAdd_);
-        writeWhole(temp_.path(), bytes);
-        fileToStore = temp_.path();
+        // An empty file fails, as does one that cannot be read.
+        if (vb::BinaryFile(fileAdd_, vb::BinaryFile::Access::Read).lof() <= 0)
+            throw vb::Error(vb::errSubscript, "KvlAdd", "empty file");
+        cipher_ = modEncrypt::KeyedCipher(archivekey::CurrentArchiveKey(state_));
+        modEncrypt::ShowCryptStep(fileAdd_, state_.CryptDirection, window_);
+        // No copy is made: a stale file of the copy's name goes, as the copy would replace it.
+        const QString copy = TempCopy::pathFor(state_.TempFolder, nameAdd_, fileAdd_);
+        DeleteFileQuiet(copy);
+        storedName_ = FileNameOf(copy);
     }
     return true;
 }
@@ -316,7 +315,8 @@ bool Adder::write(const QString &fileToStore, qint64 originalSize)
     if (stored < 1 || stored >= kvl::PositionLimit || finalLength >= kvl::PositionLimit)
         return refuse("the archive would grow past what it can hold (2 GB)");
 
-    window_.SetBusyStepText("Adding " + FileNameOf(fileToStore));
+    window_.SetBusyStepText("Adding "
+                            + (storedName_.isEmpty() ? FileNameOf(fileToStore) : storedName_));
     window_.RepaintBusy();
     if (!batchStarted()) {
         try {
@@ -337,8 +337,13 @@ bool Adder::write(const QString &fileToStore, qint64 originalSize)
         }
     }
     source.close();
-    kvlcopy::CopyBlock(fileToStore, 1, fileKvl_, layout.position, stored,
-                       kvlcopy::Direction::Add, state_.IsSwap == vbTrue, window_);
+    if (cipher_)
+        kvlcopy::CodeBlock(fileToStore, 1, fileKvl_, layout.position, stored,
+                           kvlcopy::Direction::Add, false, window_,
+                           [&](char *data, qint64 n) { cipher_->crypt(data, n); });
+    else
+        kvlcopy::CopyBlock(fileToStore, 1, fileKvl_, layout.position, stored,
+                           kvlcopy::Direction::Add, state_.IsSwap == vbTrue, window_);
     const int32_t directoryPosition = int32_t(layout.position + stored);
     qint64 rowArchiveLength = -1;  // the length of CurrentArchivePath, read by the row
     if (batch_) {

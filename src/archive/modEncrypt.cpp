@@ -85,14 +85,17 @@ int64_t nextPercentChange(int64_t n, int64_t u)
 
 }  // namespace
 
-void CryptBytes(QByteArray &bytes, const QString &key, const QString &label,
-                int16_t cryptDirection, BusyProgress &busy)
+CipherState KeyedCipher(const QString &key)
 {
     if (key.isEmpty())
         throw vb::Error(vb::errInvalidCall, "CryptBytes", "The archive key is empty");
     CipherState state;
     state.SetCipherKey(KeyBytes(key));
+    return state;
+}
 
+void ShowCryptStep(const QString &label, int16_t cryptDirection, BusyProgress &busy)
+{
     busy.SetBusyProgressMax(100);
     busy.SetBusyProgressValue(0);
     if (cryptDirection == 1)
@@ -100,6 +103,13 @@ void CryptBytes(QByteArray &bytes, const QString &key, const QString &label,
     else if (cryptDirection == -1)
         busy.SetBusyStepText("Decrypting file (" + label + ")");
     vb::doEvents();
+}
+
+void CryptBytes(QByteArray &bytes, const QString &key, const QString &label,
+                int16_t cryptDirection, BusyProgress &busy)
+{
+    CipherState state = KeyedCipher(key);
+    ShowCryptStep(label, cryptDirection, busy);
 
     const int64_t u = int64_t(bytes.size()) - 1;
     if (u < 0)

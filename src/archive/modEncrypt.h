@@ -31,6 +31,14 @@ struct CipherState {
 // The key bytes of a key text: one byte per character (Latin-1).
 QByteArray KeyBytes(const QString &key);
 
+// The cipher keyed afresh with the key text. An empty key raises error 5.
+CipherState KeyedCipher(const QString &key);
+// What CryptBytes shows before its first byte: the progress bar at 0 of 100, the step text
+// "Encrypting file (label)" when cryptDirection is 1, "Decrypting file (label)" when it is -1,
+// then the pending window messages handled once. A coded copy shows it and XORs each piece it
+// copies with KeyedCipher's keystream.
+void ShowCryptStep(const QString &label, int16_t cryptDirection, BusyProgress &busy);
+
 // XORs bytes in place with the keystream of key, keyed afresh inside this call, so nothing
 // that runs while it works can change its keystream. Shows "Encrypting file (label)" when
 // cryptDirection is 1, "Decrypting file (label)" when it is -1; sets the progress bar to 0..100
