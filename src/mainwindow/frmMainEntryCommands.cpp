@@ -6,6 +6,7 @@
 #include "dialogs/FrmUtility01.h"
 #include "dialogs/ModalQuietly.h"
 #include "installcreator/InstallCreatorLauncher.h"
+#include "installcreator/SplitterLauncher.h"
 #include "platform/ui/Modal.h"
 #include "platform/vb/Swallowed.h"
 
@@ -40,7 +41,14 @@ void frmMain::ShowTipOfTheDay()
 
 void frmMain::ShowFrequentQuestions() {}
 void frmMain::ShowAbout() {}
-void frmMain::ShowFileSplitter() {}
+// File, "File Splitter": the file splitter, modeless and without an owner; one at a time.
+void frmMain::ShowFileSplitter()
+{
+    auto *launcher = findChild<SplitterLauncher *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!launcher)
+        launcher = new SplitterLauncher(this);
+    launcher->showSplitter();
+}
 
 // File, "Install Creator": the program's one Install Creator window, shown modeless.
 void frmMain::ShowInstallCreator()

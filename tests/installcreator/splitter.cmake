@@ -1,0 +1,2 @@
+hoxley_test(test_splitter GUI SOURCES test_splitter.cpp LIBS hox_installcreator hox_test_gui)
+add_dependencies(test_splitter FileSplitter_ocx)
