@@ -42,19 +42,24 @@ void CipherState::SetCipherKey(const QByteArray &key)
 
 void CipherState::crypt(char *data, int64_t n)
 {
-    uint8_t ii = i;
-    uint8_t jj = j;
+    // The permutation in full-width words while it runs: byte-wide loads and stores of the
+    // same table stall each other on the common processors.
+    uint32_t s[256];
+    std::copy(S.begin(), S.end(), s);
+    uint32_t ii = i;
+    uint32_t jj = j;
     for (int64_t k = 0; k < n; ++k) {
-        ii = uint8_t(ii + 1);
-        const uint8_t si = S[ii];
-        jj = uint8_t(jj + si);
-        const uint8_t sj = S[jj];
-        S[ii] = sj;
-        S[jj] = si;
-        data[k] = char(uint8_t(data[k]) ^ S[uint8_t(si + sj)]);
+        ii = (ii + 1) & 0xff;
+        const uint32_t si = s[ii];
+        jj = (jj + si) & 0xff;
+        const uint32_t sj = s[jj];
+        s[ii] = sj;
+        s[jj] = si;
+        data[k] = char(uint8_t(data[k]) ^ uint8_t(s[(si + sj) & 0xff]));
     }
-    i = ii;
-    j = jj;
+    std::copy(std::begin(s), std::end(s), S.begin());
+    i = uint8_t(ii);
+    j = uint8_t(jj);
 }
 
 QByteArray KeyBytes(const QString &key)
