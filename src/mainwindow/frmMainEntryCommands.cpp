@@ -2,9 +2,11 @@
 // show another window. Those not written yet do nothing.
 #include "frmMain.h"
 
+#include "dialogs/FrmFreqQuestions.h"
 #include "dialogs/FrmTips.h"
 #include "dialogs/FrmUtility01.h"
 #include "dialogs/ModalQuietly.h"
+#include "dialogs/frmAbout.h"
 #include "installcreator/InstallCreatorLauncher.h"
 #include "installcreator/SplitterLauncher.h"
 #include "platform/ui/Modal.h"
@@ -39,8 +41,17 @@ void frmMain::ShowTipOfTheDay()
     }
 }
 
-void frmMain::ShowFrequentQuestions() {}
-void frmMain::ShowAbout() {}
+// Help, "Frequently asked questions": modal, owned by the main window.
+void frmMain::ShowFrequentQuestions()
+{
+    dialogs::showModalQuietly<FrmFreqQuestions>(__func__, this);
+}
+
+// Help, "About...": modal, owned by the main window.
+void frmMain::ShowAbout()
+{
+    dialogs::showModalQuietly<frmAbout>(__func__, this);
+}
 // File, "File Splitter": the file splitter, modeless and without an owner; one at a time.
 void frmMain::ShowFileSplitter()
 {
