@@ -2,6 +2,7 @@
 
 #include "components/FileSplitter.h"
 #include "platform/vb/Error.h"
+#include "platform/vb/Swallowed.h"
 
 #include <QFile>
 
@@ -15,8 +16,13 @@ FileSplit::FileSplit() : library_(HOX_FILESPLITTER_LIBRARY_NAME) {}
 
 FileSplit::~FileSplit()
 {
-    if (object_)
+    if (!object_)
+        return;
+    try {
         library_.bind<void (*)(FileSplitObject *)>("FileSplitRelease")(object_);
+    } catch (const vb::Error &) {
+        vb::noteSwallowed(__func__);  // a control without it keeps its few bytes
+    }
 }
 
 FileSplitObject *FileSplit::object()
