@@ -1,0 +1,373 @@
+#include "archive/ModConvertArch.h"
+
+#include "archive/ArchiveWindow.h"
+#include "archive/KvlCopy.h"
+#include "archive/KvlLock.h"
+#include "archive/KvlWrite.h"
+#include "archive/modCompression.h"
+#include "archive/modEncrypt.h"
+#include "common/MainMod.h"
+#include "common/ProgramState.h"
+#include "platform/fs/AtomicFile.h"
+#include "platform/vb/BinaryFile.h"
+#include "platform/vb/Error.h"
+#include "platform/vb/Swallowed.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const QString NoConvertingNeededText =
+    "This archive doesn't need converting into a newer archive as it is already a standard "
+    "version. If this archive doesn't open in the main window then the archive could be "
+    "corrupt.";
+
+kvl::ArchiveKind ConverterState::kind() const
+{
+    using kvl::ArchiveKind;
+    return ConvIsCompressed  ? ArchiveKind::Compressed
+           : ConvIsEncrypted ? ArchiveKind::Encrypted
+           : ConvIsSwap      ? ArchiveKind::Swap
+                             : ArchiveKind::Plain;
+}
+
+void ConverterState::setKind(kvl::ArchiveKind kind)
+{
+    ConvIsCompressed = kind == kvl::ArchiveKind::Compressed;
+    ConvIsEncrypted = kind == kvl::ArchiveKind::Encrypted;
+    ConvIsSwap = kind == kvl::ArchiveKind::Swap;
+}
+
+namespace {
+
+// The window the writers give the engine: the converter's writes change nothing of the main
+// window, and the busy window they would write is never shown.
+class QuietWindow : public ArchiveWindow {
+public:
+    void BusyLights() override {}
+    void ReadyLights() override {}
+    void SetBusyStepText(const QString &) override {}
+    void SetBusyProgressMax(int) override {}
+    void SetBusyProgressValue(int value) override { value_ = value; }
+    int BusyProgressValue() const override { return value_; }
+    void RepaintBusy() override {}
+    void SetBusyPicture(int) override {}
+    void ShowMessage(const QString &, int, int) override {}
+    void ResetToNoArchive() override {}
+    void ResetToNoArchiveKeepCompressPic() override {}
+    void EnableArchiveTools() override {}
+    void SetCompressPic(bool, PictureList, int) override {}
+    void SetCompressionMenuEnabled(bool) override {}
+    void ClearList() override {}
+    void AppendListRow(const ListEntryRow &) override {}
+    int ListRowCount() const override { return 0; }
+    void SetMenusFilesPresent() override {}
+    void ShowArchiveStatus() override {}
+
+private:
+    int value_ = 0;
+};
+
+QByteArray magicOf(const QString &path)
+{
+    vb::BinaryFile file(path, vb::BinaryFile::Access::Read);
+    const QByteArray magic = file.get(1, kvl::MagicSize);
+    file.close();
+    return magic;
+}
+
+struct OldRecord {
+    int32_t dataPosition = 0;
+    int32_t storedSize = 0;
+    QByteArray name;
+};
+
+// The old directory as the readers walk it: records back to back from the directory position,
+// each two numbers and one terminated name; bytes past the end of the file read as 0x00. The
+// first record is always read; after each one the walk goes on while the cursor is inside the
+// file. `visit` returns false to stop. True when the walk reached the end of the file.
+template <typename Visit>
+bool walkOldDirectory(kvl::ArchiveBytes &bytes, int32_t directoryPosition, Visit visit)
+{
+    int64_t cursor = directoryPosition;
+    do {
+        OldRecord r;
+        r.dataPosition = bytes.readInt32(cursor);
+        r.storedSize = bytes.readInt32(cursor + 4);
+        cursor += 8;
+        const QByteArray window = bytes.read(cursor, kvl::TextWindow);
+        const int zero = window.indexOf('\0');
+        if (zero < 0)
+            throw vb::Error(vb::errInvalidCall, "ModConvertArch", "Name without terminator");
+        r.name = window.left(zero);
+        cursor += zero + 1;
+        if (!visit(r))
+            return false;
+    } while (cursor <= bytes.length());
+    return true;
+}
+
+// The old archive open for reading under its shared lock.
+class OldArchiveReader {
+public:
+    // False when another window holds the archive for writing, or it cannot be opened.
+    bool open(const QString &path)
+    {
+        if (lock_.take(path, kvllock::Mode::Shared) != kvllock::Outcome::Held)
+            return false;
+        file_.setFileName(path);
+        if (!file_.open(QIODevice::ReadOnly))
+            throw vb::Error(vb::errDeviceIO, "ModConvertArch", "Cannot open the archive");
+        bytes_.emplace(file_);
+        return true;
+    }
+    kvl::ArchiveBytes &bytes() { return *bytes_; }
+    int32_t directoryPosition() { return bytes_->readInt32(kvl::DirectoryPositionOffset + 1); }
+
+private:
+    kvllock::ArchiveLock lock_;
+    QFile file_;
+    std::optional<kvl::ArchiveBytes> bytes_;
+};
+
+// The entry's bytes lie after the header and before the directory.
+bool insideDataBlocks(const OldRecord &r, int32_t directoryPosition)
+{
+    return r.dataPosition >= kvl::HeaderSize + 1 && r.storedSize >= 1
+           && qint64(r.dataPosition) - 1 + r.storedSize <= qint64(directoryPosition) - 1;
+}
+
+// A new, empty file beside the destination, made exclusively; removed again unless kept.
+class ScratchBeside {
+public:
+    explicit ScratchBeside(const QString &destination)
+    {
+        const QFileInfo info(destination);
+        QByteArray pattern = QFile::encodeName(info.absolutePath() + "/.conv-XXXXXX");
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0)
+            throw vb::Error(vb::errPathFileAccess, "ModConvertArch", "Cannot create a file");
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        ::close(fd);
+        path_ = QFile::decodeName(pattern);
+    }
+    ~ScratchBeside()
+    {
+        if (!path_.isEmpty())
+            ::unlink(QFile::encodeName(path_).constData());
+    }
+    const QString &path() const { return path_; }
+    // Renames the scratch file into the destination's place.
+    bool keepAs(const QString &destination)
+    {
+        if (::rename(QFile::encodeName(path_).constData(),
+                     QFile::encodeName(destination).constData())
+            != 0)
+            return false;
+        path_.clear();
+        return true;
+    }
+
+private:
+    QString path_;
+};
+
+bool decodeEntry(ProgramState &state, ArchiveWindow &window, const QString &archivePath,
+                 const QByteArray &magic, const OldRecord &r, const QString &destinationPath)
+{
+    ScratchBeside out(destinationPath);
+    if (magic == "KVL3.0") {
+        modEncrypt::CipherState cipher =
+            modEncrypt::KeyedCipher(archivekey::CurrentArchiveKey(state));
+        modEncrypt::ShowCryptStep(destinationPath, state.CryptDirection, window);
+        kvlcopy::CodeBlock(archivePath, r.dataPosition, out.path(), 1, r.storedSize,
+                           kvlcopy::Direction::Extract, false, window,
+                           [&](char *data, qint64 n) { cipher.crypt(data, n); });
+    } else {
+        kvlcopy::CopyBlock(archivePath, r.dataPosition, out.path(), 1, r.storedSize,
+                           kvlcopy::Direction::Extract, false, window);
+    }
+    if (magic == "KVL2.0"
+        && modCompression::DecompressFile(out.path(), out.path(), window) != 0)
+        return false;
+    return out.keepAs(destinationPath);
+}
+
+// The engine's own state for one write of the converter: the program's settings and key, the
+// archive kind of `kind`, no row and no open archive.
+ProgramState writerState(const ProgramState &state, kvl::ArchiveKind kind)
+{
+    ProgramState scratch = state;
+    scratch.IsCompressed = kind == kvl::ArchiveKind::Compressed ? vbTrue : vbFalse;
+    scratch.IsEncrypted = kind == kvl::ArchiveKind::Encrypted ? vbTrue : vbFalse;
+    scratch.IsSwap = kind == kvl::ArchiveKind::Swap ? vbTrue : vbFalse;
+    scratch.RowOnAdd = vbFalse;
+    scratch.CurrentArchivePath.clear();
+    scratch.NewArchiveType = int16_t(kind);
+    return scratch;
+}
+
+}  // namespace
+
+bool IsOldArchive(ConverterState &conv, ArchiveWindow &window, const QString &path)
+{
+    if (!FileHasData(path))
+        return false;
+    const QByteArray magic = magicOf(path);
+    if (kvl::IsOldMagic(magic)) {
+        conv.ConvIsCompressed = magic == "KVL2.0";
+        conv.ConvIsEncrypted = magic == "KVL3.0";
+        return true;
+    }
+    if (kvl::KindFromMagic(magic))
+        window.ShowMessage(NoConvertingNeededText, mbOk, miError);
+    return false;
+}
+
+bool IsStandardArchive(ConverterState &conv, const QString &path)
+{
+    if (!FileHasData(path))
+        return false;
+    const std::optional<kvl::ArchiveKind> kind = kvl::KindFromMagic(magicOf(path));
+    if (kind)
+        conv.setKind(*kind);
+    return kind.has_value();
+}
+
+bool ListOldArchive(ConverterState &conv, ArchiveWindow &window, const QString &path,
+                    OldListing &list)
+{
+    list.rows.clear();
+    list.complete = false;
+    if (!IsOldArchive(conv, window, path))
+        return false;
+    OldArchiveReader reader;
+    if (!reader.open(path))
+        return false;
+    const int32_t directoryPosition = reader.directoryPosition();
+    if (directoryPosition == 0)
+        return false;
+    QByteArray first;
+    bool isFirst = true;
+    const bool reachedEnd = walkOldDirectory(reader.bytes(), directoryPosition,
+                                             [&](const OldRecord &r) {
+        if (isFirst) {
+            first = r.name;
+            isFirst = false;
+            if (r.name.isEmpty())
+                return false;
+        } else if (r.name == first) {
+            return false;
+        }
+        list.rows.push_back({r.name, r.storedSize, r.dataPosition});
+        return true;
+    });
+    list.complete = reachedEnd && directoryPosition > kvl::HeaderSize
+                    && directoryPosition <= reader.bytes().length();
+    return true;
+}
+
+bool ExtractOldEntry(ConverterState &conv, ProgramState &state, ArchiveWindow &window,
+                     const QString &archivePath, const kvlsupport::EntryName &name,
+                     const QString &destinationPath)
+{
+    state.CryptDirection = -1;
+    if (!FileHasData(archivePath) || FileHasData(destinationPath))
+        return false;
+    if (!IsOldArchive(conv, window, archivePath))
+        return false;
+    // A name read from the archive never becomes a path of its own choosing.
+    if (!name.isPlain())
+        return false;
+    OldArchiveReader reader;
+    if (!reader.open(archivePath))
+        return false;
+    const int32_t directoryPosition = reader.directoryPosition();
+    if (directoryPosition == 0)
+        return false;
+    std::optional<OldRecord> found;
+    walkOldDirectory(reader.bytes(), directoryPosition, [&](const OldRecord &r) {
+        if (r.name.isEmpty() || r.dataPosition == 0 || r.storedSize == 0)
+            return false;
+        if (name.matches(r.name))
+            found = r;
+        return !found;
+    });
+    if (!found || !insideDataBlocks(*found, directoryPosition))
+        return false;
+    return decodeEntry(state, window, archivePath, magicOf(archivePath), *found,
+                       destinationPath);
+}
+
+bool CreateNewArchive(const ConverterState &conv, ProgramState &state, const QString &path)
+{
+    if (FileHasData(path))
+        return false;
+    ProgramState scratch = writerState(state, conv.kind());
+    QuietWindow quiet;
+    const int16_t kind = int16_t(conv.kind());
+    return KvlCreate(scratch, quiet, [&] { scratch.NewArchiveType = kind; }, path);
+}
+
+bool AddToNewArchive(ConverterState &conv, ProgramState &state, const QString &archivePath,
+                     const QString &filePath, const QString &name)
+{
+    try {
+        state.CryptDirection = 1;
+        if (!FileHasData(archivePath) || !FileHasData(filePath)
+            || !IsStandardArchive(conv, archivePath))
+            return false;
+        ProgramState scratch = writerState(state, conv.kind());
+        QuietWindow quiet;
+        const bool added = KvlAdd(scratch, quiet, archivePath, filePath, name);
+        // The key the add read stays loaded for the next one.
+        state.ArchiveKey = scratch.ArchiveKey;
+        state.ArchiveKeyStamp = scratch.ArchiveKeyStamp;
+        return added;
+    } catch (...) {
+        vb::noteSwallowed(__func__);
+        return false;
+    }
+}
+
+void ReplaceWithCopy(const QString &source, const QString &target)
+{
+    const QString place = fs::writeTarget(target);
+    kvllock::ArchiveLock lock;
+    if (lock.take(place, kvllock::Mode::Exclusive) == kvllock::Outcome::Busy)
+        throw vb::Error(vb::errPathFileAccess, "ReplaceWithCopy", kvllock::busyReason());
+    struct stat old {};
+    const bool hadFile = ::stat(QFile::encodeName(place).constData(), &old) == 0;
+    ScratchBeside copy(place);
+    {
+        vb::BinaryFile in(source, vb::BinaryFile::Access::Read);
+        vb::BinaryFile out(copy.path(), vb::BinaryFile::Access::ReadWrite);
+        const qint64 length = in.lof();
+        for (qint64 done = 0; done < length;) {
+            const qint64 n = std::min<qint64>(kvlcopy::PieceSize, length - done);
+            out.put(done + 1, in.get(done + 1, n));
+            done += n;
+        }
+        out.close();
+        in.close();
+    }
+    const QByteArray native = QFile::encodeName(copy.path());
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    const bool flushed = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!flushed)
+        throw vb::Error(vb::errDiskFull, "ReplaceWithCopy", "Cannot flush the copy");
+    if (hadFile)
+        ::chmod(native.constData(), old.st_mode & 07777);
+    if (!copy.keepAs(place))
+        throw vb::Error(vb::errPathFileAccess, "ReplaceWithCopy", "Cannot rename the copy");
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "archive/KvlFormat.h"
+#include "archive/KvlSupport.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+class ArchiveWindow;
+struct ProgramState;
+
+// ModConvertArch: the archive converter's readers of the old archives ("KVL1.0" plain, "KVL2.0"
+// compressed, "KVL3.0" encrypted) and its writers of current archives. An old archive has the
+// current 10-byte header; its directory records hold only the data position, the stored size
+// and the name (no created, size and added texts). The readers share the engine's byte reader
+// and name decoding and read under the archive's shared lock; the writers are the engine's
+// KvlCreate and KvlAdd run over a state of their own, so nothing of the main window changes.
+
+// The converter's archive type and the archive being converted. One lives per converter
+// window; the readers and writers below leave the type of the archive they looked at here.
+struct ConverterState {
+    bool ConvIsCompressed = false;
+    bool ConvIsEncrypted = false;
+    bool ConvIsSwap = false;
+    QString ConvArchivePath;
+
+    kvl::ArchiveKind kind() const;
+    void setKind(kvl::ArchiveKind kind);
+    void clear() { setKind(kvl::ArchiveKind::Plain); }
+};
+
+// One directory record of an old archive, as ListOldArchive lists it.
+struct OldEntryRow {
+    QByteArray storedName;  // the name's bytes; kvlsupport::storedText gives the row's text
+    int32_t storedSize = 0;
+    int32_t dataPosition = 0;  // as stored: 1-based
+};
+
+// What ListOldArchive found. `complete` is true only when the walk reached the end of a
+// directory that lies inside the file: a walk that stopped on a repeated first name, or was cut
+// short by an error, left records behind, and such a listing must not be converted.
+struct OldListing {
+    std::vector<OldEntryRow> rows;
+    bool complete = false;
+};
+
+// The message IsOldArchive shows for a current archive.
+extern const QString NoConvertingNeededText;
+
+// True for an old archive; `conv` then holds its type (never swap). A current archive first
+// gets NoConvertingNeededText (buttons 0, icon 0) through the window. Missing or empty files
+// and other magics: false. Errors opening the file are raised.
+bool IsOldArchive(ConverterState &conv, ArchiveWindow &window, const QString &path);
+
+// True for a current archive; `conv` then holds its type.
+bool IsStandardArchive(ConverterState &conv, const QString &path);
+
+// Lists the records of an old archive's directory into `list` (rows appended as they are
+// read, so an error leaves the rows so far). The walk ends at the end of the file, or at a
+// record whose name is the first record's name (an empty first name ends it with no row).
+// False when it is not an old archive, its directory position is 0 or another window is
+// writing it. A name without terminator within 255 bytes raises error 5.
+bool ListOldArchive(ConverterState &conv, ArchiveWindow &window, const QString &path,
+                    OldListing &list);
+
+// Writes the entry `name` (the first one matching under the lookup's case rule) of the old
+// archive, decoded, to destinationPath. False, leaving the destination as it was, when the
+// archive is missing or not an old one, the destination holds data, the entry is not found
+// before a record with an empty name or a zero position or size, its bytes do not lie between
+// the header and the directory, its name is not a plain entry name, or its decompression
+// fails. The entry is decoded in a new file beside the destination and renamed into place
+// once complete. Encrypted entries are deciphered with the archive key in force (state).
+bool ExtractOldEntry(ConverterState &conv, ProgramState &state, ArchiveWindow &window,
+                     const QString &archivePath, const kvlsupport::EntryName &name,
+                     const QString &destinationPath);
+
+// Writes the 10-byte header of an empty current archive of conv's type. False when the file
+// already holds data (it is left alone) or cannot be written.
+bool CreateNewArchive(const ConverterState &conv, ProgramState &state, const QString &path);
+
+// Appends the file as the entry `name` to the current archive, coded for the archive's own
+// type (which conv then holds), as KvlAdd adds it; no list row, no message and no busy-window
+// text. False on every failure, also when either file holds no data or the archive is not a
+// current one.
+bool AddToNewArchive(ConverterState &conv, ProgramState &state, const QString &archivePath,
+                     const QString &filePath, const QString &name);
+
+// Puts a complete copy of `source` in the place of `target` (a symbolic link's target): the
+// bytes are written beside it under a unique name, flushed and renamed over it, keeping its
+// permission bits, under the target archive's exclusive lock. Raises vb::Error when any step
+// fails; `target` is then as it was and no copy is left beside it.
+void ReplaceWithCopy(const QString &source, const QString &target);

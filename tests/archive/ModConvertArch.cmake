@@ -1,0 +1,1 @@
+hoxley_test(test_mod_convert_arch CORE SOURCES test_ModConvertArch.cpp LIBS hox_archive)

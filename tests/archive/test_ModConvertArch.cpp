@@ -1,0 +1,272 @@
+// The converter's readers of old archives and its writers of current ones, checked against the
+// tests' own writer of old archives and reader of current ones.
+#include "KvlTestSupport.h"
+#include "OldArchiveSupport.h"
+
+#include "archive/ModConvertArch.h"
+#include "platform/vb/Error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <sys/stat.h>
+#include <gtest/gtest.h>
+
+using oldkvl::Entry;
+
+namespace {
+
+const QByteArray Key = "QUIVERLY";
+
+class ModConvertArchTest : public kvltest::EngineTest {
+protected:
+    ConverterState conv;
+
+    QString oldFile(const QByteArray &bytes, const QString &name = "old.Kvl")
+    {
+        return writeFile(name, bytes);
+    }
+    QStringList filesIn(const QString &folder) const
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    }
+};
+
+TEST_F(ModConvertArchTest, MagicsNameOldAndCurrentKinds)
+{
+    struct Case {
+        QByteArray magic;
+        bool old, standard;
+        kvl::ArchiveKind kind;
+        bool message;
+    };
+    using K = kvl::ArchiveKind;
+    const Case cases[] = {
+        {"KVL1.0", true, false, K::Plain, false},
+        {"KVL2.0", true, false, K::Compressed, false},
+        {"KVL3.0", true, false, K::Encrypted, false},
+        {"KVL5.0", false, true, K::Plain, true},
+        {"KVL6.0", false, true, K::Compressed, true},
+        {"KVL7.0", false, true, K::Encrypted, true},
+        {"KVL8.0", false, true, K::Swap, true},
+        {"kvl1.0", false, false, K::Plain, false},
+        {"KVL4.0", false, false, K::Plain, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.magic.toStdString());
+        const QString p = oldFile(c.magic + QByteArray(4, '\0'));
+        window.messages.clear();
+        conv.clear();
+        EXPECT_EQ(IsOldArchive(conv, window, p), c.old);
+        if (c.old) {
+            EXPECT_EQ(conv.kind(), c.kind);
+        }
+        EXPECT_EQ(window.messages,
+                  c.message ? QStringList{NoConvertingNeededText} : QStringList{});
+        conv.clear();
+        EXPECT_EQ(IsStandardArchive(conv, p), c.standard);
+        if (c.standard) {
+            EXPECT_EQ(conv.kind(), c.kind);
+        }
+    }
+    EXPECT_FALSE(IsOldArchive(conv, window, oldFile("", "empty.Kvl")));
+    EXPECT_FALSE(IsStandardArchive(conv, path("missing.Kvl")));
+}
+
+TEST_F(ModConvertArchTest, ListingFollowsTheOldDirectory)
+{
+    const QByteArray abc = oldkvl::oldArchive("KVL1.0", {{"A", "aaa"}, {"B", "bb"}, {"C", "c"}});
+    QByteArray repeated = oldkvl::oldArchive("KVL1.0", {{"A", "aaa"}, {"B", "bb"}});
+    repeated += oldkvl::oldRecord(11, 3, "A");
+    QByteArray emptyFirst = oldkvl::oldArchive("KVL1.0", {{"A", "aaa"}});
+    emptyFirst.replace(emptyFirst.size() - 2, 1, "");  // the first name becomes empty
+    QByteArray zeroInMiddle = oldkvl::oldArchive("KVL2.0", {{"A", "aaa"}});
+    zeroInMiddle += oldkvl::oldRecord(0, 0, "Z") + oldkvl::oldRecord(11, 5, "Q");
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        bool answer;
+        QList<QByteArray> names;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"three entries", abc, true, {"A", "B", "C"}, true},
+        {"a repeated first name", repeated, true, {"A", "B"}, false},
+        {"an empty first name", emptyFirst, true, {}, false},
+        {"a zero record", zeroInMiddle, true, {"A", "Z", "Q"}, true},
+        {"no directory", oldkvl::oldArchive("KVL3.0", {}), false, {}, false},
+        {"a current archive", kvl::EncodeHeader(kvl::ArchiveKind::Plain, 0), false, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        OldListing list;
+        EXPECT_EQ(ListOldArchive(conv, window, oldFile(c.bytes), list), c.answer);
+        QList<QByteArray> names;
+        for (const OldEntryRow &row : list.rows)
+            names << row.storedName;
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(list.complete, c.complete);
+    }
+    OldListing list;
+    ListOldArchive(conv, window, oldFile(abc), list);
+    ASSERT_EQ(list.rows.size(), 3u);
+    EXPECT_EQ(list.rows[1].storedSize, 2);
+    EXPECT_EQ(list.rows[1].dataPosition, 14);
+    // A name whose terminator is not within 255 bytes is an error for the caller.
+    QByteArray unterminated = kvl::EncodeHeader("KVL1.0", 11) + oldkvl::int32le(11)
+                              + oldkvl::int32le(1) + QByteArray(300, 'x');
+    EXPECT_THROW(ListOldArchive(conv, window, oldFile(unterminated), list), vb::Error);
+}
+
+TEST_F(ModConvertArchTest, ExtractionDecodesEveryOldKind)
+{
+    const QByteArray text = kvltest::textBytes(250000);
+    const QByteArray noise = kvltest::noiseBytes(70000, 7);
+    for (const QByteArray magic : {"KVL1.0", "KVL2.0", "KVL3.0"}) {
+        SCOPED_TRACE(magic.toStdString());
+        const QString archive = oldFile(oldkvl::oldArchive(magic, {{"Text.txt", text},
+                                                                   {"noise.bin", noise}}));
+        const QString out = path(QString(magic) + "/noise.bin");
+        EXPECT_TRUE(ExtractOldEntry(conv, state, window, archive, "NOISE.BIN", out));
+        EXPECT_EQ(readFile(out), noise);
+        const QString out2 = path(QString(magic) + "/text.txt");
+        EXPECT_TRUE(ExtractOldEntry(conv, state, window, archive, "text.txt", out2));
+        EXPECT_EQ(readFile(out2), text);
+        EXPECT_EQ(filesIn(path(magic)), (QStringList{"noise.bin", "text.txt"}));
+    }
+}
+
+TEST_F(ModConvertArchTest, ExtractionCopiesExactlyTheStoredSize)
+{
+    for (const qint64 n : {100000, 100001, 999999, 1000000, 1999999}) {
+        SCOPED_TRACE(n);
+        const QByteArray bytes = kvltest::noiseBytes(n, quint32(n));
+        const QString archive = oldFile(oldkvl::oldArchive("KVL1.0", {{"big", bytes}}));
+        const QString out = path(QString("out%1").arg(n));
+        ASSERT_TRUE(ExtractOldEntry(conv, state, window, archive, "big", out));
+        EXPECT_EQ(readFile(out), bytes);
+    }
+}
+
+TEST_F(ModConvertArchTest, ExtractionRefusesWhatItCannotGiveBack)
+{
+    QByteArray repeated = oldkvl::oldArchive("KVL1.0", {{"A", "first"}, {"B", "bb"}});
+    repeated += oldkvl::oldRecord(11, 2, "A");
+    QByteArray zeroFirst = oldkvl::oldArchive("KVL1.0", {{"A", "aaa"}});
+    zeroFirst.insert(zeroFirst.size() - 10, oldkvl::oldRecord(11, 0, "Z"));
+    QByteArray pastDirectory = kvl::EncodeHeader("KVL1.0", 14) + "abc"
+                               + oldkvl::oldRecord(12, 9, "A");
+    QByteArray negative = kvl::EncodeHeader("KVL1.0", 14) + "abc"
+                          + oldkvl::oldRecord(-5, 3, "A");
+    QByteArray badStream = kvl::EncodeHeader("KVL2.0", 18) + oldkvl::int32le(100) + "abc"
+                           + oldkvl::oldRecord(11, 7, "A");
+    QByteArray unsafe = oldkvl::oldArchive("KVL1.0", {{"..", "up"}});
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        QByteArray name;
+        bool answer;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"the first of two", repeated, "a", true, "first"},
+        {"behind a zero record", zeroFirst, "A", false, {}},
+        {"missing", repeated, "C", false, {}},
+        {"past the directory", pastDirectory, "A", false, {}},
+        {"a negative position", negative, "A", false, {}},
+        {"a damaged stream", badStream, "A", false, {}},
+        {"an unsafe name", unsafe, "..", false, {}},
+        {"no directory", oldkvl::oldArchive("KVL1.0", {}), "A", false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString out = path(QString(c.what) + "/out");
+        const QString folder = QFileInfo(out).path();
+        EXPECT_EQ(ExtractOldEntry(conv, state, window, oldFile(c.bytes),
+                                  kvlsupport::EntryName::fromStored(c.name), out), c.answer);
+        EXPECT_EQ(filesIn(folder), c.answer ? QStringList{"out"} : QStringList{});
+        if (c.answer) {
+            EXPECT_EQ(readFile(out), c.content);
+        }
+    }
+    // A destination that holds data is never written over.
+    const QString kept = writeFile("kept", "mine");
+    EXPECT_FALSE(ExtractOldEntry(conv, state, window, oldFile(repeated), "A", kept));
+    EXPECT_EQ(readFile(kept), "mine");
+}
+
+TEST_F(ModConvertArchTest, NewArchiveHeaderFollowsTheType)
+{
+    using K = kvl::ArchiveKind;
+    for (const K kind : {K::Plain, K::Compressed, K::Encrypted, K::Swap}) {
+        conv.setKind(kind);
+        const QString p = writeFile(QString("new%1.con").arg(int(kind)), "");
+        ASSERT_TRUE(CreateNewArchive(conv, state, p));
+        EXPECT_EQ(readFile(p), kvl::EncodeHeader(kind, 0));
+    }
+    const QString taken = writeFile("taken.con", "data");
+    EXPECT_FALSE(CreateNewArchive(conv, state, taken));
+    EXPECT_EQ(readFile(taken), "data");
+}
+
+TEST_F(ModConvertArchTest, AddsAreCodedForTheArchivesOwnType)
+{
+    using K = kvl::ArchiveKind;
+    const QByteArray bytes = kvltest::textBytes(3000) + kvltest::noiseBytes(2000);
+    const QString file = writeFile("files/entry.dat", bytes);
+    for (const K kind : {K::Plain, K::Compressed, K::Encrypted, K::Swap}) {
+        SCOPED_TRACE(int(kind));
+        const QString archive = path(QString("new%1.con").arg(int(kind)));
+        conv.setKind(kind);
+        ASSERT_TRUE(CreateNewArchive(conv, state, archive));
+        conv.clear();  // the archive's own magic decides
+        const QString stale = state.TempFolder + "two.dat";
+        QFile staleFile(stale);
+        ASSERT_TRUE(staleFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        staleFile.write("not ours");
+        staleFile.close();
+        ASSERT_TRUE(AddToNewArchive(conv, state, archive, file, "entry.dat"));
+        ASSERT_TRUE(AddToNewArchive(conv, state, archive, file, "two.dat"));
+        EXPECT_EQ(conv.kind(), kind);
+        bool ok = false;
+        QByteArray magic;
+        const QList<Entry> entries = oldkvl::readCurrent(readFile(archive), Key, ok, &magic);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(magic, kvl::MagicOf(kind));
+        EXPECT_EQ(entries, (QList<Entry>{{"entry.dat", bytes}, {"two.dat", bytes}}));
+        if (kind == K::Plain || kind == K::Swap) {
+            EXPECT_EQ(readFile(stale), "not ours");
+        }
+        EXPECT_TRUE(window.calls.isEmpty());
+    }
+    const QString old = oldFile(oldkvl::oldArchive("KVL1.0", {{"A", "a"}}));
+    EXPECT_FALSE(AddToNewArchive(conv, state, old, file, "x"));
+    EXPECT_FALSE(AddToNewArchive(conv, state, path("new0.con"), writeFile("empty", ""), "e"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModConvertArchTest, ReplacingPutsACompleteCopyInPlaceOrNothing)
+{
+    const QByteArray next = kvltest::noiseBytes(2500000, 3);
+    const QString source = writeFile("work/new.con", next);
+    const QString target = writeFile("there/old.Kvl", "old bytes");
+    ::chmod(QFile::encodeName(target).constData(), 0640);
+    for (const int failingWrite : {1, 2, 3}) {
+        SCOPED_TRACE(failingWrite);
+        vb::faults::failNthWrite(failingWrite);
+        EXPECT_THROW(ReplaceWithCopy(source, target), vb::Error);
+        vb::faults::reset();
+        EXPECT_EQ(readFile(target), "old bytes");
+        EXPECT_EQ(filesIn(path("there")), QStringList{"old.Kvl"});
+    }
+    ReplaceWithCopy(source, target);
+    EXPECT_EQ(readFile(target), next);
+    EXPECT_EQ(filesIn(path("there")), QStringList{"old.Kvl"});
+    EXPECT_EQ(QFileInfo(target).permissions() & 0x7777,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                  | QFile::ReadGroup);
+}
+
+}  // namespace
