@@ -4,9 +4,14 @@
 //   hoxley_bench_kvl add <archive> <file> [level]
 //   hoxley_bench_kvl extract <archive> <entry> <destination>
 //   hoxley_bench_kvl corpus <bytes> <file>     writes a compressible text corpus
+//   hoxley_bench_kvl bomb <bytes> <archive>    writes a compressed archive whose one entry,
+//                                              bomb.bin, expands to that many zero bytes
+//   hoxley_bench_kvl idle                      sets up as the others do and ends: the
+//                                              program's idle size
 // Exit status 0 on success.
 #include "BenchWindow.h"
 #include "archive/KvlExtract.h"
+#include "archive/KvlFormat.h"
 #include "archive/KvlOpen.h"
 #include "archive/KvlWrite.h"
 #include "archive/modEncrypt.h"
@@ -19,6 +24,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <zlib.h>
 
 namespace {
 
@@ -47,6 +53,48 @@ int writeCorpus(qint64 size, const QString &path)
         written += n;
     }
     return 0;
+}
+
+// The entry's block: the length, then the zeros deflated at level 9 a piece at a time.
+QByteArray bombBlock(qint64 size)
+{
+    QByteArray block;
+    kvl::AppendInt32LE(block, int32_t(size));
+    z_stream zs{};
+    if (deflateInit(&zs, 9) != Z_OK)
+        return QByteArray();
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray out(1 << 20, Qt::Uninitialized);
+    int err = Z_OK;
+    for (qint64 fed = 0; err != Z_STREAM_END;) {
+        const qint64 n = std::min<qint64>(zeros.size(), size - fed);
+        fed += n;
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        zs.avail_in = uInt(n);
+        do {
+            zs.next_out = reinterpret_cast<Bytef *>(out.data());
+            zs.avail_out = uInt(out.size());
+            err = deflate(&zs, fed == size ? Z_FINISH : Z_NO_FLUSH);
+            block.append(out.constData(), out.size() - qsizetype(zs.avail_out));
+        } while (zs.avail_out == 0 && err == Z_OK);
+    }
+    deflateEnd(&zs);
+    return block;
+}
+
+int writeBomb(qint64 size, const QString &path)
+{
+    const QByteArray block = bombBlock(size);
+    const int32_t position = kvl::HeaderSize + 1;
+    const kvl::EntryRecord record{position, int32_t(block.size()), "bomb.bin", "1/1/2001 0:0:0",
+                                  QByteArray::number(size), "01/01/2001 00:00:00"};
+    QFile out(path);
+    if (block.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 1;
+    out.write(kvl::EncodeHeader(kvl::ArchiveKind::Compressed, position + int32_t(block.size())));
+    out.write(block);
+    out.write(kvl::EncodeEntryRecord(record));
+    return out.error() == QFileDevice::NoError ? 0 : 1;
 }
 
 int16_t kindIndex(const QString &name)
@@ -85,6 +133,10 @@ int main(int argc, char **argv)
             return 1;
         return KvlExtract(state, window, a[2], a[3], a[4]) ? 0 : 1;
     }
+    if (a.size() == 4 && a[1] == "bomb")
+        return writeBomb(a[2].toLongLong(), a[3]);
+    if (a.size() == 2 && a[1] == "idle")
+        return 0;
     if (a.size() == 4 && a[1] == "corpus")
         return writeCorpus(a[2].toLongLong(), a[3]);
     std::fprintf(stderr, "usage: see the head of bench/AddExtract.cpp\n");

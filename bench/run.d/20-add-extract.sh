@@ -1,52 +1,29 @@
 #!/usr/bin/env bash
 # Adding and extracting, side by side with the standard tools on the same data: a 512 MiB
-# incompressible file added to a plain and to a swap archive against cp, a 256 MiB text corpus
-# added to a compressed archive at level 6 against gzip -6 and extracted against gzip -dc, and
-# the encrypted add against openssl enc -rc4. Each figure is the best of HOXLEY_BENCH_RUNS (2)
-# runs, with the peak memory (maximum resident set) of that kind of run.
+# incompressible file added to a plain and to a swap archive against cp + sync, a 256 MiB text
+# corpus added to a compressed archive at level 6 against gzip -6 and extracted against
+# gzip -dc, and the encrypted add and extraction against openssl enc -rc4. Each figure is the
+# best of HOXLEY_BENCH_RUNS (2) runs, with the peak memory (maximum resident set) of that kind of
+# run and, for the program's runs, how far it lies above the program's idle size.
 set -euo pipefail
 tool="$HOXLEY_BENCH_BIN/hoxley_bench_kvl"
 work="$HOXLEY_BENCH_WORK/add-extract"
 runs="${HOXLEY_BENCH_RUNS:-2}"
 mkdir -p "$work/tmp"
 export TMPDIR="$work/tmp"
-
-# measure <label> <command...>: best wall time in seconds and peak memory in MiB.
-declare -A secs mem
-measure() {
-    local label="$1" best="" peak=0 start end t m
-    shift
-    for _ in $(seq "$runs"); do
-        [ -n "${before_each:-}" ] && eval "$before_each"
-        start=$(date +%s%N)
-        /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null
-        end=$(date +%s%N)
-        t=$(( (end - start) / 1000000 ))
-        m=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
-        if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-        if [ "$m" -gt "$peak" ]; then peak=$m; fi
-    done
-    secs[$label]=$(awk -v t="$best" 'BEGIN {printf "%.3f", t / 1000}')
-    mem[$label]=$(awk -v m="$peak" 'BEGIN {printf "%.1f", m / 1024}')
-}
-ratio() { awk -v a="${secs[$1]}" -v b="${secs[$2]}" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}'; }
-show() {
-    printf '  %-34s %8s s  %8s MiB peak\n' "$1" "${secs[$1]}" "${mem[$1]}"
-}
-compare() {
-    show "$1"
-    show "$2"
-    printf '  ratio %s / %s: %s (target at most %s)\n\n' "$1" "$2" "$(ratio "$1" "$2")" "$3"
-}
+source "$HOXLEY_BENCH_TOP/bench/measure.sh"
 
 noise="$work/noise.bin"
 corpus="$work/corpus.txt"
 head -c $((512 * 1024 * 1024)) /dev/urandom >"$noise"
 "$tool" corpus $((256 * 1024 * 1024)) "$corpus"
+sync  # the inputs' own writing does not weigh on the first flushes measured
 
 # A fresh archive of the kind before each add.
 fresh() { rm -f "$work/a.Kvl"; "$tool" create "$1" "$work/a.Kvl"; }
 
+before_each=''
+measure idle "$tool" idle
 before_each='rm -f "$work/copy.bin"'
 measure "cp 512 MiB" cp "$noise" "$work/copy.bin"
 before_each='rm -f "$work/copy.bin"'
@@ -76,18 +53,27 @@ before_each=''
 measure "openssl enc -rc4, 256 MiB" sh -c '"$@" -in "$0" -out "$0.rc4"' "$corpus" "${rc4[@]}"
 before_each='fresh encrypted'
 measure "add 256 MiB, encrypted archive" "$tool" add "$work/a.Kvl" "$corpus"
-rm -f "$corpus.rc4"
+before_each='rm -f "$work/out.txt"'
+measure "extract 256 MiB, encrypted archive" "$tool" extract "$work/a.Kvl" corpus.txt \
+    "$work/out.txt"
+cmp -s "$corpus" "$work/out.txt" || echo "  (the extracted corpus differs from the file added)"
+cmp -s -i 10:0 -n "$(stat -c %s "$corpus")" "$work/a.Kvl" "$corpus.rc4" \
+    || echo "  (the encrypted entry differs from openssl's RC4 of the corpus)"
+rm -f "$corpus.rc4" "$work/out.txt"
 
 echo "Adding and extracting (best of $runs runs; the adds include flushing the archive to disk)"
-compare "add 512 MiB, plain archive" "cp 512 MiB" 1.3
-compare "add 512 MiB, swap archive" "cp 512 MiB" 1.3
-printf '  for reference, with the copy flushed to disk as the add flushes the archive:\n'
-show "cp + sync 512 MiB"
-printf '  ratio add 512 MiB, plain archive / cp + sync 512 MiB: %s\n\n' \
-    "$(ratio "add 512 MiB, plain archive" "cp + sync 512 MiB")"
-compare "add 256 MiB, compressed (level 6)" "gzip -6, 256 MiB corpus" 1.1
+show idle
+echo
+compare "add 512 MiB, plain archive" "cp + sync 512 MiB" 1.15
+compare "add 512 MiB, swap archive" "cp + sync 512 MiB" 1.15
+printf '  for reference, the copy left in the page cache:\n'
+show "cp 512 MiB"
+echo
+compare "add 256 MiB, compressed (level 6)" "gzip -6, 256 MiB corpus" 0.85
 printf '  compressed archive: %s bytes for %s bytes of corpus\n\n' "$packed" \
     "$(stat -c %s "$corpus")"
-compare "extract 256 MiB, compressed" "gzip -dc, 256 MiB corpus" 1.2
-compare "add 256 MiB, encrypted archive" "openssl enc -rc4, 256 MiB" 1.5
+compare "extract 256 MiB, compressed" "gzip -dc, 256 MiB corpus" 0.7
+compare "add 256 MiB, encrypted archive" "openssl enc -rc4, 256 MiB" 1.1
+compare "extract 256 MiB, encrypted archive" "openssl enc -rc4, 256 MiB" 1.1
+printf '  peak memory target: at most 16 MiB above idle for every add and extraction\n'
 rm -rf "$work"
