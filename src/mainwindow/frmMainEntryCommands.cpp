@@ -3,6 +3,8 @@
 #include "frmMain.h"
 
 #include "dialogs/FrmFreqQuestions.h"
+#include "FileListView.h"
+#include "dialogs/FrmOptions.h"
 #include "dialogs/FrmTips.h"
 #include "dialogs/FrmUtility01.h"
 #include "dialogs/ModalQuietly.h"
@@ -16,7 +18,29 @@ void frmMain::ShowEntryProperties() {}
 void frmMain::RefreshArchive() {}
 void frmMain::HelpSearch() {}
 void frmMain::HelpContents() {}
-void frmMain::ShowOptions() {}
+namespace {
+
+// ListFiles as the options dialog sets it.
+class ListFilesLook : public ListLook {
+public:
+    explicit ListFilesLook(FileListView &list) : list_(list) {}
+    void setView(int view) override { list_.setView(view); }
+    void setSorted(bool on) override { list_.setSorted(on); }
+    void setGridLines(bool on) override { list_.setGridLines(on); }
+
+private:
+    FileListView &list_;
+};
+
+}  // namespace
+
+// File, "Options...", and the tool image OptionsPic: the options dialog, modal and owned by
+// the main window.
+void frmMain::ShowOptions()
+{
+    ListFilesLook look(*ListFiles);
+    dialogs::showModalQuietly<FrmOptions>(__func__, session_, *this, folders_, look, this);
+}
 void frmMain::ShowMoveArchive() {}
 void frmMain::ShowCopyArchive() {}
 void frmMain::ShowRenameArchive() {}
