@@ -528,6 +528,41 @@ INSTALL_CREATOR = r"^Hoxley Install Creator"
 SHORTCUT_LIBRARY = "Shortcut32.dll"
 
 
+def build_setup(case, exe, dep, install_path, output):
+    """File, Install Creator of the running hoxley, filled through the keyboard: the output file,
+    the program file exe and the dependency dep, the program My Tool 2.5 of Maker and the install
+    path; Finish, which says Done!."""
+    with case.step("File menu, Install Creator"):
+        case.keys.key(case.main, "alt+f", "Up", "Up", "Up", "Up", "Return")
+        window = case.keys.window(INSTALL_CREATOR, "the Install Creator window")
+    with case.step("Next to the installer info; choose the output file"):
+        case.keys.key(window, "space")
+        case.keys.key(window, "Tab", "Tab", "Tab", "Tab", "Tab", "space")
+        case.file_dialog("Save As", output)
+    with case.step("Next to the files panel; Add a program file and a dependency"):
+        case.keys.key(window, "Tab", "Tab", "space")
+        case.keys.key(window, "Tab", "Tab", "Tab", "space")
+        case.file_dialog("Open", exe)
+        case.keys.key(window, "Tab", "Tab", "Tab", "Tab", "space")
+        case.file_dialog("Open", dep)
+    with case.step("Next to the program information; fill it"):
+        case.keys.key(window, "Tab", "Tab", "space")
+        case.keys.key(window, "Tab", "Tab")
+        case.keys.type(window, "My Tool")
+        case.keys.key(window, "Tab")
+        case.keys.type(window, "2.5")
+        case.keys.key(window, "Tab")
+        case.keys.type(window, "Maker")
+        case.keys.key(window, "Tab", "ctrl+a")
+        case.keys.type(window, install_path)
+    with case.step("Finish writes the setup program and says Done!"):
+        case.expected_messages.append("Done!")
+        case.keys.key(window, "Tab", "Tab", "space")
+        wait_until(lambda: len(case.program.messages()) >= 1, STEP_SECONDS,
+                   "the Done! message")
+        case.keys.window(r"^Make Installer", "the caption Make Installer")
+
+
 def install_creator_case(args):
     """File, Install Creator: the wizard filled through the keyboard, Finish; the setup program
     read back with the suite's own payload reader."""
@@ -547,36 +582,7 @@ def install_creator_case(args):
             with open(path, "wb") as f:
                 f.write(data)
         output = os.path.join(case.folder("out"), "setup")
-
-        with case.step("File menu, Install Creator"):
-            case.keys.key(case.main, "alt+f", "Up", "Up", "Up", "Up", "Return")
-            window = case.keys.window(INSTALL_CREATOR, "the Install Creator window")
-        with case.step("Next to the installer info; choose the output file"):
-            case.keys.key(window, "space")
-            case.keys.key(window, "Tab", "Tab", "Tab", "Tab", "Tab", "space")
-            case.file_dialog("Save As", output)
-        with case.step("Next to the files panel; Add a program file and a dependency"):
-            case.keys.key(window, "Tab", "Tab", "space")
-            case.keys.key(window, "Tab", "Tab", "Tab", "space")
-            case.file_dialog("Open", exe)
-            case.keys.key(window, "Tab", "Tab", "Tab", "Tab", "space")
-            case.file_dialog("Open", dep)
-        with case.step("Next to the program information; fill it"):
-            case.keys.key(window, "Tab", "Tab", "space")
-            case.keys.key(window, "Tab", "Tab")
-            case.keys.type(window, "My Tool")
-            case.keys.key(window, "Tab")
-            case.keys.type(window, "2.5")
-            case.keys.key(window, "Tab")
-            case.keys.type(window, "Maker")
-            case.keys.key(window, "Tab", "ctrl+a")
-            case.keys.type(window, "/opt/my tool/")
-        with case.step("Finish writes the setup program and says Done!"):
-            case.expected_messages.append("Done!")
-            case.keys.key(window, "Tab", "Tab", "space")
-            wait_until(lambda: len(case.program.messages()) >= 1, STEP_SECONDS,
-                       "the Done! message")
-            case.keys.window(r"^Make Installer", "the caption Make Installer")
+        build_setup(case, exe, dep, "/opt/my tool/", output)
         with case.step("the setup program holds the template, five entries and the trailer"):
             with open(output, "rb") as f:
                 head, entries, welcome, install_path = setup_payload.read(f.read())
