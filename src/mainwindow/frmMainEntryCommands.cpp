@@ -4,10 +4,13 @@
 
 #include "dialogs/FrmFreqQuestions.h"
 #include "FileListView.h"
+#include "dialogs/FrmCopyArch.h"
+#include "dialogs/FrmMoveArch.h"
 #include "dialogs/FrmOptions.h"
 #include "dialogs/FrmTips.h"
 #include "dialogs/FrmUtility01.h"
 #include "dialogs/ModalQuietly.h"
+#include "dialogs/ReNameArch.h"
 #include "dialogs/frmAbout.h"
 #include "installcreator/InstallCreatorLauncher.h"
 #include "installcreator/SplitterLauncher.h"
@@ -41,9 +44,22 @@ void frmMain::ShowOptions()
     ListFilesLook look(*ListFiles);
     dialogs::showModalQuietly<FrmOptions>(__func__, session_, *this, folders_, look, this);
 }
-void frmMain::ShowMoveArchive() {}
-void frmMain::ShowCopyArchive() {}
-void frmMain::ShowRenameArchive() {}
+// File, "Move Archive...", "Copy Archive..." and "Rename Archive...": modal, owned by the main
+// window.
+void frmMain::ShowMoveArchive()
+{
+    dialogs::showModalQuietly<FrmMoveArch>(__func__, session_, *this, folders_, CommonDialog,
+                                           this);
+}
+void frmMain::ShowCopyArchive()
+{
+    dialogs::showModalQuietly<FrmCopyArch>(__func__, session_, *this, folders_, CommonDialog,
+                                           this);
+}
+void frmMain::ShowRenameArchive()
+{
+    dialogs::showModalQuietly<ReNameArch>(__func__, session_, *this, CommonDialog, this);
+}
 void frmMain::ShowConverter() {}
 // File, "Coding Utility...": the coding utility, modal and owned by the main window.
 void frmMain::ShowCodingUtility()

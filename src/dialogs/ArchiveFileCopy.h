@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class ArchiveSession;
+
+// Moving, copying and renaming the open archive as a whole file. The archive is locked
+// exclusively for the whole of it, so no other window adds to it meanwhile; the copy is written
+// under a unique name in the target's folder and renamed into place, so a failed copy leaves
+// nothing behind and the target is never written through a link. A target that is the archive
+// itself (same device and inode) is a failed copy.
+namespace archivefile {
+
+// The folder part of a path, up to and including its last "\" or "/"; empty without one.
+QString folderOf(const QString &path);
+// The text after the last "\" or "/" (the whole path without one).
+QString nameOf(const QString &path);
+// folder & name, with "/" between unless the folder ends in a separator.
+QString joinPath(const QString &folder, const QString &name);
+
+enum class Outcome {
+    Copied,    // the target holds the archive's bytes
+    Declined,  // the user kept the other file of that name: nothing was done
+    Failed,    // nothing was done; `reason` says why
+};
+
+struct Result {
+    Outcome outcome = Outcome::Failed;
+    QString reason;
+};
+
+// Asked when another file of the target's name exists: true replaces it.
+using ReplaceQuestion = std::function<bool(const QString &target)>;
+
+// Copies the archive at `source` to `target`. With `move`, the source is deleted after the
+// copy is in place (a failed delete is ignored and leaves both files). `afterCopy` runs while
+// the lock is still held, after the copy (and the delete) succeeded.
+Result copyArchive(const QString &source, const QString &target, bool move,
+                   const ReplaceQuestion &askReplace, const std::function<void()> &afterCopy);
+
+// The question of askReplace in the program's message box: Yes replaces.
+ReplaceQuestion askInMessageBox(ArchiveSession &session);
+
+}  // namespace archivefile

@@ -1,0 +1,14 @@
+#include "FrmCopyArch.h"
+
+#include "FrmDir.h"
+
+FrmCopyArch::FrmCopyArch(ArchiveSession &session, MainWindowServices &main,
+                         FolderDialogs &folders, CommonDialogControl &commonDialog,
+                         QWidget *owner)
+    : ArchiveFolderForm(session, main, folders, commonDialog, owner,
+                        {"Copy Archive (", "Copy location:",
+                         "You must enter a path to copy the archive to.", "copy"},
+                        FolderTargetCopyArchive, false)
+{
+    setObjectName("FrmCopyArch");
+}

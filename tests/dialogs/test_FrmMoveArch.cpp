@@ -1,0 +1,405 @@
+#include "dialogs/FrmCopyArch.h"
+#include "dialogs/FrmMoveArch.h"
+#include "dialogs/ReNameArch.h"
+
+#include "FakeArchiveWindow.h"
+#include "FakeMainWindow.h"
+#include "ModalAnswer.h"
+#include "TestEnv.h"
+#include "archive/ArchiveSession.h"
+#include "archive/KvlLock.h"
+#include "common/ProgramState.h"
+#include "common/mdbMsgBox.h"
+#include "dialogs/ArchiveFileCopy.h"
+#include "dialogs/FrmDir.h"
+#include "platform/dialogs/CommonDialog.h"
+#include "platform/dialogs/DirListBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <memory>
+#include <ostream>
+
+#include <sys/stat.h>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+struct Session : ArchiveSession {
+    using ArchiveSession::ArchiveSession;
+    bool check(const QString &) override { return true; }
+};
+
+// Every byte value, a few times over, so a copy that drops or changes any shows.
+QByteArray archiveBytes()
+{
+    QByteArray bytes("KVL5.0");
+    for (int i = 0; i < 3 * 65536 + 17; ++i)
+        bytes += char(i * 7 % 256);
+    return bytes;
+}
+
+QStringList namesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+dev_t deviceOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(-1);
+}
+
+class ArchiveFileTest : public hoxtest::TestEnv {
+protected:
+    void SetUp() override
+    {
+        TestEnv::SetUp();
+        hoxtest::resetAnswers();
+        main.owner = &owner;
+        bytes = archiveBytes();
+        archive = writeFile("arch/old.Hox", bytes);
+        state.CurrentArchivePath = archive;
+        state.CurrentArchiveTitle = "old.Hox";
+        commonDialog.FileName = archive;
+        saved = QDir::currentPath();
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(saved);
+        QApplication::processEvents();
+        EXPECT_EQ(hoxtest::answerFailures(), "");
+        TestEnv::TearDown();
+    }
+    template<typename Form>
+    std::unique_ptr<Form> folderForm()
+    {
+        return std::make_unique<Form>(session, main, folders, commonDialog, &owner);
+    }
+    std::unique_ptr<ReNameArch> renameForm()
+    {
+        return std::make_unique<ReNameArch>(session, main, commonDialog, &owner);
+    }
+    // The archive is where it was, as it was, and the program still has it there.
+    void expectArchiveUntouched()
+    {
+        EXPECT_EQ(readFile(archive), bytes);
+        EXPECT_EQ(state.CurrentArchivePath, archive);
+        EXPECT_EQ(commonDialog.FileName, archive);
+        EXPECT_EQ(state.CurrentArchiveTitle, "old.Hox");
+    }
+
+    ProgramState state;
+    FakeArchiveWindow window{&state};
+    Session session{state, window};
+    FakeMainWindow main;
+    QWidget owner;
+    FolderDialogs folders;
+    CommonDialogControl commonDialog;
+    QByteArray bytes;
+    QString archive, saved;
+};
+
+TEST_F(ArchiveFileTest, PathPartsAndJoins)
+{
+    const struct { const char *path, *folder, *name; } parts[] = {
+        {"/a/b/x.Hox", "/a/b/", "x.Hox"}, {"c:\\dir\\y.Hox", "c:\\dir\\", "y.Hox"},
+        {"bare.Hox", "", "bare.Hox"}, {"/x.Hox", "/", "x.Hox"},
+    };
+    for (const auto &p : parts) {
+        EXPECT_EQ(archivefile::folderOf(p.path), p.folder);
+        EXPECT_EQ(archivefile::nameOf(p.path), p.name);
+    }
+    EXPECT_EQ(archivefile::joinPath("/", "x.Hox"), "/x.Hox");
+    EXPECT_EQ(archivefile::joinPath("/mnt", "x.Hox"), "/mnt/x.Hox");
+}
+
+TEST_F(ArchiveFileTest, MoveThroughTheFolderDialogKeepsEveryByteAndTheArchiveOpenThere)
+{
+    const QString folder = path("moved");
+    QDir().mkpath(folder);
+    auto form = folderForm<FrmMoveArch>();
+    EXPECT_EQ(form->windowTitle(), "Move Archive (old.Hox)");
+    EXPECT_EQ(form->CurArchPath->text(), path("arch") + "/");
+    EXPECT_TRUE(form->CurArchPath->isReadOnly());
+    EXPECT_TRUE(form->NewArchLoc->isReadOnly());
+    hoxtest::screenshot(form.get(), "FrmMoveArch");
+    hoxtest::answerNextModal("OK", [&](QWidget *w) {
+        auto *dir = qobject_cast<FrmDir *>(w);
+        ASSERT_NE(dir, nullptr);
+        EXPECT_EQ(dir->windowTitle(), "Move archive to folder");
+        dir->DirS->setPath(folder);
+    });
+    form->NBrowse->click();
+    EXPECT_EQ(state.FolderBrowseTarget, FolderTargetMoveArchive);
+    EXPECT_EQ(form->NewArchLoc->text(), folder);
+    form->OKCmd->click();
+
+    const QString target = folder + "/old.Hox";
+    EXPECT_EQ(window.messages, QStringList());
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(readFile(target), bytes);
+    EXPECT_FALSE(QFile::exists(archive));
+    EXPECT_EQ(state.CurrentArchivePath, target);
+    EXPECT_EQ(commonDialog.FileName, target);
+    EXPECT_EQ(state.CurrentArchiveTitle, "old.Hox");
+    EXPECT_EQ(namesIn(folder), QStringList{"old.Hox"});
+}
+
+TEST_F(ArchiveFileTest, CopyLeavesTheArchiveOpenWhereItWasBesideAnExactDuplicate)
+{
+    const QString folder = path("copies");
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(archive).constData(), 0640);
+    auto form = folderForm<FrmCopyArch>();
+    EXPECT_EQ(form->windowTitle(), "Copy Archive (old.Hox)");
+    form->NewArchLoc->setText(folder + "/");  // a folder ending in a separator gets no second
+    form->OKCmd->click();
+    EXPECT_EQ(window.messages, QStringList());
+    EXPECT_EQ(readFile(folder + "/old.Hox"), bytes);
+    EXPECT_EQ(QFileInfo(folder + "/old.Hox").permissions(), QFileInfo(archive).permissions());
+    expectArchiveUntouched();
+    EXPECT_EQ(namesIn(folder), QStringList{"old.Hox"});
+}
+
+TEST_F(ArchiveFileTest, WithoutAFolderTheDialogSaysSoAndStaysOpen)
+{
+    auto move = folderForm<FrmMoveArch>();
+    move->OKCmd->click();
+    EXPECT_EQ(move->result(), 0);
+    auto copy = folderForm<FrmCopyArch>();
+    copy->OKCmd->click();
+    EXPECT_EQ(copy->result(), 0);
+    EXPECT_EQ(window.calls, QStringList({
+        "ShowMessage(You must enter a path to move the archive to.|0|3)",
+        "ShowMessage(You must enter a path to copy the archive to.|0|3)"}));
+    expectArchiveUntouched();
+}
+
+TEST_F(ArchiveFileTest, MoveOrCopyOntoTheArchiveItselfFailsAndKeepsIt)
+{
+    // The archive's own folder, and the same folder through a link: the same file either way.
+    QFile::link(path("arch"), root() + "/alias");
+    for (const QString &folder : {path("arch"), root() + "/alias"}) {
+        for (bool move : {true, false}) {
+            window.messages.clear();
+            std::unique_ptr<ArchiveFolderForm> form;
+            if (move)
+                form = folderForm<FrmMoveArch>();
+            else
+                form = folderForm<FrmCopyArch>();
+            form->NewArchLoc->setText(folder);
+            form->OKCmd->click();
+            ASSERT_EQ(window.messages.size(), 1) << folder.toStdString();
+            EXPECT_TRUE(window.messages[0].startsWith(
+                move ? "Error, could not move the archive to (" : "Error, could not copy"));
+            EXPECT_TRUE(window.calls.last().endsWith("|0|0)"));
+            EXPECT_EQ(form->result(), QDialog::Accepted);
+            expectArchiveUntouched();
+            EXPECT_EQ(namesIn(path("arch")), QStringList{"old.Hox"});
+        }
+    }
+}
+
+TEST_F(ArchiveFileTest, AFailedCopyLeavesNothingAndDeletesNothing)
+{
+    auto form = folderForm<FrmMoveArch>();
+    form->NewArchLoc->setText(path("nowhere") + "/missing");
+    form->OKCmd->click();
+    ASSERT_EQ(window.messages.size(), 1);
+    expectArchiveUntouched();
+    EXPECT_FALSE(QFileInfo::exists(path("nowhere") + "/missing"));
+}
+
+TEST_F(ArchiveFileTest, AnotherFileOfTheNameIsReplacedOnlyWhenTheUserAgrees)
+{
+    const QString folder = path("other");
+    const QString other = writeFile("other/old.Hox", "someone else's file");
+    const struct { int16_t answer; bool replaced; } cases[] = {
+        {msgbox::AnswerNo, false}, {msgbox::AnswerYes, true},
+    };
+    for (const auto &c : cases) {
+        window.calls.clear();
+        state.MessageResult = c.answer;  // the answer the message box gives
+        auto form = folderForm<FrmCopyArch>();
+        form->NewArchLoc->setText(folder);
+        form->OKCmd->click();
+        ASSERT_EQ(window.calls.size(), 1);
+        EXPECT_EQ(window.calls[0], "ShowMessage(The file (" + other
+                                       + ") already exists. Do you want to replace it?|2|1)");
+        EXPECT_EQ(readFile(other), c.replaced ? bytes : QByteArray("someone else's file"));
+        expectArchiveUntouched();
+        EXPECT_EQ(namesIn(folder), QStringList{"old.Hox"});
+    }
+}
+
+TEST_F(ArchiveFileTest, ALinkOfTheTargetsNameIsReplacedNeverWrittenThrough)
+{
+    const QString elsewhere = writeFile("elsewhere/keep.txt", "keep me");
+    QDir().mkpath(path("links"));
+    QFile::link(elsewhere, path("links") + "/old.Hox");
+    state.MessageResult = msgbox::AnswerYes;
+    auto form = folderForm<FrmCopyArch>();
+    form->NewArchLoc->setText(path("links"));
+    form->OKCmd->click();
+    EXPECT_EQ(readFile(elsewhere), "keep me");
+    EXPECT_FALSE(QFileInfo(path("links") + "/old.Hox").isSymLink());
+    EXPECT_EQ(readFile(path("links") + "/old.Hox"), bytes);
+}
+
+TEST_F(ArchiveFileTest, AnArchiveInUseIsNotCopiedAndTheLockIsHeldThroughout)
+{
+    {
+        kvllock::ArchiveLock other;
+        ASSERT_EQ(other.take(archive, kvllock::Mode::Shared), kvllock::Outcome::Held);
+        auto form = folderForm<FrmMoveArch>();
+        form->NewArchLoc->setText(path("dest"));
+        QDir().mkpath(path("dest"));
+        form->OKCmd->click();
+        ASSERT_EQ(window.messages.size(), 1);
+        EXPECT_TRUE(window.messages[0].contains(kvllock::busyReason())) << window.messages[0].toStdString();
+        expectArchiveUntouched();
+        EXPECT_EQ(namesIn(path("dest")), QStringList());
+    }
+    // While the copy runs nobody else gets the archive, not even to read it.
+    writeFile("dest/old.Hox", "in the way");
+    kvllock::Outcome during = kvllock::Outcome::Held;
+    const auto result = archivefile::copyArchive(
+        archive, path("dest") + "/old.Hox", true,
+        [&](const QString &) {
+            kvllock::ArchiveLock other;
+            during = other.take(archive, kvllock::Mode::Shared);
+            return true;
+        },
+        [&] {
+            kvllock::ArchiveLock other;
+            EXPECT_EQ(other.take(path("dest") + "/old.Hox", kvllock::Mode::Shared),
+                      kvllock::Outcome::Held);
+        });
+    EXPECT_EQ(result.outcome, archivefile::Outcome::Copied);
+    EXPECT_EQ(during, kvllock::Outcome::Busy);
+    EXPECT_FALSE(QFile::exists(archive));
+}
+
+TEST_F(ArchiveFileTest, MoveAcrossFileSystemsKeepsEveryByte)
+{
+    QTemporaryDir shm("/dev/shm/hoxley-move-XXXXXX");
+    if (!shm.isValid() || deviceOf(shm.path()) == deviceOf(archive))
+        GTEST_SKIP() << "no second file system here";
+    auto form = folderForm<FrmMoveArch>();
+    form->NewArchLoc->setText(shm.path());
+    form->OKCmd->click();
+    EXPECT_EQ(window.messages, QStringList());
+    EXPECT_EQ(readFile(shm.path() + "/old.Hox"), bytes);
+    EXPECT_FALSE(QFile::exists(archive));
+    EXPECT_EQ(state.CurrentArchivePath, shm.path() + "/old.Hox");
+    EXPECT_EQ(namesIn(shm.path()), QStringList{"old.Hox"});
+}
+
+TEST_F(ArchiveFileTest, RenameKeepsTheLastExtensionAndShowsTheNewTitle)
+{
+    const struct { const char *title, *caption, *current, *newName, *result; } cases[] = {
+        {"old.Hox", "Rename Archive (old.Hox)", "old", "new.two", "new.two.Hox"},
+        {"a.b.Hox", "Rename Archive (a.b.Hox)", "a", "x", "x.Hox"},
+        {"plain", "Rename Archive (<Archive>)", "", "n", "n."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        const QString from = writeFile(QString("ren/") + c.title, bytes);
+        state.CurrentArchivePath = from;
+        state.CurrentArchiveTitle = c.title;
+        const int statusBefore = main.archiveStatusCount;
+        auto form = renameForm();
+        EXPECT_EQ(form->windowTitle(), c.caption);
+        EXPECT_EQ(form->CurName->text(), c.current);
+        if (QString(c.title) == "old.Hox")
+            hoxtest::screenshot(form.get(), "ReNameArch");
+        form->NewName->setText(c.newName);
+        form->OKCmd->click();
+        const QString to = path("ren") + "/" + c.result;
+        EXPECT_EQ(window.messages, QStringList());
+        EXPECT_EQ(form->result(), QDialog::Accepted);
+        EXPECT_EQ(readFile(to), bytes);
+        EXPECT_FALSE(QFile::exists(from));
+        EXPECT_EQ(state.CurrentArchivePath, to);
+        EXPECT_EQ(commonDialog.FileName, to);
+        EXPECT_EQ(state.CurrentArchiveTitle, c.result);
+        EXPECT_EQ(main.archiveStatusCount, statusBefore + 1);
+    }
+}
+
+TEST_F(ArchiveFileTest, RenameRefusalsKeepTheArchiveAsItWas)
+{
+    const struct { const char *newName, *message; bool staysOpen; } cases[] = {
+        {"", "You must enter a new name for the archive before clicking OK.", true},
+        {"a:b", "Error, invalid new archive name. Found invalid characters.", true},
+        {"say\"hi", "Error, invalid new archive name. Found invalid characters.", true},
+        {"sub/dir", "Error, invalid new archive name. Found invalid characters.", true},
+        {"old", nullptr, false},  // the current name: the dialog only closes
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.newName);
+        window.calls.clear();
+        auto form = renameForm();
+        form->NewName->setText(c.newName);
+        form->OKCmd->click();
+        EXPECT_EQ(window.calls, c.message ? QStringList{QString("ShowMessage(") + c.message
+                                                        + "|0|0)"}
+                                          : QStringList());
+        EXPECT_EQ(form->result(), c.staysOpen ? 0 : int(QDialog::Accepted));
+        expectArchiveUntouched();
+    }
+    EXPECT_EQ(main.archiveStatusCount, 0);
+}
+
+TEST_F(ArchiveFileTest, RenameOntoItselfFailsAndLeavesTheArchiveByteIdenticalAndOpen)
+{
+    const QString from = writeFile("arch/a.b.Hox", bytes);
+    state.CurrentArchivePath = from;
+    state.CurrentArchiveTitle = "a.b.Hox";
+    auto form = renameForm();
+    form->NewName->setText("a.b");
+    form->OKCmd->click();
+    EXPECT_EQ(window.messages, QStringList{"Error, could not Rename file."});
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(readFile(from), bytes);
+    EXPECT_EQ(state.CurrentArchivePath, from);
+    EXPECT_EQ(state.CurrentArchiveTitle, "a.b.Hox");
+    EXPECT_EQ(namesIn(path("arch")), QStringList({"a.b.Hox", "old.Hox"}));
+}
+
+TEST_F(ArchiveFileTest, EnterInTheNewNameActsAsOk)
+{
+    auto form = renameForm();
+    form->NewName->setText("fresh");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(form->NewName, &enter);
+    EXPECT_EQ(state.CurrentArchiveTitle, "fresh.Hox");
+    EXPECT_EQ(readFile(path("arch") + "/fresh.Hox"), bytes);
+}
+
+TEST_F(ArchiveFileTest, ABareArchiveNameCountsInTheCurrentFolder)
+{
+    QDir::setCurrent(path("arch"));
+    state.CurrentArchivePath = "old.Hox";
+    auto move = folderForm<FrmMoveArch>();
+    EXPECT_EQ(move->CurArchPath->text(), path("arch") + "/");
+    auto form = renameForm();
+    form->NewName->setText("here");
+    form->OKCmd->click();
+    EXPECT_EQ(state.CurrentArchivePath, path("arch") + "/here.Hox");
+    EXPECT_EQ(readFile(path("arch") + "/here.Hox"), bytes);
+    EXPECT_FALSE(QFile::exists("/here.Hox"));
+}
+
+}  // namespace
