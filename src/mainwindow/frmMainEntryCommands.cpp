@@ -4,7 +4,10 @@
 
 #include "dialogs/FrmFreqQuestions.h"
 #include "FileListView.h"
+#include "FileListModel.h"
+#include "common/MainMod.h"
 #include "dialogs/FrmCopyArch.h"
+#include "dialogs/FrmFileInfo.h"
 #include "dialogs/FrmMoveArch.h"
 #include "dialogs/FrmOptions.h"
 #include "dialogs/FrmTips.h"
@@ -15,9 +18,55 @@
 #include "installcreator/InstallCreatorLauncher.h"
 #include "installcreator/SplitterLauncher.h"
 #include "platform/ui/Modal.h"
+#include "platform/vb/Process.h"
 #include "platform/vb/Swallowed.h"
 
-void frmMain::ShowEntryProperties() {}
+namespace {
+
+// Extracts the selected entry to its temporary copy and shows the properties dialog, which
+// reads the copy and deletes it. Any error ends it silently.
+void ShowSelectedFileInfo(frmMain &main)
+{
+    ProgramState &state = main.state();
+    try {
+        const int row = main.ListFiles->selectedRow();
+        const ListEntryRow *entryRow = main.ListFiles->model()->rowAt(row);
+        const kvlsupport::EntryName entry = main.ListFiles->selectedName();
+        if (!entryRow || entry.text().isEmpty())
+            return;
+        const QString copy = state.TempFolder + "/" + entry.text();
+        // A name that is not a plain file name would lead outside the temp folder: nothing is
+        // deleted or written for it, and the dialog reports the missing copy.
+        if (entry.isPlain()) {
+            if (FileHasData(copy))
+                DeleteFileQuiet(copy);
+            BusyScope busy(main);
+            main.session().extract(state.CurrentArchivePath, entry, copy);
+            busy.end(BusyScope::KeepLights);
+        }
+        FrmFileInfo info(main.session(), main, *entryRow, row + 1, &main);
+        if (info.isLoaded())
+            ui::runModal(info);
+    } catch (const std::exception &) {
+        vb::noteSwallowed(__func__);
+    }
+}
+
+}  // namespace
+
+// Actions, "Selected file properties..." and the tool image FileInfoPic.
+void frmMain::ShowEntryProperties()
+{
+    const std::optional<QString> name = SelectedEntryText();
+    if (!name) {
+        ShowMessage("An internal error occured.", 0, 0);
+        vb::endProcess();
+        return;
+    }
+    SetStatusText("Kordavel Opened fileInfo (" + *name + ") in (" + state_.CurrentArchiveTitle
+                  + ")");
+    ShowSelectedFileInfo(*this);
+}
 void frmMain::RefreshArchive() {}
 void frmMain::HelpSearch() {}
 void frmMain::HelpContents() {}
