@@ -6,7 +6,6 @@
 #include "archive/ArchiveWindow.h"
 #include "common/ProgramState.h"
 #include "common/mdbMsgBox.h"
-#include "platform/dialogs/CommonDialog.h"
 #include "platform/ui/Twips.h"
 
 #include <QDir>
@@ -21,10 +20,10 @@
 using ui::twipsRect;
 
 ArchiveFileForm::ArchiveFileForm(ArchiveSession &session, MainWindowServices &main,
-                                 CommonDialogControl &commonDialog, QWidget *owner)
+                                 QString &dialogFileName, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                          | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
-      session_(session), state_(session.state()), main_(main), commonDialog_(commonDialog)
+      session_(session), state_(session.state()), main_(main), dialogFileName_(dialogFileName)
 {
     // 4695 twips wide with the frame; tall enough inside for the buttons' row below the frame.
     setFixedSize(ui::twipsToPixels(4695 - ui::frameAllowanceWidthTwips),
@@ -82,7 +81,7 @@ QString ArchiveFileForm::archivePath() const
 void ArchiveFileForm::movedTo(const QString &path)
 {
     state_.CurrentArchivePath = path;
-    commonDialog_.FileName = path;
+    dialogFileName_ = path;
 }
 
 void ArchiveFileForm::showFailure(const QString &text)
@@ -91,10 +90,10 @@ void ArchiveFileForm::showFailure(const QString &text)
 }
 
 ArchiveFolderForm::ArchiveFolderForm(ArchiveSession &session, MainWindowServices &main,
-                                     FolderDialogs &folders, CommonDialogControl &commonDialog,
+                                     FolderDialogs &folders, QString &dialogFileName,
                                      QWidget *owner, const Texts &texts, int16_t browseMode,
                                      bool move)
-    : ArchiveFileForm(session, main, commonDialog, owner), folders_(folders), texts_(texts),
+    : ArchiveFileForm(session, main, dialogFileName, owner), folders_(folders), texts_(texts),
       browseMode_(browseMode), move_(move)
 {
     CurArchPath = addBox(0, "Current location:", 2655, true);

@@ -3,7 +3,6 @@
 #include <QDialog>
 
 class ArchiveSession;
-class CommonDialogControl;
 class FolderDialogs;
 class MainWindowServices;
 class QFrame;
@@ -24,8 +23,9 @@ public:
     QPushButton *OKCmd;
 
 protected:
-    ArchiveFileForm(ArchiveSession &session, MainWindowServices &main,
-                    CommonDialogControl &commonDialog, QWidget *owner);
+    // `dialogFileName`: the file name of the main window's Open and Save dialog.
+    ArchiveFileForm(ArchiveSession &session, MainWindowServices &main, QString &dialogFileName,
+                    QWidget *owner);
     // A locked box in the button-face colours, or an editable one, on row 0 or 1.
     QLineEdit *addBox(int row, const QString &label, int widthTwips, bool locked);
     virtual void OKCmd_Click() = 0;
@@ -39,7 +39,7 @@ protected:
     ArchiveSession &session_;
     ProgramState &state_;
     MainWindowServices &main_;
-    CommonDialogControl &commonDialog_;
+    QString &dialogFileName_;
 };
 
 // The move and copy dialogs: the archive's folder, the new folder chosen through "...", OK.
@@ -58,7 +58,7 @@ protected:
         const char *verb;         // "move" / "copy", for the failure message
     };
     ArchiveFolderForm(ArchiveSession &session, MainWindowServices &main, FolderDialogs &folders,
-                      CommonDialogControl &commonDialog, QWidget *owner, const Texts &texts,
+                      QString &dialogFileName, QWidget *owner, const Texts &texts,
                       int16_t browseMode, bool move);
     void OKCmd_Click() override;
 

@@ -3,9 +3,8 @@
 #include "FrmDir.h"
 
 FrmCopyArch::FrmCopyArch(ArchiveSession &session, MainWindowServices &main,
-                         FolderDialogs &folders, CommonDialogControl &commonDialog,
-                         QWidget *owner)
-    : ArchiveFolderForm(session, main, folders, commonDialog, owner,
+                         FolderDialogs &folders, QString &dialogFileName, QWidget *owner)
+    : ArchiveFolderForm(session, main, folders, dialogFileName, owner,
                         {"Copy Archive (", "Copy location:",
                          "You must enter a path to copy the archive to.", "copy"},
                         FolderTargetCopyArchive, false)

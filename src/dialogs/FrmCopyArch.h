@@ -8,5 +8,5 @@ class FrmCopyArch : public ArchiveFolderForm {
     Q_OBJECT
 public:
     FrmCopyArch(ArchiveSession &session, MainWindowServices &main, FolderDialogs &folders,
-                CommonDialogControl &commonDialog, QWidget *owner);
+                QString &dialogFileName, QWidget *owner);
 };

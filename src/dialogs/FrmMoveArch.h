@@ -7,5 +7,5 @@ class FrmMoveArch : public ArchiveFolderForm {
     Q_OBJECT
 public:
     FrmMoveArch(ArchiveSession &session, MainWindowServices &main, FolderDialogs &folders,
-                CommonDialogControl &commonDialog, QWidget *owner);
+                QString &dialogFileName, QWidget *owner);
 };

@@ -20,8 +20,8 @@ const QString refused = QStringLiteral("\\/:*?<>|\"");
 }  // namespace
 
 ReNameArch::ReNameArch(ArchiveSession &session, MainWindowServices &main,
-                       CommonDialogControl &commonDialog, QWidget *owner)
-    : ArchiveFileForm(session, main, commonDialog, owner)
+                       QString &dialogFileName, QWidget *owner)
+    : ArchiveFileForm(session, main, dialogFileName, owner)
 {
     setObjectName("ReNameArch");
     setWindowTitle("Rename Archive (<Archive>)");

@@ -7,8 +7,8 @@
 class ReNameArch : public ArchiveFileForm {
     Q_OBJECT
 public:
-    ReNameArch(ArchiveSession &session, MainWindowServices &main,
-               CommonDialogControl &commonDialog, QWidget *owner);
+    ReNameArch(ArchiveSession &session, MainWindowServices &main, QString &dialogFileName,
+               QWidget *owner);
 
     QLineEdit *CurName;
     QLineEdit *NewName;

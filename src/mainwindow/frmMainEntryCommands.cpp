@@ -97,17 +97,18 @@ void frmMain::ShowOptions()
 // window.
 void frmMain::ShowMoveArchive()
 {
-    dialogs::showModalQuietly<FrmMoveArch>(__func__, session_, *this, folders_, CommonDialog,
-                                           this);
+    dialogs::showModalQuietly<FrmMoveArch>(__func__, session_, *this, folders_,
+                                           CommonDialog.FileName, this);
 }
 void frmMain::ShowCopyArchive()
 {
-    dialogs::showModalQuietly<FrmCopyArch>(__func__, session_, *this, folders_, CommonDialog,
-                                           this);
+    dialogs::showModalQuietly<FrmCopyArch>(__func__, session_, *this, folders_,
+                                           CommonDialog.FileName, this);
 }
 void frmMain::ShowRenameArchive()
 {
-    dialogs::showModalQuietly<ReNameArch>(__func__, session_, *this, CommonDialog, this);
+    dialogs::showModalQuietly<ReNameArch>(__func__, session_, *this, CommonDialog.FileName,
+                                          this);
 }
 void frmMain::ShowConverter() {}
 // File, "Coding Utility...": the coding utility, modal and owned by the main window.

@@ -12,7 +12,6 @@
 #include "common/mdbMsgBox.h"
 #include "dialogs/ArchiveFileCopy.h"
 #include "dialogs/FrmDir.h"
-#include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/DirListBox.h"
 
 #include <QApplication>
@@ -71,7 +70,7 @@ protected:
         archive = writeFile("arch/old.Hox", bytes);
         state.CurrentArchivePath = archive;
         state.CurrentArchiveTitle = "old.Hox";
-        commonDialog.FileName = archive;
+        dialogFileName = archive;
         saved = QDir::currentPath();
     }
     void TearDown() override
@@ -84,18 +83,18 @@ protected:
     template<typename Form>
     std::unique_ptr<Form> folderForm()
     {
-        return std::make_unique<Form>(session, main, folders, commonDialog, &owner);
+        return std::make_unique<Form>(session, main, folders, dialogFileName, &owner);
     }
     std::unique_ptr<ReNameArch> renameForm()
     {
-        return std::make_unique<ReNameArch>(session, main, commonDialog, &owner);
+        return std::make_unique<ReNameArch>(session, main, dialogFileName, &owner);
     }
     // The archive is where it was, as it was, and the program still has it there.
     void expectArchiveUntouched()
     {
         EXPECT_EQ(readFile(archive), bytes);
         EXPECT_EQ(state.CurrentArchivePath, archive);
-        EXPECT_EQ(commonDialog.FileName, archive);
+        EXPECT_EQ(dialogFileName, archive);
         EXPECT_EQ(state.CurrentArchiveTitle, "old.Hox");
     }
 
@@ -105,7 +104,7 @@ protected:
     FakeMainWindow main;
     QWidget owner;
     FolderDialogs folders;
-    CommonDialogControl commonDialog;
+    QString dialogFileName;  // the file name of the main window's Open and Save dialog
     QByteArray bytes;
     QString archive, saved;
 };
@@ -151,7 +150,7 @@ TEST_F(ArchiveFileTest, MoveThroughTheFolderDialogKeepsEveryByteAndTheArchiveOpe
     EXPECT_EQ(readFile(target), bytes);
     EXPECT_FALSE(QFile::exists(archive));
     EXPECT_EQ(state.CurrentArchivePath, target);
-    EXPECT_EQ(commonDialog.FileName, target);
+    EXPECT_EQ(dialogFileName, target);
     EXPECT_EQ(state.CurrentArchiveTitle, "old.Hox");
     EXPECT_EQ(namesIn(folder), QStringList{"old.Hox"});
 }
@@ -332,7 +331,7 @@ TEST_F(ArchiveFileTest, RenameKeepsTheLastExtensionAndShowsTheNewTitle)
         EXPECT_EQ(readFile(to), bytes);
         EXPECT_FALSE(QFile::exists(from));
         EXPECT_EQ(state.CurrentArchivePath, to);
-        EXPECT_EQ(commonDialog.FileName, to);
+        EXPECT_EQ(dialogFileName, to);
         EXPECT_EQ(state.CurrentArchiveTitle, c.result);
         EXPECT_EQ(main.archiveStatusCount, statusBefore + 1);
     }
