@@ -1,0 +1,240 @@
+// Files dropped on the file list of the real main window, as a file manager drops them.
+#include "MainWindowTest.h"
+
+#include "FileDialogDriver.h"
+#include "archive/KvlWrite.h"
+#include "platform/vb/Faults.h"
+
+#include <QAbstractItemView>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+const QString unknownError = "An unknown error occured!";
+const QString noArchiveQuestion = "You haven't opened any new or saved archive, do you want "
+                                  "create a new archive?";
+
+QString emptyFileMessage(const QString &path)
+{
+    return "File (" + path + ") selected for adding to archive doesn't appear to contain any "
+           "data. Files must contain at lease (1) byte. This file will not be included into the "
+           "archive.";
+}
+
+class Drop : public hoxtest::MainWindowTest {
+protected:
+    // The drop of a file manager: a text/uri-list of local files in this order.
+    void drop(const QStringList &paths)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &p : paths)
+            urls << QUrl::fromLocalFile(p);
+        data.setUrls(urls);
+        w->ListFiles_OLEDragDrop(data);
+    }
+    // The window's state that a drop of an archive must not change.
+    QString untouched() const
+    {
+        return QString("%1|%2|%3|%4").arg(w->lightShown(2)).arg(w->lightShown(3))
+            .arg(state.RowOnAdd).arg(state.StartedFromCommandLine);
+    }
+};
+
+TEST_F(Drop, AnArchiveDroppedOpensInPlaceOfTheOpenOne)
+{
+    openArchive(makeArchive("arch/first.Hox", {"one.txt"}));
+    const QString second = makeArchive("arch/second.Hox", {"a.txt", "b.txt"});
+    const QString third = makeArchive("arch/third.Hox", {"c.txt"});
+    state.StartedFromCommandLine = vbTrue;
+    const QString before = untouched();
+
+    // Only the first of several archives is opened.
+    drop({second, third});
+    EXPECT_EQ(state.CurrentArchivePath, second);
+    EXPECT_EQ(state.CurrentArchiveTitle, "second.Hox");
+    EXPECT_EQ(w->CommonDialog.FileName, second);
+    EXPECT_EQ(rows(), QStringList({"a.txt", "b.txt"}));
+    EXPECT_EQ(untouched(), before);
+
+    // A missing or empty archive changes only the title and the status line.
+    for (const QString &nothing : {path("arch/gone.Hox"), writeFile("arch/empty.Hox", "")}) {
+        drop({nothing});
+        const QString name = QFileInfo(nothing).fileName();
+        EXPECT_EQ(state.CurrentArchiveTitle, name);
+        EXPECT_EQ(w->StatusText(), "Hoxley (" + name + ")");
+        EXPECT_EQ(state.CurrentArchivePath, second);
+        EXPECT_EQ(rows(), QStringList({"a.txt", "b.txt"}));
+    }
+    EXPECT_EQ(messages, QStringList());
+
+    // A file that is no archive: the engine's message, then no archive is open.
+    answerMessage("OK");
+    drop({writeFile("arch/junk.Hox", "this is not an archive at all")});
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(state.CurrentArchivePath, "");
+    EXPECT_EQ(w->ListFiles->count(), 0);
+    EXPECT_EQ(state.RowOnAdd, vbFalse);
+    EXPECT_EQ(state.StartedFromCommandLine, vbTrue);
+}
+
+TEST_F(Drop, FilesAreAddedOneAfterAnotherAndTheArchiveListedAgain)
+{
+    // Only "Hox" in that case names an archive: these first paths are added.
+    const struct { const char *first; } cases[] = {{"first.hox"}, {"first.Kvl"}, {"first.txt"}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        const QString folder = QString("in%1/").arg(++n);
+        openArchive(makeArchive(QString("arch/x%1.Hox").arg(n), {"old.txt"}));
+        state.StartedFromCommandLine = vbTrue;
+        state.RowOnAdd = vbFalse;
+        const QString first = writeFile(folder + c.first, "first");
+        const QString empty = writeFile(folder + "empty.txt", "");
+        const QString last = writeFile(folder + "last.txt", "last");
+        messages.clear();
+        answerMessage("OK");
+        drop({first, empty, last});
+        EXPECT_EQ(messages, QStringList{emptyFileMessage(empty)});
+        EXPECT_EQ(rows(), QStringList({"old.txt", c.first, "last.txt"}));
+        EXPECT_EQ(state.RowOnAdd, vbTrue);
+        EXPECT_EQ(state.StartedFromCommandLine, vbFalse);
+        EXPECT_TRUE(readyLights());
+        EXPECT_TRUE(restored());
+        EXPECT_TRUE(w->Click18->isEnabled()) << "the open-archive menu set";
+    }
+}
+
+// The open archive among the dropped files, also under another name: refused, the rest added.
+TEST_F(Drop, TheOpenArchiveItselfIsSkipped)
+{
+    const QString archive = makeArchive("arch/x.Hox", {});
+    useNewArchive(archive);
+    const QString alias = path("arch") + "/alias.hox";
+    ASSERT_TRUE(QFile::link(archive, alias));
+    const QString a = writeFile("in/a.txt", "a");
+    const QString b = writeFile("in/b.txt", "b");
+    answerMessage("OK", [this] { answerMessage("OK"); });
+    drop({a, archive, alias, b});
+    const QString refused = ") as it is the current archive opened. This file will be skipped.";
+    EXPECT_EQ(messages, QStringList({"You cannot add (" + archive + refused,
+                                     "You cannot add (" + alias + refused}));
+    EXPECT_EQ(rows(), QStringList({"a.txt", "b.txt"}));
+}
+
+TEST_F(Drop, WithoutAnArchiveTheUserMayCreateOne)
+{
+    const QString file = writeFile("in/a.txt", "a");
+    // No: nothing happens.
+    answerMessage("No");
+    drop({file});
+    EXPECT_EQ(messages, QStringList{noArchiveQuestion});
+    EXPECT_EQ(state.CurrentArchivePath, "");
+    EXPECT_TRUE(restored());
+
+    // Yes, then the Save dialog cancelled: no archive, the drop ends as after No.
+    answerMessage("Yes", [] { answerFileDialog(QString(), "Cancel"); });
+    drop({file});
+    EXPECT_EQ(state.CurrentArchivePath, "");
+    EXPECT_EQ(w->ListFiles->count(), 0);
+    EXPECT_EQ(state.RowOnAdd, vbFalse);
+
+    // Yes and a new archive: the file goes into it.
+    path("arch/");
+    answerMessage("Yes", [this] {
+        answerFileDialog(path("arch") + "/new", "Save",
+                         [](QFileDialog *) { hoxtest::answerNextModal("OK"); });
+    });
+    drop({file});
+    EXPECT_EQ(state.CurrentArchivePath, path("arch") + "/new.Hox");
+    EXPECT_EQ(rows(), QStringList{"a.txt"});
+    EXPECT_EQ(messages, QStringList(3, noArchiveQuestion));
+    EXPECT_TRUE(readyLights());
+    EXPECT_TRUE(restored());
+}
+
+TEST_F(Drop, WhatCannotBeDroppedGivesTheUnknownError)
+{
+    openArchive(makeArchive("arch/x.Hox", {"old.txt"}));
+    const QString kept = writeFile("in/kept.txt", "kept");
+    const struct { QStringList paths; QStringList added; } cases[] = {
+        // A first path without any "." anywhere: nothing else happens.
+        {{writeFile("in/noDot/README", "r")}, {}},
+        // A file gone before its length was read: what came before it stays added.
+        {{kept, path("in") + "/gone.txt"}, {"kept.txt"}},
+        // A folder.
+        {{path("in/a.folder/")}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.paths.first().toStdString());
+        const QStringList before = rows();
+        messages.clear();
+        answerMessage("OK");
+        drop(c.paths);
+        EXPECT_EQ(messages, QStringList{unknownError});
+        EXPECT_TRUE(restored());
+        // The list shows what the last listing showed; the archive keeps what was added.
+        EXPECT_EQ(rows(), before);
+        openArchive(state.CurrentArchivePath);
+        EXPECT_EQ(rows(), before + c.added);
+    }
+    // A drop that carries no file list.
+    QMimeData text;
+    text.setText("just text");
+    messages.clear();
+    answerMessage("OK");
+    w->ListFiles_OLEDragDrop(text);
+    EXPECT_EQ(messages, QStringList{unknownError});
+}
+
+// A drop of many files is one batch of the engine: the archive is written as one add after
+// another writes it, but its directory once. It writes what a batch of the same adds writes.
+TEST_F(Drop, AThousandFilesAreAddedAsOneBatch)
+{
+    QStringList files;
+    for (int i = 0; i < 1000; ++i)
+        files << writeFile(QString("many/f%1.txt").arg(i, 4, 10, QChar('0')),
+                           QByteArray::number(i));
+    const QString reference = makeArchive("arch/reference.Hox", {});
+    vb::faults::reset();
+    {
+        FakeArchiveWindow fake(&state);
+        KvlAddBatch batch(state, fake, reference);
+        for (const QString &f : files)
+            ASSERT_TRUE(batch.KvlAdd(f, QFileInfo(f).fileName()));
+        ASSERT_TRUE(batch.finish());
+    }
+    const int batchWrites = vb::faults::writesSeen();
+
+    useNewArchive(makeArchive("arch/x.Hox", {}));
+    vb::faults::reset();
+    drop(files);
+    EXPECT_EQ(vb::faults::writesSeen(), batchWrites);
+    EXPECT_EQ(rows().size(), 1000);
+    EXPECT_EQ(rows().first(), "f0000.txt");
+    EXPECT_EQ(rows().last(), "f0999.txt");
+    EXPECT_EQ(messages, QStringList());
+    EXPECT_TRUE(restored());
+}
+
+// The drop reaches the handler through the list's own drop event.
+TEST_F(Drop, TheListTakesFileManagerDrops)
+{
+    useNewArchive(makeArchive("arch/x.Hox", {}));
+    const QString file = writeFile("in/a b.txt", "a");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file)});
+    QWidget *target = w->ListFiles->currentView()->viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+    EXPECT_EQ(rows(), QStringList{"a b.txt"});
+}
+
+}  // namespace
