@@ -142,7 +142,8 @@ TEST_F(FileInfo, ATextEntryFillsEveryFieldWithoutPreviewAndDeletesTheCopy)
     EXPECT_EQ(window.messages, QStringList());
     EXPECT_EQ(d.windowTitle(), "File information (notes.txt)");
     const struct { QLineEdit *box; QString text; } fields[] = {
-        {d.Info01, "notes.txt"}, {d.FileType, listentry::FileTypeOf("txt")}, {d.Info02a, "2.00 KB  (2048) bytes"},
+        {d.Info01, "notes.txt"}, {d.FileType, listentry::FileTypeOf("txt")},
+        {d.Info02a, "2.00 KB  (2048) bytes"},
         {d.RatioS, "67%"}, {d.Info02, "1.95 KB"}, {d.SavedSpace, "3.90 KB"},
         {d.ImageType, "txt"}, {d.AddDateToArch, "7/8/2009 10:11:12"},
         {d.DateCreated, "1/2/2003 4:05:06"}, {d.Info05, "123"}, {d.PercentFile, "33.33%"},

@@ -266,7 +266,8 @@ TEST_F(ArchiveFileTest, AnArchiveInUseIsNotCopiedAndTheLockIsHeldThroughout)
         QDir().mkpath(path("dest"));
         form->OKCmd->click();
         ASSERT_EQ(window.messages.size(), 1);
-        EXPECT_TRUE(window.messages[0].contains(kvllock::busyReason())) << window.messages[0].toStdString();
+        EXPECT_TRUE(window.messages[0].contains(kvllock::busyReason()))
+            << window.messages[0].toStdString();
         expectArchiveUntouched();
         EXPECT_EQ(namesIn(path("dest")), QStringList());
     }
