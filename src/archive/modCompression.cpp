@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cmath>
 #include <memory>
@@ -157,8 +158,9 @@ int deflatePiece(z_stream &zs, int flush, QByteArray &out, int64_t capacity,
 
 // compress2 over `length` bytes read in pieces: deflate with the same level and defaults, the
 // last piece with Z_FINISH, output limited to the capacity of compress2's buffer. Every piece
-// starts with a fresh output buffer, larger than the piece needs: level 0 then cuts its stored
-// blocks at 65,535 bytes, as in compress2's one call with all the input.
+// starts with a fresh output buffer (1 MiB, or the whole capacity when that is less), larger
+// than the piece needs: level 0 then cuts its stored blocks at 65,535 bytes, as in compress2's
+// one call with all the input.
 int32_t deflatePieces(qint64 length, int level, const ReadAt &read, const WritePiece &write,
                       const std::function<void(qint64 done)> &afterPiece)
 {
@@ -176,7 +178,7 @@ int32_t deflatePieces(qint64 length, int level, const ReadAt &read, const WriteP
     if (err != Z_OK)
         return err;
     const std::unique_ptr<z_stream, int (*)(z_stream *)> end(&zs, deflateEnd);
-    QByteArray out(OutputPiece, Qt::Uninitialized);
+    QByteArray out(qsizetype(std::clamp<int64_t>(capacity, 1, OutputPiece)), Qt::Uninitialized);
     qint64 done = 0;
     do {
         const qint64 n = std::min(CodingPiece, length - done);
@@ -258,7 +260,7 @@ struct BlockInflater::Stream {
         if (err != Z_OK)
             return;
         initialised = true;
-        out = QByteArray(qsizetype(std::min<int64_t>(OutputPiece, std::max<int64_t>(capacity, 1))),
+        out = QByteArray(qsizetype(std::clamp<int64_t>(capacity, 1, OutputPiece)),
                          Qt::Uninitialized);
     }
 
@@ -358,6 +360,15 @@ public:
             throw vb::Error(vb::errPathFileAccess, path, "Path/File access error");
     }
     ~ReadDescriptor() { ::close(fd_); }
+
+    // The path names the file read (device and inode).
+    bool sameFileAs(const QString &path) const
+    {
+        struct stat mine {}, other {};
+        return ::fstat(fd_, &mine) == 0
+               && ::stat(QFile::encodeName(path).constData(), &other) == 0
+               && mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+    }
     ReadDescriptor(const ReadDescriptor &) = delete;
     ReadDescriptor &operator=(const ReadDescriptor &) = delete;
 
@@ -413,6 +424,10 @@ int32_t DecompressFile(const QString &source, const QString &destination, BusyPr
     // destination itself. The destination is made afresh: never partly overwritten.
     const ReadDescriptor in(source);
     DeleteFileQuiet(destination);
+    // A destination that could not be deleted (held open) is never written over the source
+    // while it is still being read.
+    if (in.sameFileAs(destination))
+        throw vb::Error(vb::errPathFileAccess, destination, "Path/File access error");
     vb::BinaryFile out(destination, vb::BinaryFile::Access::Write);
     BlockInflater inflater(length, [&](const char *data, qint64 n) {
         out.put(QByteArray::fromRawData(data, int(n)));

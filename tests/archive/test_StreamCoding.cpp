@@ -7,6 +7,8 @@
 #include "archive/KvlOpen.h"
 #include "archive/modCompression.h"
 #include "archive/modEncrypt.h"
+#include "platform/vb/BinaryFile.h"
+#include "platform/vb/Error.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -309,4 +311,17 @@ TEST_F(StreamCoding, ABombExtractsWithConstantMemory)
     ASSERT_TRUE(WIFEXITED(wstatus));
     EXPECT_EQ(WEXITSTATUS(wstatus), 0) << "2: the extraction failed; 3: memory grew";
     EXPECT_EQ(QFileInfo(destination).size(), expanded);
+}
+
+// Decompressing a block onto itself while the program holds it open (so its name cannot be
+// deleted) fails before a byte is written: the block is never overwritten while it is read.
+TEST_F(StreamCoding, ABlockHeldOpenIsNotDecompressedOverItself)
+{
+    int status = 0;
+    const QByteArray original = compress2Block(textBytes(3000000), 6, status);
+    const QString block = writeFile("held.blk", original);
+    const vb::BinaryFile held(block, vb::BinaryFile::Access::Read);
+    FakeArchiveWindow busy;
+    EXPECT_THROW(modCompression::DecompressFile(block, block, busy), vb::Error);
+    EXPECT_TRUE(readFile(block) == original);
 }
