@@ -1,0 +1,105 @@
+#include "archive/FrmConvertTo.h"
+
+#include "archive/ModConvertArch.h"
+#include "common/Art.h"
+#include "platform/ui/Twips.h"
+
+using ui::twipsRect;
+using ui::twipsToPixels;
+
+namespace {
+
+const char *const typeNames[] = {
+    "Non-Compression archive",
+    "Compression archive",
+    "Algorithm encryption archive",
+    "Swap archive",
+};
+
+}  // namespace
+
+FrmConvertTo::FrmConvertTo(ConverterState &conv, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), conv_(conv)
+{
+    setObjectName("FrmConvertTo");
+    setWindowTitle("Convert archive type into (Select one)");
+    setFixedSize(twipsToPixels(5385), twipsToPixels(5175));
+
+    Frame1 = new QGroupBox("Current archive type", this);
+    Frame1->setGeometry(twipsRect(240, 240, 4935, 1215));
+    PictImage = new QLabel(Frame1);
+    PictImage->setObjectName("PictImage");
+    PictImage->setGeometry(twipsRect(240, 360, 615, 615));
+    PictImage->setAlignment(Qt::AlignCenter);
+    Label3 = new QLabel("Current archive type:", Frame1);
+    Label3->setGeometry(twipsRect(960, 720, 1500, 285));
+    ArchiveType = new QLineEdit(Frame1);
+    ArchiveType->setObjectName("ArchiveType");
+    ArchiveType->setGeometry(twipsRect(2520, 720, 2295, 285));
+    ArchiveType->setReadOnly(true);
+    QPalette face = ArchiveType->palette();
+    face.setColor(QPalette::Base, face.color(QPalette::Button));
+    face.setColor(QPalette::Text, face.color(QPalette::ButtonText));
+    ArchiveType->setPalette(face);
+
+    Frame2 = new QGroupBox("Please select an archive type to convert current archive into", this);
+    Frame2->setGeometry(twipsRect(240, 1560, 4935, 3375));
+    Label1 = new QLabel("Below please select an archive type you would like to convert the "
+                        "archive into. Then click OK to continue with the conversion process.",
+                        Frame2);
+    Label1->setGeometry(twipsRect(240, 480, 4455, 600));
+    Label1->setWordWrap(true);
+    SelObJ = new QWidget(Frame2);
+    SelObJ->setObjectName("SelObJ");
+    SelObJ->setGeometry(twipsRect(240, 1200, 4455, 1575));
+    SelObJ->setBackgroundRole(QPalette::Base);
+    SelObJ->setAutoFillBackground(true);
+    for (int i = 0; i < int(PicImage.size()); ++i) {
+        auto *image = new ArchiveTypeImage(SelObJ);
+        image->setObjectName(QString("PicImage%1").arg(i));
+        image->setGeometry(twipsRect(120 + 720 * (i % 6), i < 6 ? 120 : 840, 615, 615));
+        image->setEnabled(false);
+        connect(image, &ArchiveTypeImage::clicked, this, [this, i] { PicImage_Click(i); });
+        PicImage[size_t(i)] = image;
+    }
+    OKCmd = new QPushButton("OK", Frame2);
+    OKCmd->setObjectName("OKCmd");
+    OKCmd->setGeometry(twipsRect(3720, 2880, 975, 375));
+    OKCmd->setDefault(true);
+    OKCmd->setEnabled(false);
+    connect(OKCmd, &QPushButton::clicked, this, &FrmConvertTo::OKCmd_Click);
+
+    // Load: the old archive's type, and the four types to choose from.
+    const int current = int(conv_.kind());
+    PictImage->setPixmap(art::ArchiveKind(current));
+    ArchiveType->setText(typeNames[current]);
+    for (int k = 0; k < 4; ++k) {
+        PicImage[size_t(k)]->setPicture(art::ArchiveKind(k));
+        PicImage[size_t(k)]->setToolTip(QString("Kordavel ") + typeNames[k]);
+        PicImage[size_t(k)]->setEnabled(true);
+    }
+    ui::centreOnScreen(*this);
+}
+
+void FrmConvertTo::PicImage_Click(int index)
+{
+    if (index < 0 || index >= int(PicImage.size()) || !PicImage[size_t(index)]->isEnabled())
+        return;
+    for (ArchiveTypeImage *image : PicImage)
+        image->setBorderStyle(0);
+    PicImage[size_t(index)]->setBorderStyle(1);
+    if (index < 4)
+        setWindowTitle(QString("Convert archive type into (%1)").arg(typeNames[index]));
+    OKCmd->setEnabled(true);
+}
+
+void FrmConvertTo::OKCmd_Click()
+{
+    for (int i = 0; i < 4; ++i) {
+        if (PicImage[size_t(i)]->BorderStyle() != 0) {
+            conv_.setKind(kvl::ArchiveKind(i));
+            break;
+        }
+    }
+    accept();
+}
