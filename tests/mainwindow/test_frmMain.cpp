@@ -173,7 +173,7 @@ TEST_F(MainWindowTest, EveryMenuItemCanBeTriggeredWithoutAnArchive)
     QTimer dismiss;
     QObject::connect(&dismiss, &QTimer::timeout, [] {
         if (QWidget *m = QApplication::activeModalWidget()) {
-            for (const char *b : {"Cancel", "No", "OK", "Close"}) {
+            for (const char *b : {"Cancel", "No", "OK", "Close", "Exit"}) {
                 if (hoxtest::clickButton(m, b))
                     break;
             }
