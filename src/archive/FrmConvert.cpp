@@ -242,6 +242,7 @@ void FrmConvert::OKCmd_Click()
         loader_->setProgressValue(loader_->progressMax());
         reject();
         loader_->OKCmd->setEnabled(true);
+        loader_->OKCmd->setFocus();
     } catch (...) {
         vb::noteSwallowed(__func__);
         showMessage(NoArchiveToConvertText);

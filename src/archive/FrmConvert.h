@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/FrmConvertLoader.h"
 #include "archive/ModConvertArch.h"
 #include "platform/dialogs/CommonDialog.h"
 
@@ -11,7 +12,6 @@
 #include <functional>
 
 class ArchiveSession;
-class FrmConvertLoader;
 class MainWindowServices;
 
 // The archive converter: its load asks for an old archive and lists its entries; Convert

@@ -2,6 +2,8 @@
 // show another window. Those not written yet do nothing.
 #include "frmMain.h"
 
+#include "archive/FrmConvert.h"
+
 #include "dialogs/FrmFreqQuestions.h"
 #include "FileListView.h"
 #include "FileListModel.h"
@@ -110,7 +112,18 @@ void frmMain::ShowRenameArchive()
     dialogs::showModalQuietly<ReNameArch>(__func__, session_, *this, CommonDialog.FileName,
                                           this);
 }
-void frmMain::ShowConverter() {}
+// File, "&Archive Convertor": the converter, modal and owned by the main window. The command
+// stays disabled until the converter and its progress window are both gone, since a second
+// conversion must not start while one runs.
+void frmMain::ShowConverter()
+{
+    Click15_1->setEnabled(false);
+    QPointer<QAction> command = Click15_1;
+    ShowFrmConvert(session_, *this, this, [command] {
+        if (command)
+            command->setEnabled(true);
+    });
+}
 // File, "Coding Utility...": the coding utility, modal and owned by the main window.
 void frmMain::ShowCodingUtility()
 {
