@@ -335,7 +335,8 @@ TEST_F(FrmConvertTest, TheLoadClosesWithoutAWindowWhenThereIsNothingToConvert)
     EXPECT_EQ(finishedCount, 1);
 
     main.calls.clear();
-    const QString current = writeFile("current.Kvl", kvl::EncodeHeader(kvl::ArchiveKind::Plain, 0));
+    const QString current =
+        writeFile("current.Kvl", kvl::EncodeHeader(kvl::ArchiveKind::Plain, 0));
     answerFileDialog(current, "Open");
     ShowFrmConvert(*session, main, nullptr, [this] { ++finishedCount; });
     flushDeletes();
