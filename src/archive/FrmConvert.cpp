@@ -210,6 +210,7 @@ bool FrmConvert::writeNewArchive(const QStringList &files, QString &newArchive)
 void FrmConvert::stopAndComeBack(const QString &message)
 {
     showMessage(message);
+    setWindowModality(Qt::NonModal);
     show();
     if (loader_)
         loader_->close();
@@ -276,10 +277,7 @@ void ShowFrmConvert(ArchiveSession &session, MainWindowServices &main, QWidget *
     }
     // A converter window shown again after a stopped conversion stays, modeless.
     if (converter && converter->isVisible()) {
-        converter->hide();
-        converter->setWindowModality(Qt::NonModal);
         converter->setAttribute(Qt::WA_DeleteOnClose);
-        converter->show();
     } else {
         delete converter;
     }

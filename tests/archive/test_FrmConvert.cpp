@@ -167,6 +167,8 @@ protected:
         EXPECT_TRUE(openWindows<FrmConvertLoader>().isEmpty());
         const QList<FrmConvert *> back = openWindows<FrmConvert>();
         ASSERT_EQ(back.size(), 1);
+        EXPECT_FALSE(back[0]->isModal()) << "the converter window comes back modeless";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         back[0]->CmdCancel->click();
         flushDeletes();
         EXPECT_EQ(finishedCount, 1);
