@@ -251,13 +251,13 @@ bool frmMakeInstaller::chooseFile(const QString &filter, int32_t flags, bool sav
 
 void frmMakeInstaller::Command1_Click()
 {
-    if (chooseFile(kExeFilter, CommonDialog::cdlOFNFileMustExist, false))
+    if (chooseFile(kExeFilter, CommonDialogControl::cdlOFNFileMustExist, false))
         Text1->setText(CommonDialog1.FileName);
 }
 
 void frmMakeInstaller::Command4_Click()
 {
-    if (chooseFile(kExeFilter, CommonDialog::cdlOFNOverwritePrompt, true))
+    if (chooseFile(kExeFilter, CommonDialogControl::cdlOFNOverwritePrompt, true))
         Text3->setText(CommonDialog1.FileName);
 }
 
@@ -273,7 +273,7 @@ bool frmMakeInstaller::sameNameListed(const QListWidget *list, const QString &na
 // A dependency may not take the name of a file that every build adds behind the dependencies.
 void frmMakeInstaller::addListed(QListWidget *list, bool dependency)
 {
-    if (!chooseFile(kAllFilter, CommonDialog::cdlOFNFileMustExist, false))
+    if (!chooseFile(kAllFilter, CommonDialogControl::cdlOFNFileMustExist, false))
         return;
     const QString path = CommonDialog1.FileName;
     const QString name = OnlyFileName(path).toLower();

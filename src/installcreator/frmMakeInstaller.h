@@ -45,7 +45,7 @@ public:
     // Hidden: the payload list of a build and the welcome text nothing fills.
     QListWidget *lstzip;
     QLineEdit *txtWelcome;
-    CommonDialog CommonDialog1{this};
+    CommonDialogControl CommonDialog1{this};
 
     void Command1_Click();
     void Command4_Click();

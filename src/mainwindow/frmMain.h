@@ -71,8 +71,8 @@ public:
     QLabel *Panel1 = nullptr;  // the status line
     QLabel *Panel2 = nullptr;  // first light
     QLabel *Panel3 = nullptr;  // second light
-    ::CommonDialog CommonDialog;  // the Open and Save dialogs of the main window's commands
-    ::CommonDialog Dlg;           // the viewer and scanner option dialogs
+    CommonDialogControl CommonDialog;  // the Open and Save dialogs of the main window's commands
+    CommonDialogControl Dlg;           // the viewer and scanner option dialogs
     // The busy window frmBusy of long operations; the commands show and close it (BusyScope),
     // the engine writes it.
     BusyWindow busyWindow;

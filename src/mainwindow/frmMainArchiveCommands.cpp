@@ -20,7 +20,7 @@ namespace {
 
 const char *const archiveFilter = "Hox File (*.Hox)|*.Hox|All files (*.*)|*.*";
 
-void setUpDialog(::CommonDialog &dialog, int32_t flags, const QString &title,
+void setUpDialog(CommonDialogControl &dialog, int32_t flags, const QString &title,
                  const QString &filter, const QString &defaultExt)
 {
     dialog.Flags = flags;

@@ -68,7 +68,7 @@ void ExtractSelectedToPath(frmMain &main, const QString &destination)
 void ExtractSelectedWithDialog(frmMain &main)
 {
     ProgramState &state = main.state();
-    ::CommonDialog &dialog = main.CommonDialog;
+    CommonDialogControl &dialog = main.CommonDialog;
     std::optional<BusyScope> busy;
     try {
         state.CurrentArchiveTitle = FileNameOf(state.CurrentArchivePath);

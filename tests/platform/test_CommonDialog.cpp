@@ -59,7 +59,7 @@ TEST(CommonDialogFilter, PatternsMatchAsWindowsDoes)
 TEST_F(CommonDialogTest, OpenReturnsPathAndTitleAndKeepsThemForTheNextUse)
 {
     const QString file = writeFile("data/report.txt", "x");
-    CommonDialog cd;
+    CommonDialogControl cd;
     cd.Flags = 0x180C;
     cd.DialogTitle = "ADD files to archive";
     cd.Filter = "All files (*.*)|*.*";
@@ -93,7 +93,7 @@ TEST_F(CommonDialogTest, OpenReturnsPathAndTitleAndKeepsThemForTheNextUse)
 
 TEST_F(CommonDialogTest, CancelWithoutCancelErrorRaisesNothing)
 {
-    CommonDialog cd;
+    CommonDialogControl cd;
     cd.FileName = "keep.txt";
     answerFileDialog(QString(), "Cancel");
     EXPECT_EQ(hoxtest::errorOf([&] { cd.ShowSave(); }), 0);
@@ -112,7 +112,7 @@ TEST_F(CommonDialogTest, MissingFileOrFolderIsRefusedAndTheDialogStays)
     };
     path("data/");
     for (const Case &c : cases) {
-        CommonDialog cd;
+        CommonDialogControl cd;
         cd.Flags = c.flags;
         cd.CancelError = true;
         QString warning;
@@ -129,7 +129,7 @@ TEST_F(CommonDialogTest, MissingFileOrFolderIsRefusedAndTheDialogStays)
 TEST_F(CommonDialogTest, SaveAsksBeforeReplacingAndAddsTheDefaultExtension)
 {
     const QString existing = writeFile("out/old.Hox", "data");
-    CommonDialog cd;
+    CommonDialogControl cd;
     cd.Flags = 0xC0E;
     cd.Filter = "Hox File (*.Hox)|*.Hox|All files (*.*)|*.*";
     cd.DefaultExt = ".Hox";

@@ -83,7 +83,7 @@ public:
         setOption(QFileDialog::DontUseNativeDialog);
         setOption(QFileDialog::DontConfirmOverwrite);
         setFileMode(QFileDialog::AnyFile);
-        setObjectName(CommonDialog::objectNameText);
+        setObjectName(CommonDialogControl::objectNameText);
         connect(this, &QFileDialog::filterSelected, this, [this](const QString &text) {
             applyFilter(nameFilters().indexOf(text));
         });
@@ -122,8 +122,8 @@ public:
 private:
     bool checksPass(const QFileInfo &info)
     {
-        const bool mustExist = flags_ & CommonDialog::cdlOFNFileMustExist;
-        const bool pathMustExist = mustExist || (flags_ & CommonDialog::cdlOFNPathMustExist);
+        const bool mustExist = flags_ & CommonDialogControl::cdlOFNFileMustExist;
+        const bool pathMustExist = mustExist || (flags_ & CommonDialogControl::cdlOFNPathMustExist);
         if (pathMustExist && !QFileInfo(info.absolutePath()).isDir()) {
             warn(info.fileName() + "\nPath does not exist.\nCheck the path and try again.");
             return false;
@@ -132,7 +132,7 @@ private:
             warn(info.fileName() + "\nFile not found.\nCheck the file name and try again.");
             return false;
         }
-        if ((flags_ & CommonDialog::cdlOFNOverwritePrompt) && acceptMode() == AcceptSave
+        if ((flags_ & CommonDialogControl::cdlOFNOverwritePrompt) && acceptMode() == AcceptSave
             && info.exists()) {
             const auto answer = QMessageBox::warning(
                 this, windowTitle(),
@@ -159,17 +159,17 @@ QString displayText(const FilterEntry &e)
 
 }  // namespace
 
-void CommonDialog::ShowOpen()
+void CommonDialogControl::ShowOpen()
 {
     show(false);
 }
 
-void CommonDialog::ShowSave()
+void CommonDialogControl::ShowSave()
 {
     show(true);
 }
 
-void CommonDialog::show(bool save)
+void CommonDialogControl::show(bool save)
 {
     const QList<FilterEntry> filters = commondialog::parseFilter(Filter);
     FileChooser dialog(owner_, Flags, filters);

@@ -9,7 +9,7 @@ class QFileDialog;
 
 // The Open and Save common dialog, with the properties the program sets before each use.
 // FileName and FileTitle keep the last choice until the next use changes them.
-class CommonDialog {
+class CommonDialogControl {
 public:
     // Windows common-dialog flag values that have an effect here.
     enum : int32_t {
@@ -21,7 +21,7 @@ public:
         cdlOFNFileMustExist = 0x1000,
     };
 
-    explicit CommonDialog(QWidget *owner = nullptr) : owner_(owner) {}
+    explicit CommonDialogControl(QWidget *owner = nullptr) : owner_(owner) {}
 
     int32_t Flags = 0;
     QString DialogTitle;
