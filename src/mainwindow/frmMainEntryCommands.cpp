@@ -1,15 +1,16 @@
 // The main window's smaller commands: entry properties, refresh, help and the items that only
-// show another window. Those not written yet do nothing.
+// show another window.
 #include "frmMain.h"
 
-#include "archive/FrmConvert.h"
-
-#include "dialogs/FrmFreqQuestions.h"
-#include "FileListView.h"
 #include "FileListModel.h"
+#include "FileListView.h"
+#include "archive/FrmCompression.h"
+#include "archive/FrmConvert.h"
 #include "common/MainMod.h"
+#include "common/SettingsFile.h"
 #include "dialogs/FrmCopyArch.h"
 #include "dialogs/FrmFileInfo.h"
+#include "dialogs/FrmFreqQuestions.h"
 #include "dialogs/FrmMoveArch.h"
 #include "dialogs/FrmOptions.h"
 #include "dialogs/FrmTips.h"
@@ -19,6 +20,7 @@
 #include "dialogs/frmAbout.h"
 #include "installcreator/InstallCreatorLauncher.h"
 #include "installcreator/SplitterLauncher.h"
+#include "platform/launch/StartProgram.h"
 #include "platform/ui/Modal.h"
 #include "platform/vb/Process.h"
 #include "platform/vb/Swallowed.h"
@@ -69,9 +71,35 @@ void frmMain::ShowEntryProperties()
                   + ")");
     ShowSelectedFileInfo(*this);
 }
-void frmMain::RefreshArchive() {}
-void frmMain::HelpSearch() {}
-void frmMain::HelpContents() {}
+
+// Actions, "Refresh archive...": the open archive listed again; one that cannot be opened any
+// more closes down to the no-archive state.
+void frmMain::RefreshArchive()
+{
+    BusyLights();
+    if (!session_.open(state_.CurrentArchivePath)) {
+        ShowMessage("Their seems to be a problem with refreshing and re-opening the current "
+                    "archive.",
+                    0, 0);
+        CloseArchive();
+    }
+    ReadyLights();
+}
+
+namespace {
+
+// The help program beside the main program, started on its own with one switch.
+void startHelp(frmMain &main, const char *command)
+{
+    if (!launch::startDetached({settings::ProgramFolder() + "/Wayfinder", command}))
+        main.ShowMessage("Error, Help topics could not be found.", 0, 0);
+}
+
+}  // namespace
+
+// Help, "Look for help on..." and "Contents...".
+void frmMain::HelpSearch() { startHelp(*this, "-Srh"); }
+void frmMain::HelpContents() { startHelp(*this, "-Cnt"); }
 namespace {
 
 // ListFiles as the options dialog sets it.
@@ -129,7 +157,16 @@ void frmMain::ShowCodingUtility()
 {
     dialogs::showModalQuietly<FrmUtility01>(__func__, this);
 }
-void frmMain::ShowCompressionOptions() {}
+// Actions, "Compression options..." and the tool image CompressPic: the compression level,
+// modal and without an owner.
+void frmMain::ShowCompressionOptions()
+{
+    try {
+        ShowFrmCompression(state_);
+    } catch (const std::exception &) {
+        vb::noteSwallowed(__func__);
+    }
+}
 
 // Help, "Tip of the Day...": the tip dialog, modal and without an owner. Its load always draws
 // a tip here, since the main window is loaded; nothing it raises is reported.

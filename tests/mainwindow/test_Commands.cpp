@@ -10,6 +10,7 @@
 #include "KvlTestSupport.h"
 #include "ModalAnswer.h"
 #include "TestEnv.h"
+#include "archive/FrmCompression.h"
 #include "archive/KvlLock.h"
 #include "archive/KvlOpen.h"
 #include "archive/KvlWrite.h"
@@ -27,6 +28,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <ostream>
 #include <unistd.h>
 
@@ -695,3 +697,73 @@ TEST_F(CommandsTest, AnArchiveAnotherWindowIsAddingToIsRefused)
 }
 
 }  // namespace
+
+TEST_F(CommandsTest, RefreshListsTheArchiveAgainOrClosesOneThatIsGone)
+{
+    const QString archive = makeArchive("arch/r.Hox", {"one.txt"});
+    openArchive(archive);
+    // Another program added an entry: the refresh shows it.
+    FakeArchiveWindow fake(&state);
+    ASSERT_TRUE(KvlAdd(state, fake, archive, writeFile("src/late.bin", "late"), "late.txt"));
+    w->Click233->trigger();
+    EXPECT_EQ(rows(), QStringList({"one.txt", "late.txt"}));
+    EXPECT_TRUE(readyLights());
+    EXPECT_TRUE(messages.isEmpty());
+
+    // Deleted outside the program: the engine's message, then the refresh's, then no archive.
+    ASSERT_TRUE(QFile::remove(archive));
+    answerMessage("OK", [this] { answerMessage("OK"); });
+    w->Click233->trigger();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[1], "Their seems to be a problem with refreshing and re-opening the "
+                           "current archive.");
+    EXPECT_EQ(state.CurrentArchivePath, "");
+    EXPECT_EQ(w->ListFiles->count(), 0);
+    EXPECT_TRUE(readyLights());
+}
+
+// The help program is started beside the program with an argument vector; without it, the
+// one message.
+TEST_F(CommandsTest, HelpStartsTheHelpProgramOrSaysItIsMissing)
+{
+    setEnv("HOXLEY_PROGRAM_DIR", path("program folder/"));
+    answerMessage("OK");
+    w->Click29->trigger();
+    EXPECT_EQ(messages, QStringList{"Error, Help topics could not be found."});
+
+    const QString helper = writeFile("program folder/Wayfinder",
+                                     "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$0.log\"\n");
+    QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    w->Click25->trigger();
+    w->Click29->trigger();
+    const QString log = helper + ".log";
+    // Both runs write their switch; the order of two detached programs is not fixed.
+    for (int i = 0; i < 500 && readFile(log).size() < 10; ++i)
+        usleep(10000);
+    const QByteArray written = readFile(log);
+    EXPECT_EQ(written.size(), 10) << written.constData();
+    EXPECT_TRUE(written.contains("-Srh|") && written.contains("-Cnt|")) << written.constData();
+    EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(CommandsTest, CompressionOptionsSetTheLevelFromTheMenuAndTheToolImage)
+{
+    setEnv("HOXLEY_PROGRAM_DIR", path("program/"));
+    state.CompressionLevel = -1;
+    hoxtest::answerNextModal("OK", [](QWidget *d) {
+        ASSERT_NE(qobject_cast<FrmCompression *>(d), nullptr);
+        ASSERT_EQ(d->parentWidget(), nullptr) << "without an owner";
+        d->findChild<QRadioButton *>("CmOpt01_0")->setChecked(true);
+    });
+    // Both are on while a compressed archive is open.
+    w->Click232->setEnabled(true);
+    w->Click232->trigger();
+    EXPECT_EQ(state.CompressionLevel, 9);
+
+    hoxtest::answerNextModal("OK", [](QWidget *d) {
+        d->findChild<QRadioButton *>("CmOpt01_4")->setChecked(true);
+    });
+    w->CompressPic->setToolEnabled(true);
+    emit w->CompressPic->clicked();
+    EXPECT_EQ(state.CompressionLevel, 1);
+}
