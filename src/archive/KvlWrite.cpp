@@ -37,10 +37,11 @@ QDateTime nowLocal()
     return addClock() ? addClock()() : QDateTime::currentDateTime();
 }
 
-// The temporary copy of a compressed or encrypted add: the file NameADD in the temp folder, or
-// another name there when that file is the one being added (or NameADD is not a plain name).
-// It is created afresh, exclusively, after any stale file of its name is deleted, and deleted
-// again when the add ends.
+// The temporary copy of a compressed add (its CompressedBlock): the file NameADD in the temp
+// folder, or another name there when that file is the one being added (or NameADD is not a
+// plain name). It is created afresh, exclusively, after any stale file of its name is deleted,
+// and deleted again when the add ends. An encrypted add needs no copy: it enciphers the file
+// while copying it in.
 class TempCopy {
 public:
     ~TempCopy() { remove(); }
