@@ -1,6 +1,7 @@
 #include "archive/KvlJournal.h"
 
 #include "archive/KvlLock.h"
+#include "platform/fs/FdIo.h"
 #include "platform/vb/Error.h"
 
 #include <QFile>
@@ -73,36 +74,6 @@ quint32 crcOf(const char *data, qint64 size)
     return crcOf(quint32(crc32(0L, Z_NULL, 0)), data, size);
 }
 
-bool readAll(int fd, char *data, qint64 size, qint64 offset)
-{
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, data, size_t(size), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
-}
-
-bool writeAll(int fd, const char *data, qint64 size, qint64 offset)
-{
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size_t(size), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
-}
-
 bool syncFolderOf(const QString &path)
 {
     const int dfd = ::open(nativePath(QFileInfo(path).absolutePath()).constData(),
@@ -160,7 +131,7 @@ int openArchive(const QString &path, int access)
 bool fingerprint(int archiveFd, qint64 directoryOffset, quint32 &crc)
 {
     QByteArray bytes(kArchiveMagicSize, '\0');
-    if (!readAll(archiveFd, bytes.data(), kArchiveMagicSize, 0))
+    if (!fs::readAllAt(archiveFd, bytes.data(), kArchiveMagicSize, 0))
         return false;
     const qint64 start = kHeaderSize;
     const qint64 firstEnd = std::min(directoryOffset, start + kSampleSize);
@@ -170,7 +141,7 @@ bool fingerprint(int archiveFd, qint64 directoryOffset, quint32 &crc)
             continue;
         const qsizetype at = bytes.size();
         bytes.resize(at + qsizetype(to - from));
-        if (!readAll(archiveFd, bytes.data() + at, to - from, from))
+        if (!fs::readAllAt(archiveFd, bytes.data() + at, to - from, from))
             return false;
     }
     crc = crcOf(bytes.constData(), bytes.size());
@@ -193,7 +164,7 @@ bool leftByAnAdd(int archiveFd, const struct stat &archive, const Saved &s)
     if (archive.st_size < s.length)
         return false;
     char header[kHeaderSize];
-    if (!readAll(archiveFd, header, kHeaderSize, 0)
+    if (!fs::readAllAt(archiveFd, header, kHeaderSize, 0)
         || std::memcmp(header, s.header.constData(), kArchiveMagicSize) != 0)
         return false;
     const qint64 oldPosition = qint32(getUInt32(s.header.constData() + kArchiveMagicSize));
@@ -244,7 +215,7 @@ bool namesArchive(int journalFd, const struct stat &journal, const struct stat &
 {
     char identity[kIdentitySize];
     return journal.st_size >= kIdentitySize
-           && readAll(journalFd, identity, kIdentitySize, 0)
+           && fs::readAllAt(journalFd, identity, kIdentitySize, 0)
            && std::memcmp(identity, kMagic, kMagicSize) == 0
            && getUInt64(identity + 24) == quint64(archive.st_dev)
            && getUInt64(identity + 32) == quint64(archive.st_ino);
@@ -266,7 +237,7 @@ Found examine(const QString &archivePath, int archiveFd, Saved &saved)
     if (st.st_size < kFixedSize + 4)
         return Found::Torn;
     QByteArray all(qsizetype(st.st_size), Qt::Uninitialized);
-    if (!readAll(journal.get(), all.data(), all.size(), 0))
+    if (!fs::readAllAt(journal.get(), all.data(), all.size(), 0))
         return Found::Foreign;
     const qint64 body = all.size() - 4;
     if (crcOf(all.constData(), body) != getUInt32(all.constData() + body))
@@ -285,8 +256,8 @@ bool nothingThere(const QString &archivePath)
 
 bool restore(int fd, const Saved &s)
 {
-    return writeAll(fd, s.directory.constData(), s.directory.size(), s.directoryOffset)
-           && writeAll(fd, s.header.constData(), s.header.size(), 0)
+    return fs::writeAllAt(fd, s.directory.constData(), s.directory.size(), s.directoryOffset)
+           && fs::writeAllAt(fd, s.header.constData(), s.header.size(), 0)
            && ::ftruncate(fd, off_t(s.length)) == 0 && ::fsync(fd) == 0;
 }
 
@@ -332,7 +303,7 @@ void write(const QString &archivePath, qint64 archiveLength, const QByteArray &h
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!journal.ok())
         fail("cannot create the journal");  // whatever is in the way stays
-    bool ok = writeAll(journal.get(), data.constData(), data.size(), 0)
+    bool ok = fs::writeAllAt(journal.get(), data.constData(), data.size(), 0)
               && ::fsync(journal.get()) == 0;
     ok = journal.close() && ok;
     if (!ok || !syncFolderOf(path)) {

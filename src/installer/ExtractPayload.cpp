@@ -1,7 +1,8 @@
 #include "ExtractPayload.h"
 
+#include "platform/fs/FdIo.h"
+
 #include <QFile>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,20 +10,6 @@
 namespace setup {
 
 namespace {
-
-bool writeAll(int fd, const char *data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(std::min<qint64>(size, 1 << 24)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
-}
 
 bool writeEntry(const QByteArray &file, const payload::Entry &entry, const QString &folder)
 {
@@ -32,7 +19,7 @@ bool writeEntry(const QByteArray &file, const payload::Entry &entry, const QStri
     if (fd < 0)
         return false;
     const bool written = ::fchmod(fd, 0644) == 0
-                         && writeAll(fd, file.constData() + entry.offset, entry.size);
+                         && fs::writeAllAt(fd, file.constData() + entry.offset, entry.size, 0);
     const bool closed = ::close(fd) == 0;
     if (written && closed && ::rename(scratch.constData(), target.constData()) == 0)
         return true;
