@@ -6,7 +6,12 @@
 #include "TestEnv.h"
 #include "platform/vb/Error.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QFileSystemModel>
+#include <QListView>
 #include <QMessageBox>
 
 namespace {
@@ -54,6 +59,58 @@ TEST(CommonDialogFilter, PatternsMatchAsWindowsDoes)
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0].description, "Hox File (*.Hox)");
     EXPECT_EQ(entries[1].patterns, QStringList({"*.bmp", "*.jpg"}));
+}
+
+// The programs' pattern "*.exe" also takes executable files without an extension, as programs
+// are here; the list of a dialog shows them while that filter is chosen.
+TEST_F(CommonDialogTest, ProgramsFilterTakesExecutablesWithoutAnExtension)
+{
+    const auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QString folder = path("bin/");
+    for (const char *name : {"viewer", "run.sh"})
+        QFile::setPermissions(writeFile(QString("bin/") + name, "#!/bin/sh\n"), executable);
+    writeFile("bin/notes", "text");
+    writeFile("bin/tool.EXE", "MZ");
+    const struct { const char *name; bool program; } files[] = {
+        {"viewer", true}, {"run.sh", false}, {"notes", false}, {"tool.EXE", true}};
+    for (const auto &f : files) {
+        const QFileInfo info(folder + f.name);
+        EXPECT_EQ(commondialog::fileMatches(info, {"*.exe"}), f.program) << f.name;
+        EXPECT_TRUE(commondialog::fileMatches(info, {"*.*"})) << f.name;
+    }
+    EXPECT_FALSE(commondialog::fileMatches(QFileInfo(path("bin")), {"*.exe"}));
+
+    // The dialog's list, once the folder is read, under either filter.
+    auto shown = [](QFileDialog *d, int count) {
+        auto *view = d->findChild<QListView *>("listView");
+        QStringList names;
+        const QDeadlineTimer deadline(30000);
+        do {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            names.clear();
+            const QModelIndex root = view->rootIndex();
+            for (int i = 0; i < view->model()->rowCount(root); ++i)
+                names << view->model()->index(i, 0, root).data().toString();
+        } while (names.size() != count && !deadline.hasExpired());
+        names.sort();
+        return names;
+    };
+    CommonDialogControl cd;
+    cd.Filter = "Programs|*.exe|All files (*.*)|*.*";
+    cd.FileName = folder;
+    QStringList programs, all;
+    answerFileDialog(QString(), "Cancel", [&](QFileDialog *d) {
+        programs = shown(d, 2);
+        // As the user picks it: the choice is taken when the box is activated.
+        auto *types = d->findChild<QComboBox *>("fileTypeCombo");
+        types->setCurrentIndex(1);
+        emit types->activated(1);
+        emit types->textActivated(types->itemText(1));
+        all = shown(d, 4);
+    });
+    cd.ShowOpen();
+    EXPECT_EQ(programs, QStringList({"tool.EXE", "viewer"}));
+    EXPECT_EQ(all, QStringList({"notes", "run.sh", "tool.EXE", "viewer"}));
 }
 
 TEST_F(CommonDialogTest, OpenReturnsPathAndTitleAndKeepsThemForTheNextUse)

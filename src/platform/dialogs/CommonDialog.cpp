@@ -8,6 +8,9 @@
 #include <QFileSystemModel>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QSortFilterProxyModel>
+
+#include <algorithm>
 
 namespace commondialog {
 
@@ -68,11 +71,56 @@ bool matchesAny(const QString &fileName, const QStringList &patterns)
     return false;
 }
 
+bool isProgramPattern(const QString &pattern)
+{
+    return pattern.compare("*.exe", Qt::CaseInsensitive) == 0;
+}
+
+bool fileMatches(const QFileInfo &file, const QStringList &patterns)
+{
+    if (matchesAny(file.fileName(), patterns))
+        return true;
+    return std::any_of(patterns.begin(), patterns.end(), isProgramPattern) && file.isFile()
+           && file.isExecutable() && !file.fileName().contains('.');
+}
+
 }  // namespace commondialog
 
 namespace {
 
 using commondialog::FilterEntry;
+
+bool hasProgramPattern(const QStringList &patterns)
+{
+    return std::any_of(patterns.begin(), patterns.end(), commondialog::isProgramPattern);
+}
+
+// The file list of a dialog whose filters name programs: while such a filter is chosen, the
+// folder shows every file and this keeps the folders and the files that fileMatches takes.
+class ProgramFilter : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    // Empty patterns: every row passes.
+    void setPatterns(const QStringList &patterns)
+    {
+        patterns_ = patterns;
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        const auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
+        if (!files || patterns_.isEmpty())
+            return true;
+        const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+        return info.isDir() || commondialog::fileMatches(info, patterns_);
+    }
+
+private:
+    QStringList patterns_;
+};
 
 // The non-native file dialog with the Windows checks done before it accepts a name.
 class FileChooser : public QFileDialog {
@@ -87,6 +135,13 @@ public:
         connect(this, &QFileDialog::filterSelected, this, [this](const QString &text) {
             applyFilter(nameFilters().indexOf(text));
         });
+        for (const FilterEntry &e : filters_) {
+            if (hasProgramPattern(e.patterns)) {
+                programs_ = new ProgramFilter(this);
+                setProxyModel(programs_);
+                break;
+            }
+        }
     }
 
     // Name filters as Windows applies them: without regard to case, "*.*" every file.
@@ -100,6 +155,12 @@ public:
         if (index >= 0 && index < filters_.size()) {
             for (const QString &p : filters_[index].patterns)
                 patterns << (p == "*.*" ? QString("*") : p);
+        }
+        if (programs_) {
+            const bool programs = hasProgramPattern(patterns);
+            programs_->setPatterns(programs ? patterns : QStringList());
+            if (programs)
+                patterns.clear();
         }
         model->setNameFilters(patterns);
     }
@@ -147,6 +208,7 @@ private:
 
     int32_t flags_;
     QList<FilterEntry> filters_;
+    ProgramFilter *programs_ = nullptr;  // set when a filter names programs
 };
 
 QString displayText(const FilterEntry &e)

@@ -4,8 +4,9 @@
 #include <QStringList>
 #include <cstdint>
 
-class QWidget;
 class QFileDialog;
+class QFileInfo;
+class QWidget;
 
 // The Open and Save common dialog, with the properties the program sets before each use.
 // FileName and FileTitle keep the last choice until the next use changes them.
@@ -59,5 +60,11 @@ QList<FilterEntry> parseFilter(const QString &filter);
 // every name, with or without an extension; "?" is one character.
 bool matchesPattern(const QString &fileName, const QString &pattern);
 bool matchesAny(const QString &fileName, const QStringList &patterns);
+// True for the pattern of programs, "*.exe" in any case. Programs have no extension here, so
+// the dialogs also show an executable file without an extension for it.
+bool isProgramPattern(const QString &pattern);
+// matchesAny for a file on disk, with the program pattern's rule: an executable regular file
+// whose name has no extension matches it too.
+bool fileMatches(const QFileInfo &file, const QStringList &patterns);
 
 }  // namespace commondialog
