@@ -1,6 +1,7 @@
 #include "archive/KvlCopy.h"
 
 #include "archive/ArchiveWindow.h"
+#include "platform/fs/FdIo.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Faults.h"
 
@@ -196,14 +197,8 @@ void readInto(const OpenFile &from, off_t in, char *buffer, qint64 n)
 
 void writeFrom(const OpenFile &to, off_t out, const char *buffer, qint64 n)
 {
-    for (qint64 done = 0; done < n;) {
-        const ssize_t w = ::pwrite(to.fd, buffer + done, size_t(n - done), out + done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            writeFailed(to);
-        done += w;
-    }
+    if (!fs::writeAllAt(to.fd, buffer, n, out))
+        writeFailed(to);
 }
 
 // One part through a buffer of at most a piece, read as one read of the file layer.

@@ -11,6 +11,7 @@
 #include "archive/modEncrypt.h"
 #include "common/MainMod.h"
 #include "common/ProgramState.h"
+#include "platform/fs/FdIo.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Faults.h"
@@ -99,15 +100,8 @@ public:
     void writeAt(const char *data, qint64 n, qint64 offset) const
     {
         vb::faults::beforeWrite(file_.path);
-        for (qint64 done = 0; done < n;) {
-            const ssize_t k = ::pwrite(file_.fd, data + done, size_t(n - done),
-                                       off_t(offset + done));
-            if (k < 0 && errno == EINTR)
-                continue;
-            if (k <= 0)
-                writeFailed();
-            done += k;
-        }
+        if (!fs::writeAllAt(file_.fd, data, n, offset))
+            writeFailed();
     }
 
     // The entry is complete: it takes the destination's place, whatever was there.
