@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -68,4 +69,14 @@ void WayfinderWindow::showTopic()
         return;
     const HelpTopic &topic = helpTopics()[item->data(Qt::UserRole).toInt()];
     topicText->setPlainText(topic.title + "\n\n" + topic.text);
+}
+
+void WayfinderWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Escape and the desktop's close keys end the help.
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Close)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -21,6 +21,9 @@ public:
     QListWidget *topicList = nullptr;
     QTextBrowser *topicText = nullptr;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void showFound(const QString &query);
     void showTopic();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
@@ -48,4 +49,8 @@ TEST(Wayfinder, SearchKeepsTheTopicsHoldingEveryWord)
 
     w.searchBox->clear();
     EXPECT_EQ(w.topicList->count(), helpTopics().size());
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w.topicList, &escape);
+    EXPECT_FALSE(w.isVisible()) << "Escape closes the help";
 }
