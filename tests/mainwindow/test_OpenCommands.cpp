@@ -186,6 +186,28 @@ TEST_F(OpenCommands, VirusScanAfterAFailedExtractionScansWhatWasExtracted)
     EXPECT_TRUE(restored());
 }
 
+// The scan loop counts its rows in 16 bits: past 32,767 rows the scanner error comes once the
+// scan folder is made, before any entry is extracted.
+TEST_F(OpenCommands, VirusScanOfMoreRowsThanItCountsFails)
+{
+    QList<QByteArray> names;
+    for (int i = 0; i <= 32767; ++i)
+        names << "e" + QByteArray::number(i);
+    openArchive(writeFile("arch/many.Hox", kvltest::storedArchive(names)));
+    ASSERT_EQ(w->ListFiles->count(), 32768);
+    const QString scanner = stubProgram("scanner");
+    state.VirusScanProgram = scanner;
+    vb::setRandomGenerator([] { return 0.0001; });
+    answerMessage("OK");
+    w->VirusScanArchive();
+    EXPECT_EQ(messages, QStringList{scanFailed});
+    const QString folder = state.TempFolder + "/KvlVs1";
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_FALSE(QFile::exists(scanner + ".argv"));
+    EXPECT_TRUE(restored());
+}
+
 // The checks before either program is used, and its question.
 TEST_F(OpenCommands, SettingsAreCheckedAndTheQuestionAsked)
 {
