@@ -4,12 +4,24 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 namespace settings {
 
 namespace {
 constexpr uint32_t kReadBufferSize = 100;
+void (*writeFailureHandler)(const QString &) = nullptr;
+bool writeFailureReported = false;
+
+QString configFolder()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + "/.config";
+    return QDir::cleanPath(base + "/hoxley");
 }
+}  // namespace
 
 QString ProgramFolder()
 {
@@ -19,9 +31,22 @@ QString ProgramFolder()
     return QCoreApplication::applicationDirPath();
 }
 
+QString WritableFolder()
+{
+    const QString program = ProgramFolder();
+    if (!QFileInfo::exists(program + "/" + kInstalledMarker))
+        return program;
+    const QString folder = configFolder();
+    if (!QFileInfo(folder).isDir()) {
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return folder;
+}
+
 QString SettingsFilePath()
 {
-    return ProgramFolder() + "/Settings.ini";
+    return WritableFolder() + "/Settings.ini";
 }
 
 QString ReadSetting(const char *section, const char *key)
@@ -35,7 +60,19 @@ QString ReadSetting(const char *section, const char *key)
 
 void WriteSetting(const char *section, const char *key, const QString &value)
 {
-    win::WritePrivateProfileString(section, key, value.toUtf8().constData(), SettingsFilePath());
+    const QString path = SettingsFilePath();
+    if (win::WritePrivateProfileString(section, key, value.toUtf8().constData(), path))
+        return;
+    if (writeFailureReported || !writeFailureHandler)
+        return;
+    writeFailureReported = true;
+    writeFailureHandler(path);
+}
+
+void setWriteFailureHandler(void (*handler)(const QString &path))
+{
+    writeFailureHandler = handler;
+    writeFailureReported = false;
 }
 
 QString OptionState(bool selected)

@@ -40,14 +40,23 @@ inline const char kLevel[] = "Level";
 
 // The folder that holds the running program ($HOXLEY_PROGRAM_DIR when set), without a trailing "/".
 QString ProgramFolder();
-// The program folder joined with "Settings.ini"; built anew for every call.
+// The file that `cmake --install` puts into an installed program folder: its presence moves the
+// files the program writes out of that folder.
+inline const char kInstalledMarker[] = "hoxley-installed";
+// Where the program writes Settings.ini and its other files: $XDG_CONFIG_HOME/hoxley (created
+// on demand) for an installed program, the program folder itself for a build-tree run.
+QString WritableFolder();
+// The writable folder joined with "Settings.ini"; built anew for every call.
 QString SettingsFilePath();
 
 // The value as the program reads it: through a buffer of 100 "*" characters, so at most 99
 // characters come back; a missing file, section or key gives the empty text.
 QString ReadSetting(const char *section, const char *key);
-// Writes one key, creating the file and section as needed. A write that fails is not noticed.
+// Writes one key, creating the file and section as needed. The first write that fails in a run
+// is handed to the failure handler (the others would repeat it).
 void WriteSetting(const char *section, const char *key, const QString &value);
+// Called with the settings file's path when a write first fails; the program shows a message.
+void setWriteFailureHandler(void (*handler)(const QString &path));
 
 // Value forms.
 QString OptionState(bool selected);  // "True" / "False"

@@ -1,4 +1,6 @@
 #include "common/ProgramState.h"
+#include "common/SettingsFile.h"
+#include "common/mdbMsgBox.h"
 #include "mainwindow/FrmSplash.h"
 #include "mainwindow/StartUp.h"
 #include "mainwindow/frmMain.h"
@@ -6,6 +8,20 @@
 
 #include <QApplication>
 #include <QStringList>
+
+namespace {
+ProgramState *runningState = nullptr;
+
+// A setting that cannot be kept is said once; the program goes on with the value in use.
+void reportSettingsNotSaved(const QString &path)
+{
+    if (runningState)
+        ShowMessage(*runningState, nullptr,
+                    "Your settings could not be saved in " + path
+                        + ". They will be lost when you close Hoxley.",
+                    msgbox::OK, msgbox::IconCaution);
+}
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -16,7 +32,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // Every end of the program is explicit: closing the main window ends the process itself.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The desktop entry the file-type registration writes, so that windows match their launcher.
+    QGuiApplication::setDesktopFileName("hoxley-kvl");
     ProgramState state;
+    runningState = &state;
+    settings::setWriteFailureHandler(reportSettingsNotSaved);
     state.CommandLineArguments = CommandLineOf(arguments);
     const instance::PrevInstance prevInstance;
     frmMain main(state);

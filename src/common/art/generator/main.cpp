@@ -1,13 +1,18 @@
 // Draws every picture of the program and writes them, with the resource file art.qrc, into the
-// folder given as the only argument (normally src/common/art). The PNG files are kept in the
-// repository; run this again after changing a drawing:
+// folder given as the first argument (normally src/common/art), and the desktop's icons (the
+// program's and the archive type's, in the hicolor sizes) under the second (normally
+// src/platform/desktop/share/icons). The PNG files are kept in the repository; run this again
+// after changing a drawing:
 //
 //   cmake -S . -B build-art -G Ninja -DHOXLEY_ART_GENERATOR=ON
 //   cmake --build build-art --target hox_artgen
-//   QT_QPA_PLATFORM=offscreen build-art/bin/hox_artgen src/common/art
+//   QT_QPA_PLATFORM=offscreen build-art/bin/hox_artgen src/common/art icons
+//
+// where icons is src/platform/desktop/share/icons.
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -1065,6 +1070,33 @@ void makeProgramIcons()
     }
 }
 
+// The hicolor theme's icons: hoxley (apps) and application-x-kvl (mimetypes), drawn from the
+// 32-pixel designs at every size the desktops ask for.
+void makeDesktopIcons(const QString &folder)
+{
+    const std::pair<const char *, void (*)(QPainter &)> icons[] = {
+        {"apps/hoxley", drawProgramEmblem},
+        {"mimetypes/application-x-kvl", toolCompressed},
+    };
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        for (const auto &[name, draw] : icons) {
+            QImage img = canvas(size, size);
+            QPainter p;
+            begin(p, img);
+            p.scale(size / 32.0, size / 32.0);
+            draw(p);
+            p.end();
+            const QString file = QStringLiteral("%1/hicolor/%2x%2/%3.png").arg(folder).arg(size)
+                                     .arg(QLatin1String(name));
+            QDir().mkpath(QFileInfo(file).path());
+            if (!img.convertToFormat(QImage::Format_ARGB32).save(file)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+                std::exit(1);
+            }
+        }
+    }
+}
+
 void makeBusyFolder()
 {
     QImage img = canvas(32, 32);
@@ -1207,8 +1239,8 @@ void writeQrc()
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: hox_artgen <output folder>\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: hox_artgen <picture folder> <desktop icon folder>\n");
         return 2;
     }
     outDir = QString::fromLocal8Bit(argv[1]);
@@ -1224,6 +1256,7 @@ int main(int argc, char **argv)
     makeTipBack();
     makeProgressBar();
     writeQrc();
+    makeDesktopIcons(QString::fromLocal8Bit(argv[2]));
     std::printf("%d pictures written to %s\n", int(written.size()), qPrintable(outDir));
     return 0;
 }

@@ -1,0 +1,53 @@
+# `cmake --install <build> --prefix <prefix>`: the program folder is <prefix>/lib/hoxley (hoxley,
+# the Installer template, the libraries it loads, and the mark that moves Settings.ini and the
+# other files the program writes into $XDG_CONFIG_HOME/hoxley), <prefix>/bin/hoxley links to it,
+# and the desktop entry, the MIME package and the icons go to <prefix>/share. Every file is named
+# in <build>/install_manifest.txt, which the README's removal steps use.
+set(HOX_PROGRAM_FOLDER lib/hoxley)
+set(HOX_DESKTOP_SHARE ${CMAKE_SOURCE_DIR}/src/platform/desktop/share)
+
+install(TARGETS hoxley RUNTIME DESTINATION ${HOX_PROGRAM_FOLDER})
+# The template is copied as built: its trailing zero bytes are part of it.
+install(PROGRAMS $<TARGET_FILE:Installer> DESTINATION ${HOX_PROGRAM_FOLDER})
+foreach(t IN LISTS _hox_components)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "MODULE_LIBRARY")
+        install(TARGETS ${t} LIBRARY DESTINATION ${HOX_PROGRAM_FOLDER})
+    endif()
+endforeach()
+file(WRITE ${CMAKE_BINARY_DIR}/install/hoxley-installed
+    "This program folder was installed: Hoxley keeps its settings in $XDG_CONFIG_HOME/hoxley.\n")
+install(FILES ${CMAKE_BINARY_DIR}/install/hoxley-installed DESTINATION ${HOX_PROGRAM_FOLDER})
+
+# bin/hoxley: a relative link, so the whole prefix may move.
+file(CREATE_LINK ../${HOX_PROGRAM_FOLDER}/hoxley ${CMAKE_BINARY_DIR}/install/hoxley SYMBOLIC)
+install(FILES ${CMAKE_BINARY_DIR}/install/hoxley DESTINATION bin)
+
+# The desktop entry names the installed link, whatever prefix the install is given; the path is
+# quoted only when the entry's Exec rules need it.
+install(CODE "set(HOX_BUILD \"${CMAKE_BINARY_DIR}\")")
+install(CODE [[
+    set(bin "${CMAKE_INSTALL_PREFIX}/bin/hoxley")
+    if(bin MATCHES "[] \t\n\"'\\\\><~|&;$*?#()`[]")
+        string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" bin "${bin}")
+        string(REPLACE "\\" "\\\\" bin "${bin}")
+        set(bin "\"${bin}\"")
+    endif()
+    string(REPLACE "%" "%%" bin "${bin}")
+    set(entry "${HOX_BUILD}/install/hoxley-kvl.desktop")
+    file(WRITE "${entry}" "[Desktop Entry]
+Type=Application
+Name=Hoxley
+GenericName=Archive Manager
+Comment=Open in Kordavel
+Exec=${bin} %f
+Icon=hoxley
+MimeType=application/x-kvl;
+Categories=Utility;Archiving;Compression;
+Terminal=false
+")
+    file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/share/applications" TYPE FILE
+        FILES "${entry}")
+]])
+install(FILES ${HOX_DESKTOP_SHARE}/hoxley-kvl.xml DESTINATION share/mime/packages)
+install(DIRECTORY ${HOX_DESKTOP_SHARE}/icons/ DESTINATION share/icons)
