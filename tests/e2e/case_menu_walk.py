@@ -8,9 +8,11 @@ archive and the folders around it hold exactly what they held before. The items 
 program come last."""
 
 import os
+import shutil
 import subprocess
 
 import case_convert
+import case_quick_view
 import hoxley_e2e as e2e
 import kvl
 import screen
@@ -100,10 +102,56 @@ NO_ARCHIVE_ITEMS = [
 ]
 
 
+# With the help program in the program folder: its window, which Escape ends.
+HELP_ITEMS = [
+    Item("Help, Contents... (F1): Wayfinder, Escape", ("F1",), r"^Wayfinder - Contents$",
+         ("Escape",)),
+    Item("Help, Look for help on... (Alt+H, L): Wayfinder, Escape", ("alt+h", "l"),
+         r"^Wayfinder - Search$", ("Escape",)),
+    Item("tool image ? (Help menu): Contents... (C): Wayfinder, Escape", tool=WAYFINDER_PIC,
+         popup=("c",), window=r"^Wayfinder - Contents$", close=("Escape",)),
+]
+
+
+def association_item():
+    """Open with program Association: the stub program set as the text files' default one gets
+    the entry's copy in the temp folder as its one argument."""
+    def started(walk):
+        name, data = ENTRIES[0]
+        copy = os.path.join(walk.case.program.root, "tmp", "hoxley-%d" % os.getuid(),
+                            name.decode())
+        argv = case_quick_view.recorded_arguments(walk.viewer)
+        os.remove(walk.viewer + ".argv")
+        if argv != [walk.viewer.encode(), copy.encode()]:
+            raise StepFailed("the program's arguments %r, expected %r"
+                             % (argv, [walk.viewer, copy]))
+        with open(copy, "rb") as f:
+            if f.read() != data:
+                raise StepFailed("the copy %s holding the entry's bytes" % copy)
+
+    return Item("Actions, Open with program Association (Ctrl+S): the default program starts",
+                ("ctrl+s",), select=True, after=started)
+
+
+def set_default_program(case, program):
+    """Makes program the default one for text files in the folders the running hoxley reads
+    the desktop's associations from."""
+    run = case.folder("run")
+    applications = os.path.join(run, "data", "applications")
+    os.makedirs(applications, exist_ok=True)
+    with open(os.path.join(applications, "hoxley-walk-viewer.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Walk viewer\nExec=\"%s\" %%f\n"
+                "MimeType=text/plain;\n" % program)
+    os.makedirs(os.path.join(run, "config"), exist_ok=True)
+    with open(os.path.join(run, "config", "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\ntext/plain=hoxley-walk-viewer.desktop\n")
+
+
 def archive_items(kind):
     """The items that work on the open archive. Compression options are offered for a
     compressed archive only."""
     compressed = kind == "compressed"
+    named = r" \(%s\.Hox\)$" % kind  # the archive's name in the windows' titles
     items = [
         file_dialog("Actions, Add file... (Ctrl+A): Cancel", ("ctrl+a",), "ADD files to archive"),
         Item("Actions, Add Directory... (Ctrl+D): Cancel", ("ctrl+d",), r"^Add directory$",
@@ -112,6 +160,7 @@ def archive_items(kind):
                     "Save file", select=True),
         Item("Actions, Extract All to Directory... (Ctrl+I): Cancel", ("ctrl+i",),
              r"^Save to Directory$", ("Escape",)),
+        association_item(),
         Item("Actions, QuickView... (Ctrl+Q) before it is set up", ("ctrl+q",), select=True,
              messages=((QUICKVIEW_UNSET, "ok"),)),
         Item("Actions, Virus Scan... (Ctrl+V) before it is set up", ("ctrl+v",),
@@ -121,10 +170,12 @@ def archive_items(kind):
         # The last item of the menu: Up from the first goes round to it.
         Item("Actions, Refresh archive... (Alt+A, Up)", ("alt+a", "Up", "Return"),
              after=list_shows(len(ENTRIES))),
-        Item("File, Move Archive... (F7): &Cancel", ("F7",), r"^Move Archive \(", ("alt+c",)),
-        Item("File, Copy Archive... (F8): &Cancel", ("F8",), r"^Copy Archive \(", ("alt+c",)),
+        Item("File, Move Archive... (F7): &Cancel", ("F7",), "^Move Archive" + named,
+             ("alt+c",)),
+        Item("File, Copy Archive... (F8): &Cancel", ("F8",), "^Copy Archive" + named,
+             ("alt+c",)),
         Item("File, Rename Archive... (Shift+F7): &Cancel", ("shift+F7",),
-             r"^Rename Archive \(", ("alt+c",)),
+             "^Rename Archive" + named, ("alt+c",)),
         Item("File, Delete Archive (Alt+F, D): answered No", ("alt+f", "d"),
              messages=((e2e.DELETE_QUESTION, "no"),)),
         file_dialog("tool image Add: Add file... (A): Cancel", tool=ADD_PIC, popup=("a",),
@@ -160,6 +211,7 @@ class Walk:
     def __init__(self, case):
         self.case = case
         self.tool_origin = None
+        self.viewer = None  # the default program of text files
         self.watched = []  # (folder, {name: bytes}) that no item may change
 
     def watch(self, *folders):
@@ -271,8 +323,10 @@ def run(args):
         converter = converter_item(old)
         walked = NO_ARCHIVE_ITEMS + [converter] + [i for k in kinds for i in archive_items(k)]
         case.answers = answers_of(walked)
-        case.start()
         walk = Walk(case)
+        walk.viewer = case_quick_view.stub_viewer(case.folder("stub programs"))
+        set_default_program(case, walk.viewer)
+        case.start()
         walk.watch(archives, case.cwd, os.path.dirname(old))
 
         for item in NO_ARCHIVE_ITEMS:
@@ -294,11 +348,16 @@ def run(args):
             walk.click_tool(EXIT_PIC)
             wait_until(lambda: not case.program.running(), e2e.STEP_SECONDS,
                        "the program ended by the Exit image")
-        with case.step("start hoxley again"):
+        with case.step("start hoxley again, with the help program in its folder"):
             case.ended = False
+            shutil.copy(os.path.join(args.program_dir, "Wayfinder"),
+                        case.program.program_folder)
             case.program.start()
             case.main = case.keys.window(e2e.MAIN, "the main window after the restart",
                                          e2e.START_SECONDS)
+        walk.tool_origin = None
+        for item in HELP_ITEMS:
+            walk.run(item)
         with case.step("File, Exit (Alt+F, X) ends the program"):
             case.ended = True
             case.keys.key(case.main, "alt+f", "x")
