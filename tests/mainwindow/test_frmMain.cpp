@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -168,7 +169,11 @@ TEST_F(MainWindowTest, MenusHaveTheirCaptionsShortcutsAndStartStates)
 TEST_F(MainWindowTest, EveryMenuItemCanBeTriggeredWithoutAnArchive)
 {
     // The commands that belong elsewhere are wired to handlers that must not fail here. Any
-    // dialog they open is dismissed.
+    // dialog they open is dismissed. The program folder holds no help program, so no program
+    // is started that would outlive the test.
+    QTemporaryDir programFolder;
+    const QByteArray realProgramFolder = qgetenv("HOXLEY_PROGRAM_DIR");
+    qputenv("HOXLEY_PROGRAM_DIR", programFolder.path().toUtf8());
     hoxtest::ModalsAnsweredHere dismissedHere;
     QTimer dismiss;
     QObject::connect(&dismiss, &QTimer::timeout, [] {
@@ -187,6 +192,7 @@ TEST_F(MainWindowTest, EveryMenuItemCanBeTriggeredWithoutAnArchive)
         }
     }
     EXPECT_EQ(endCodes, std::vector<int>{0});  // only "E&xit" ends the program
+    qputenv("HOXLEY_PROGRAM_DIR", realProgramFolder);
 }
 
 TEST_F(MainWindowTest, MenuSets)
