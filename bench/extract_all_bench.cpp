@@ -30,7 +30,7 @@ int engineOnly(const QString &archive, const QString &folder)
     clock.start();
     KvlExtractBatch batch(state, window, archive);
     for (const ListEntryRow &row : window.rows) {
-        if (!batch.KvlExtract(kvlsupport::EntryName::fromStored(row.storedName),
+        if (!batch.extract(kvlsupport::EntryName::fromStored(row.storedName),
                               folder + "/" + row.name))
             return 1;
     }

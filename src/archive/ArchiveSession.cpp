@@ -32,7 +32,7 @@ bool ArchiveSession::create(const std::function<void()> &chooseKind, const QStri
 bool ArchiveSession::add(const QString &archive, const QString &file, const QString &entry)
 {
     if (addBatch_ && addBatch_->archive() == archive)
-        return addBatch_->KvlAdd(file, entry);
+        return addBatch_->add(file, entry);
     return KvlAdd(state_, window_, archive, file, entry);
 }
 
@@ -40,7 +40,7 @@ bool ArchiveSession::extract(const QString &archive, const kvlsupport::EntryName
                              const QString &destination)
 {
     if (extractBatch_ && extractBatch_->archive() == archive)
-        return extractBatch_->KvlExtract(entry, destination);
+        return extractBatch_->extract(entry, destination);
     return KvlExtract(state_, window_, archive, entry, destination);
 }
 

@@ -275,18 +275,18 @@ KvlExtractBatch::KvlExtractBatch(ProgramState &state, ArchiveWindow &window,
 
 KvlExtractBatch::~KvlExtractBatch() = default;
 
-bool KvlExtractBatch::KvlExtract(const kvlsupport::EntryName &FileToExtract,
+bool KvlExtractBatch::extract(const kvlsupport::EntryName &FileToExtract,
                                  const QString &DestinationFile)
 {
     try {
-        return extract(FileToExtract, DestinationFile);
+        return extractEntry(FileToExtract, DestinationFile);
     } catch (...) {
         vb::noteSwallowed(__func__);
         return false;
     }
 }
 
-bool KvlExtractBatch::extract(const kvlsupport::EntryName &name, const QString &destination)
+bool KvlExtractBatch::extractEntry(const kvlsupport::EntryName &name, const QString &destination)
 {
     state_.CryptDirection = -1;
     if (!ChkFile(state_, window_, fileKvl_))
@@ -330,5 +330,5 @@ QString DecryptionCopyPath(const QString &tempFolder)
 bool KvlExtract(ProgramState &state, ArchiveWindow &window, const QString &KvlFile,
                 const kvlsupport::EntryName &FileToExtract, const QString &DestinationFile)
 {
-    return KvlExtractBatch(state, window, KvlFile).KvlExtract(FileToExtract, DestinationFile);
+    return KvlExtractBatch(state, window, KvlFile).extract(FileToExtract, DestinationFile);
 }

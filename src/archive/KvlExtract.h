@@ -29,7 +29,7 @@ struct ProgramState;
 bool KvlExtract(ProgramState &state, ArchiveWindow &window, const QString &KvlFile,
                 const kvlsupport::EntryName &FileToExtract, const QString &DestinationFile);
 
-// Extractions of many entries from one archive, as Extract All makes them: each KvlExtract gives
+// Extractions of many entries from one archive, as Extract All makes them: each extract gives
 // the result, the files, the messages and step texts that KvlExtract would give in its place,
 // one extraction after another; but the batch takes the archive's shared lock once (at its first
 // extraction that gets that far, holding it until the batch goes) and walks the directory once,
@@ -44,7 +44,7 @@ public:
 
     const QString &archive() const { return fileKvl_; }
     // KvlExtract(state, window, archive(), FileToExtract, DestinationFile) within the batch.
-    bool KvlExtract(const kvlsupport::EntryName &FileToExtract, const QString &DestinationFile);
+    bool extract(const kvlsupport::EntryName &FileToExtract, const QString &DestinationFile);
 
     struct Reader;
 
@@ -54,7 +54,7 @@ private:
     const QString fileKvl_;
     std::unique_ptr<Reader> reader_;
 
-    bool extract(const kvlsupport::EntryName &name, const QString &destination);
+    bool extractEntry(const kvlsupport::EntryName &name, const QString &destination);
 };
 
 // "INF~KVL10.tmp" in the temp folder (a "/" between them unless the folder ends with one).

@@ -469,7 +469,7 @@ KvlAddBatch::~KvlAddBatch()
     finish();
 }
 
-bool KvlAddBatch::KvlAdd(const QString &FileAdd, const QString &NameADD)
+bool KvlAddBatch::add(const QString &FileAdd, const QString &NameADD)
 {
     if (finished_)
         return ::KvlAdd(state_, window_, fileKvl_, FileAdd, NameADD);

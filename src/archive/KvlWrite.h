@@ -52,7 +52,7 @@ bool KvlAdd(ProgramState &state, ArchiveWindow &window, const QString &FileKvl,
             const QString &FileAdd, const QString &NameADD);
 
 // A batch of adds to one archive, as the folder dialog's add-every-file batch makes them. Each
-// KvlAdd gives the result, the window calls and in the end the archive bytes that KvlAdd would
+// add gives the result, the window calls and in the end the archive bytes that KvlAdd would
 // give in its place, one add after another; but the batch takes the archive's exclusive lock
 // once (at its first add, holding it until finish()), the archive is journalled once (at the
 // first add that writes, holding the archive as it was before the batch), each file's data
@@ -71,7 +71,7 @@ public:
 
     const QString &archive() const { return fileKvl_; }
     // KvlAdd(state, window, archive(), FileAdd, NameADD) within the batch.
-    bool KvlAdd(const QString &FileAdd, const QString &NameADD);
+    bool add(const QString &FileAdd, const QString &NameADD);
     // Writes the directory and the header, flushes, deletes the journal. False when that
     // failed: the archive was then rolled back to what it was before the batch. Later adds
     // stand alone.

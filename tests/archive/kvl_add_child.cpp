@@ -63,7 +63,7 @@ int main(int argc, char **argv)
     window.pause = mode == "pause";
     if (mode == "batch") {
         KvlAddBatch batch(state, window, args[1]);
-        const bool added = batch.KvlAdd(args[2], args[3]) && batch.KvlAdd(args[2], args[3]);
+        const bool added = batch.add(args[2], args[3]) && batch.add(args[2], args[3]);
         return report(state, batch.finish() && added);
     }
     return report(state, KvlAdd(state, window, args[1], args[2], args[3]));

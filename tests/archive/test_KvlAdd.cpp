@@ -478,7 +478,7 @@ TEST_F(KvlAddTest, ABatchWritesWhatOneAddAfterAnotherWrites)
                 // The second piece's write (after the compressed copy's two writes).
                 if (in.failPartWay)
                     vb::faults::failNthWrite(compressed ? 4 : 2);
-                results[batched] << (batch ? batch->KvlAdd(in.file, in.name)
+                results[batched] << (batch ? batch->add(in.file, in.name)
                                            : add(archive, in.file, in.name));
             }
             vb::faults::reset();
@@ -507,7 +507,7 @@ TEST_F(KvlAddTest, ABatchWithoutAnEntryChangesNothing)
     const QByteArray before = readAll(archive);
     KvlAddBatch batch(state, window, archive);
     vb::faults::failNthWrite(2);
-    EXPECT_FALSE(batch.KvlAdd(writeFile("in/big.dat", noiseBytes(2500000, 7)), "big.dat"));
+    EXPECT_FALSE(batch.add(writeFile("in/big.dat", noiseBytes(2500000, 7)), "big.dat"));
     vb::faults::reset();
     EXPECT_TRUE(batch.finish());
     EXPECT_TRUE(readAll(archive) == before);

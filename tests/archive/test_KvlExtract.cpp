@@ -432,11 +432,11 @@ TEST_F(KvlExtractTest, ABatchGivesWhatOneExtractionAfterAnotherGives)
         int i = 0;
         for (const auto &name : names) {
             const QString destination = path(folder + QString::number(i++));
-            results << (batched ? batch.KvlExtract(name, destination)
+            results << (batched ? batch.extract(name, destination)
                                 : KvlExtract(state, win, archive, name, destination));
         }
         // A destination that now holds data is refused, as before.
-        results << (batched ? batch.KvlExtract("b.bin", path(folder + "2"))
+        results << (batched ? batch.extract("b.bin", path(folder + "2"))
                             : KvlExtract(state, win, archive, "b.bin", path(folder + "2")));
         QStringList texts;
         for (const QString &call : win.calls) {

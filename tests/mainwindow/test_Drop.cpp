@@ -204,7 +204,7 @@ TEST_F(Drop, AThousandFilesAreAddedAsOneBatch)
         FakeArchiveWindow fake(&state);
         KvlAddBatch batch(state, fake, reference);
         for (const QString &f : files)
-            ASSERT_TRUE(batch.KvlAdd(f, QFileInfo(f).fileName()));
+            ASSERT_TRUE(batch.add(f, QFileInfo(f).fileName()));
         ASSERT_TRUE(batch.finish());
     }
     const int batchWrites = vb::faults::writesSeen();
