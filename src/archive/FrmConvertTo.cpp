@@ -49,19 +49,8 @@ FrmConvertTo::FrmConvertTo(ConverterState &conv, QWidget *parent)
                         Frame2);
     Label1->setGeometry(twipsRect(240, 480, 4455, 600));
     Label1->setWordWrap(true);
-    SelObJ = new QWidget(Frame2);
-    SelObJ->setObjectName("SelObJ");
-    SelObJ->setGeometry(twipsRect(240, 1200, 4455, 1575));
-    SelObJ->setBackgroundRole(QPalette::Base);
-    SelObJ->setAutoFillBackground(true);
-    for (int i = 0; i < int(PicImage.size()); ++i) {
-        auto *image = new ArchiveTypeImage(SelObJ);
-        image->setObjectName(QString("PicImage%1").arg(i));
-        image->setGeometry(twipsRect(120 + 720 * (i % 6), i < 6 ? 120 : 840, 615, 615));
-        image->setEnabled(false);
-        connect(image, &ArchiveTypeImage::clicked, this, [this, i] { PicImage_Click(i); });
-        PicImage[size_t(i)] = image;
-    }
+    SelObJ = makeArchiveTypeBox(Frame2, 240, 1200, PicImage,
+                                [this](int i) { PicImage_Click(i); });
     OKCmd = new QPushButton("OK", Frame2);
     OKCmd->setObjectName("OKCmd");
     OKCmd->setGeometry(twipsRect(3720, 2880, 975, 375));
@@ -73,21 +62,14 @@ FrmConvertTo::FrmConvertTo(ConverterState &conv, QWidget *parent)
     const int current = int(conv_.kind());
     PictImage->setPixmap(art::ArchiveKind(current));
     ArchiveType->setText(typeNames[current]);
-    for (int k = 0; k < 4; ++k) {
-        PicImage[size_t(k)]->setPicture(art::ArchiveKind(k));
-        PicImage[size_t(k)]->setToolTip(QString("Kordavel ") + typeNames[k]);
-        PicImage[size_t(k)]->setEnabled(true);
-    }
+    loadArchiveTypes(PicImage, [](int kind) { return QString("Kordavel ") + typeNames[kind]; });
     ui::centreOnScreen(*this);
 }
 
 void FrmConvertTo::PicImage_Click(int index)
 {
-    if (index < 0 || index >= int(PicImage.size()) || !PicImage[size_t(index)]->isEnabled())
+    if (!frameArchiveType(PicImage, index))
         return;
-    for (ArchiveTypeImage *image : PicImage)
-        image->setBorderStyle(0);
-    PicImage[size_t(index)]->setBorderStyle(1);
     if (index < 4)
         setWindowTitle(QString("Convert archive type into (%1)").arg(typeNames[index]));
     OKCmd->setEnabled(true);
@@ -95,11 +77,7 @@ void FrmConvertTo::PicImage_Click(int index)
 
 void FrmConvertTo::OKCmd_Click()
 {
-    for (int i = 0; i < 4; ++i) {
-        if (PicImage[size_t(i)]->BorderStyle() != 0) {
-            conv_.setKind(kvl::ArchiveKind(i));
-            break;
-        }
-    }
+    if (const int framed = framedArchiveType(PicImage); framed >= 0 && framed < 4)
+        conv_.setKind(kvl::ArchiveKind(framed));
     accept();
 }

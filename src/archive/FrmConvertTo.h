@@ -26,7 +26,7 @@ public:
     QGroupBox *Frame2;
     QLabel *Label1;
     QWidget *SelObJ;
-    std::array<ArchiveTypeImage *, 12> PicImage{};
+    ArchiveTypeImages PicImage{};
     QPushButton *OKCmd;
 
     void PicImage_Click(int index);

@@ -83,19 +83,8 @@ FrmNew::FrmNew(ProgramState &state, QWidget *parent)
     setWindowTitle("New archive type (Select one)");
     setFixedSize(twipsToPixels(4680), twipsToPixels(2880));
 
-    SelObJ = new QWidget(this);
-    SelObJ->setObjectName("SelObJ");
-    SelObJ->setGeometry(twipsRect(120, 120, 4455, 1575));
-    SelObJ->setBackgroundRole(QPalette::Base);
-    SelObJ->setAutoFillBackground(true);
-    for (int i = 0; i < int(PicImage.size()); ++i) {
-        auto *image = new ArchiveTypeImage(SelObJ);
-        image->setObjectName(QString("PicImage%1").arg(i));
-        image->setGeometry(twipsRect(120 + 720 * (i % 6), i < 6 ? 120 : 840, 615, 615));
-        image->setEnabled(false);
-        connect(image, &ArchiveTypeImage::clicked, this, [this, i] { PicImage_Click(i); });
-        PicImage[size_t(i)] = image;
-    }
+    SelObJ = makeArchiveTypeBox(this, 120, 120, PicImage,
+                                [this](int i) { PicImage_Click(i); });
 
     Label1 = new QLabel("Select one of the archive types above to see what the type does in the "
                         "form caption, then select OK.",
@@ -113,23 +102,63 @@ FrmNew::FrmNew(ProgramState &state, QWidget *parent)
     connect(OKCmd, &QPushButton::clicked, this, &FrmNew::OKCmd_Click);
 
     // Load: the four archive types, the plain one framed.
-    for (int k = 0; k < 4; ++k) {
-        PicImage[size_t(k)]->setPicture(art::ArchiveKind(k));
-        PicImage[size_t(k)]->setToolTip(kToolTips[k]);
-        PicImage[size_t(k)]->setEnabled(true);
-    }
+    loadArchiveTypes(PicImage, [](int kind) { return QString(kToolTips[kind]); });
     state_.NewArchiveType = 0;
     PicImage_Click(0);
     ui::centreOnScreen(*this);
 }
 
+QWidget *makeArchiveTypeBox(QWidget *parent, int x, int y, ArchiveTypeImages &images,
+                            const std::function<void(int)> &clicked)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName("SelObJ");
+    box->setGeometry(twipsRect(x, y, 4455, 1575));
+    box->setBackgroundRole(QPalette::Base);
+    box->setAutoFillBackground(true);
+    for (int i = 0; i < int(images.size()); ++i) {
+        auto *image = new ArchiveTypeImage(box);
+        image->setObjectName(QString("PicImage%1").arg(i));
+        image->setGeometry(twipsRect(120 + 720 * (i % 6), i < 6 ? 120 : 840, 615, 615));
+        image->setEnabled(false);
+        QObject::connect(image, &ArchiveTypeImage::clicked, box, [clicked, i] { clicked(i); });
+        images[size_t(i)] = image;
+    }
+    return box;
+}
+
+void loadArchiveTypes(ArchiveTypeImages &images, const std::function<QString(int)> &tipOf)
+{
+    for (int k = 0; k < 4; ++k) {
+        images[size_t(k)]->setPicture(art::ArchiveKind(k));
+        images[size_t(k)]->setToolTip(tipOf(k));
+        images[size_t(k)]->setEnabled(true);
+    }
+}
+
+bool frameArchiveType(ArchiveTypeImages &images, int index)
+{
+    if (index < 0 || index >= int(images.size()) || !images[size_t(index)]->isEnabled())
+        return false;
+    for (ArchiveTypeImage *image : images)
+        image->setBorderStyle(0);
+    images[size_t(index)]->setBorderStyle(1);
+    return true;
+}
+
+int framedArchiveType(const ArchiveTypeImages &images)
+{
+    for (int i = 0; i < int(images.size()); ++i) {
+        if (images[size_t(i)]->BorderStyle() != 0)
+            return i;
+    }
+    return -1;
+}
+
 void FrmNew::PicImage_Click(int index)
 {
-    if (index < 0 || index >= int(PicImage.size()) || !PicImage[size_t(index)]->isEnabled())
+    if (!frameArchiveType(PicImage, index))
         return;
-    for (ArchiveTypeImage *image : PicImage)
-        image->setBorderStyle(0);
-    PicImage[size_t(index)]->setBorderStyle(1);
     if (index < 4)
         setWindowTitle(kCaptions[index]);
     OKCmd->setEnabled(true);
@@ -137,12 +166,8 @@ void FrmNew::PicImage_Click(int index)
 
 void FrmNew::OKCmd_Click()
 {
-    for (int i = 0; i < int(PicImage.size()); ++i) {
-        if (PicImage[size_t(i)]->BorderStyle() != 0) {
-            state_.NewArchiveType = int16_t(i);
-            break;
-        }
-    }
+    if (const int framed = framedArchiveType(PicImage); framed >= 0)
+        state_.NewArchiveType = int16_t(framed);
     accept();
 }
 

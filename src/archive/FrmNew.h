@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 struct ProgramState;
 
@@ -31,6 +32,21 @@ private:
     int16_t borderStyle_ = 0;
 };
 
+// The twelve pictures of an archive-type box, the first four the kinds.
+using ArchiveTypeImages = std::array<ArchiveTypeImage *, 12>;
+
+// SelObJ of the dialogs that choose an archive type: a white box at `x`, `y` (twips) of
+// `parent` holding the twelve pictures in two rows of six, all disabled; a click on one calls
+// `clicked` with its index.
+QWidget *makeArchiveTypeBox(QWidget *parent, int x, int y, ArchiveTypeImages &images,
+                            const std::function<void(int)> &clicked);
+// The four kinds' pictures with the tips `tipOf(kind)` given, enabled.
+void loadArchiveTypes(ArchiveTypeImages &images, const std::function<QString(int)> &tipOf);
+// Frames the picture `index` alone; false (nothing changed) when it is not an enabled one.
+bool frameArchiveType(ArchiveTypeImages &images, int index);
+// The index of the framed picture; -1 when none is.
+int framedArchiveType(const ArchiveTypeImages &images);
+
 // Lets the user choose the ArchiveKind of a new archive; the choice goes to NewArchiveType.
 class FrmNew : public QDialog {
     Q_OBJECT
@@ -39,7 +55,7 @@ public:
 
     QPushButton *OKCmd;
     QWidget *SelObJ;
-    std::array<ArchiveTypeImage *, 12> PicImage{};
+    ArchiveTypeImages PicImage{};
     QLabel *Label1;
 
     void PicImage_Click(int index);

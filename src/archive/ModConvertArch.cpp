@@ -1,6 +1,6 @@
 #include "archive/ModConvertArch.h"
 
-#include "archive/ArchiveWindow.h"
+#include "archive/QuietArchiveWindow.h"
 #include "archive/KvlCopy.h"
 #include "archive/KvlLock.h"
 #include "archive/KvlWrite.h"
@@ -45,34 +45,6 @@ void ConverterState::setKind(kvl::ArchiveKind kind)
 }
 
 namespace {
-
-// The window the writers give the engine: the converter's writes change nothing of the main
-// window, and the busy window they would write is never shown.
-class QuietWindow : public ArchiveWindow {
-public:
-    void BusyLights() override {}
-    void ReadyLights() override {}
-    void SetBusyStepText(const QString &) override {}
-    void SetBusyProgressMax(int) override {}
-    void SetBusyProgressValue(int value) override { value_ = value; }
-    int BusyProgressValue() const override { return value_; }
-    void RepaintBusy() override {}
-    void SetBusyPicture(int) override {}
-    void ShowMessage(const QString &, int, int) override {}
-    void ResetToNoArchive() override {}
-    void ResetToNoArchiveKeepCompressPic() override {}
-    void EnableArchiveTools() override {}
-    void SetCompressPic(bool, PictureList, int) override {}
-    void SetCompressionMenuEnabled(bool) override {}
-    void ClearList() override {}
-    void AppendListRow(const ListEntryRow &) override {}
-    int ListRowCount() const override { return 0; }
-    void SetMenusFilesPresent() override {}
-    void ShowArchiveStatus() override {}
-
-private:
-    int value_ = 0;
-};
 
 QByteArray magicOf(const QString &path)
 {
@@ -312,7 +284,7 @@ bool CreateNewArchive(const ConverterState &conv, ProgramState &state, const QSt
     if (FileHasData(path))
         return false;
     ProgramState scratch = writerState(state, conv.kind());
-    QuietWindow quiet;
+    QuietArchiveWindow quiet;
     const int16_t kind = int16_t(conv.kind());
     return KvlCreate(scratch, quiet, [&] { scratch.NewArchiveType = kind; }, path);
 }
@@ -326,7 +298,7 @@ bool AddToNewArchive(ConverterState &conv, ProgramState &state, const QString &a
             || !IsStandardArchive(conv, archivePath))
             return false;
         ProgramState scratch = writerState(state, conv.kind());
-        QuietWindow quiet;
+        QuietArchiveWindow quiet;
         const bool added = KvlAdd(scratch, quiet, archivePath, filePath, name);
         // The key the add read stays loaded for the next one.
         state.ArchiveKey = scratch.ArchiveKey;
