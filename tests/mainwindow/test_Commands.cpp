@@ -7,6 +7,7 @@
 
 #include "FakeArchiveWindow.h"
 #include "FileDialogDriver.h"
+#include "MainWindowTest.h"
 #include "KvlTestSupport.h"
 #include "ModalAnswer.h"
 #include "TestEnv.h"
@@ -32,96 +33,19 @@
 #include <ostream>
 #include <unistd.h>
 
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 const QString extractReason = " - Error extracting (Data could of been lost or extraction "
                               "folder could be missing or corrupt)";
 
-class CommandsTest : public hoxtest::TestEnv {
+class CommandsTest : public hoxtest::MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        TestEnv::SetUp();
-        hoxtest::resetAnswers();
-        state.TempFolder = fs::privateTempFolder();
-        previousHook = vb::setEndProcessHook([this](int code) { endCodes.push_back(code); });
-        w = std::make_unique<frmMain>(state);
-        w->ListFiles->setSorted(false);
-        w->show();
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        w.reset();
-        vb::setEndProcessHook(previousHook);
-        EXPECT_EQ(hoxtest::answerFailures(), "");
-        EXPECT_TRUE(endCodes.empty());
-        TestEnv::TearDown();
-    }
-
-    // Answers the next message box with `button`, noting its text in `messages`; `then` runs
-    // before the click (to answer what the click leads to).
-    void answerMessage(const QString &button, std::function<void()> then = {})
-    {
-        hoxtest::answerNextModal(button, [this, then](QWidget *wnd) {
-            if (auto *box = qobject_cast<frmMessageBox *>(wnd))
-                messages << box->lblMessage->text();
-            else
-                messages << "<not a message box: " + wnd->objectName() + ">";
-            if (then)
-                then();
-        });
-    }
-
-    // An archive written by the engine with these entries, each holding "data of <name>".
-    QString makeArchive(const QString &relative, const QStringList &entries)
-    {
-        const QString archive = path(relative);
-        FakeArchiveWindow fake(&state);
-        EXPECT_TRUE(KvlCreate(state, fake, [this] { state.NewArchiveType = 0; }, archive));
-        int n = 0;
-        for (const QString &e : entries) {
-            const QString src = writeFile(QString("src/%1.bin").arg(++n), "data of " + e.toUtf8());
-            EXPECT_TRUE(KvlAdd(state, fake, archive, src, e)) << e.toStdString();
-        }
-        return archive;
-    }
     // An archive as any release may have written it, with these stored names.
     QString storedArchive(const QString &relative, const QList<QByteArray> &names)
     {
         return writeFile(relative, kvltest::storedArchive(names));
     }
-    void openArchive(const QString &archive)
-    {
-        state.CurrentArchiveTitle = QFileInfo(archive).fileName();
-        ASSERT_TRUE(KvlOpen(state, *w, archive));
-    }
-    QStringList rows() const
-    {
-        QStringList out;
-        for (int i = 0; i < w->ListFiles->count(); ++i)
-            out << w->ListFiles->rowText(i);
-        return out;
-    }
-    // The busy window is not on the screen (the engine's listing may have loaded it hidden).
-    bool busyClosed() const
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return !w->busyWindow.isLoaded() || !w->busyWindow.form().isVisible();
-    }
-    bool readyLights() const { return w->lightShown(2) == 2 && w->lightShown(3) == 1; }
     FolderDialogs &folders() { return w->folderDialogs(); }
-
-    ProgramState state;
-    std::unique_ptr<frmMain> w;
-    QStringList messages;
-    std::function<void(int)> previousHook;
-    std::vector<int> endCodes;
 };
 
 TEST_F(CommandsTest, NewArchiveThenAddOneFileEndToEnd)
