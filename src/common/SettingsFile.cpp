@@ -31,11 +31,15 @@ QString ProgramFolder()
     return QCoreApplication::applicationDirPath();
 }
 
+bool InstalledProgram()
+{
+    return QFileInfo::exists(ProgramFolder() + "/" + kInstalledMarker);
+}
+
 QString WritableFolder()
 {
-    const QString program = ProgramFolder();
-    if (!QFileInfo::exists(program + "/" + kInstalledMarker))
-        return program;
+    if (!InstalledProgram())
+        return ProgramFolder();
     const QString folder = configFolder();
     if (!QFileInfo(folder).isDir()) {
         QDir().mkpath(folder);

@@ -43,6 +43,8 @@ QString ProgramFolder();
 // The file that `cmake --install` puts into an installed program folder: its presence moves the
 // files the program writes out of that folder.
 inline const char kInstalledMarker[] = "hoxley-installed";
+// True when the program folder holds that mark.
+bool InstalledProgram();
 // Where the program writes Settings.ini and its other files: $XDG_CONFIG_HOME/hoxley (created
 // on demand) for an installed program, the program folder itself for a build-tree run.
 QString WritableFolder();

@@ -1,5 +1,6 @@
 #include "ModFileType.h"
 
+#include "common/SettingsFile.h"
 #include "common/mdbMsgBox.h"
 #include "platform/desktop/DesktopBridge.h"
 #include "platform/desktop/ShellExecute.h"
@@ -57,7 +58,10 @@ void RegisterArchiveType(const QString &programFolder, const QString &programNam
     SetRegKeyValue(fileTypeKey, "", "Kordavel file", REG_SZ);
     SetRegKeyValue(commandKey, "", program + " %1", REG_SZ);
 
-    desktop::registerKvlHandler(QDir::cleanPath(program));
+    desktop::registerKvlHandler(QDir::cleanPath(program),
+                                settings::InstalledProgram()
+                                    ? desktop::Registration::DefaultOnly
+                                    : desktop::Registration::UserFiles);
 }
 
 void RegisterArchiveType()

@@ -115,9 +115,10 @@ TEST_F(FileType, ARepeatedRegistrationLeavesTheHiveUntouched)
 TEST_F(FileType, RegistrationAlsoRegistersWithTheDesktop)
 {
     unsetEnv("HOXLEY_DESKTOP_INTEGRATION");
+    unsetEnv("HOXLEY_PROGRAM_DIR");
     RegisterArchiveType(path("bin"), "hoxley");
     const QByteArray entry = readFile(desktop::desktopEntryPath());
-    EXPECT_TRUE(entry.contains("Exec=\"" + path("bin/hoxley").toUtf8() + "\" %f\n"));
+    EXPECT_TRUE(entry.contains("Exec=" + path("bin/hoxley").toUtf8() + " %f\n"));
 }
 
 TEST_F(FileType, OpenFailuresAreExplainedWithTheHint)

@@ -1,50 +1,110 @@
 #include "DesktopBridge.h"
 
 #include "platform/fs/AtomicFile.h"
+#include "platform/instance/PrevInstance.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <algorithm>
+
+// The resource lives in a static library, so it has to be registered by hand once; the macro
+// must be used outside any namespace.
+static void initDesktopResource()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(desktop);
+        return true;
+    }();
+    (void)done;
+}
 
 namespace desktop {
 
 namespace {
 
 const char mimePackageName[] = "hoxley-kvl.xml";
+const char resourceFolder[] = ":/hoxley/desktop";
 
 QString dataHome()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 
+enum class Written { Same, Changed, Failed };
+
 // Writes `bytes` to `path` through a temporary file renamed into place; leaves an identical
-// file untouched. Returns true when the file now holds `bytes`.
-bool writeIfChanged(const QString &path, const QByteArray &bytes)
+// file untouched.
+Written writeIfChanged(const QString &path, const QByteArray &bytes)
 {
     QFile old(path);
     if (old.open(QIODevice::ReadOnly) && old.readAll() == bytes)
-        return true;
+        return Written::Same;
     old.close();
     if (!QDir().mkpath(QFileInfo(path).path()))
-        return false;
-    return fs::replaceFileAtomically(path, bytes);
+        return Written::Failed;
+    return fs::replaceFileAtomically(path, bytes) ? Written::Changed : Written::Failed;
 }
 
-void updateMimeDatabase(const QString &mimeFolder)
+QByteArray resourceBytes(const QString &name)
 {
-    const QString tool = QStandardPaths::findExecutable("update-mime-database");
+    initDesktopResource();
+    QFile f(QString(resourceFolder) + "/" + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs a desktop tool when it is installed; its output is of no interest.
+void runTool(const char *name, const QStringList &arguments)
+{
+    const QString tool = QStandardPaths::findExecutable(name);
     if (tool.isEmpty())
         return;
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(tool, {mimeFolder});
+    p.start(tool, arguments);
     if (p.waitForStarted(5000) && !p.waitForFinished(20000)) {
         p.kill();
         p.waitForFinished(1000);
     }
+}
+
+// The icons of the program and the archive type into the user's hicolor theme; true when one
+// of them changed.
+bool writeIcons()
+{
+    initDesktopResource();
+    const QString from = QString(resourceFolder) + "/icons/hicolor";
+    bool changed = false;
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString icon = it.next();
+        QFile f(icon);
+        if (f.open(QIODevice::ReadOnly))
+            changed |= writeIfChanged(iconsFolder() + icon.mid(from.size()), f.readAll())
+                       == Written::Changed;
+    }
+    return changed;
+}
+
+// Whether `c` makes the desktop-entry format ask for a quoted argument.
+bool reservedInExec(QChar c)
+{
+    return QStringLiteral(" \t\n\"'\\><~|&;$*?#()`").contains(c);
+}
+
+// The program folder given to this run, when it is not the program's own: a launcher that set
+// it must keep doing so when the desktop starts the program.
+QString programFolderOverride(const QString &programPath)
+{
+    QString folder = QDir::cleanPath(qEnvironmentVariable("HOXLEY_PROGRAM_DIR"));
+    if (folder == ".")
+        return {};
+    return folder == QFileInfo(programPath).absolutePath() ? QString() : folder;
 }
 
 }  // namespace
@@ -64,6 +124,11 @@ QString desktopEntryPath()
     return dataHome() + "/applications/" + kvlHandlerId;
 }
 
+QString iconsFolder()
+{
+    return dataHome() + "/icons/hicolor";
+}
+
 QString mimeAppsListPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
@@ -72,25 +137,24 @@ QString mimeAppsListPath()
 
 QByteArray mimePackage()
 {
-    return QByteArray(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-        "  <mime-type type=\"") + kvlMimeType + "\">\n"
-        "    <comment>Kordavel file</comment>\n"
-        "    <glob pattern=\"*.Kvl\"/>\n"
-        "  </mime-type>\n"
-        "</mime-info>\n";
+    return resourceBytes(mimePackageName);
 }
 
 QString execArgument(const QString &program)
 {
-    // Quoting rules of the Exec key first, then the escapes of a key-file string value, and
-    // "%" doubled so that no part of the path reads as a field code.
+    // Quoting rules of the Exec key first (quotes only around an argument that holds a reserved
+    // character), then the escapes of a key-file string value, and "%" doubled so that no part
+    // of the path reads as a field code.
     QString quoted;
-    for (QChar c : program) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
-        quoted += c;
+    if (std::any_of(program.begin(), program.end(), reservedInExec)) {
+        for (QChar c : program) {
+            if (c == '"' || c == '`' || c == '$' || c == '\\')
+                quoted += '\\';
+            quoted += c;
+        }
+        quoted = '"' + quoted + '"';
+    } else {
+        quoted = program;
     }
     QString value;
     for (QChar c : quoted) {
@@ -103,7 +167,7 @@ QString execArgument(const QString &program)
         default: value += c;
         }
     }
-    return '"' + value + '"';
+    return value;
 }
 
 QByteArray desktopEntry(const QString &programPath)
@@ -112,7 +176,12 @@ QByteArray desktopEntry(const QString &programPath)
                    "Type=Application\n"
                    "Name=Hoxley\n"
                    "Comment=Open in Kordavel\n";
-    e += "Exec=" + execArgument(programPath).toUtf8() + " %f\n";
+    e += "Exec=";
+    const QString folder = programFolderOverride(programPath);
+    if (!folder.isEmpty())
+        e += "env " + execArgument("HOXLEY_PROGRAM_DIR=" + folder).toUtf8() + ' ';
+    e += execArgument(programPath).toUtf8() + " %f\n";
+    e += "Icon=hoxley\n";
     e += QByteArray("MimeType=") + kvlMimeType + ";\n";
     e += "NoDisplay=true\n"
          "Terminal=false\n";
@@ -158,23 +227,37 @@ QByteArray withDefaultHandler(const QByteArray &current)
     return lines.join('\n') + '\n';
 }
 
-void registerKvlHandler(const QString &programPath)
+// The user's own copies of the MIME package, the desktop entry and the icons; each desktop
+// cache is brought up to date only when something of its own changed.
+void writeUserFiles(const QString &programPath)
+{
+    const QString mimeFolder = dataHome() + "/mime";
+    const Written package = writeIfChanged(mimePackagePath(), mimePackage());
+    if (package == Written::Changed
+        || (package == Written::Same && !QFileInfo::exists(mimeFolder + "/mime.cache")))
+        runTool("update-mime-database", {mimeFolder});
+
+    if (writeIfChanged(desktopEntryPath(), desktopEntry(programPath)) == Written::Changed)
+        runTool("update-desktop-database", {"-q", QFileInfo(desktopEntryPath()).path()});
+
+    if (writeIcons())
+        runTool("gtk-update-icon-cache", {"-q", "-f", "-t", iconsFolder()});
+}
+
+void registerKvlHandler(const QString &programPath, Registration registration)
 {
     if (!integrationEnabled())
         return;
-    const QString mimeFolder = dataHome() + "/mime";
-    const bool cacheThere = QFileInfo::exists(mimeFolder + "/mime.cache");
-    QFile old(mimePackagePath());
-    const bool packageSame = old.open(QIODevice::ReadOnly) && old.readAll() == mimePackage();
-    old.close();
-    if (writeIfChanged(mimePackagePath(), mimePackage()) && !(packageSame && cacheThere))
-        updateMimeDatabase(mimeFolder);
+    if (registration == Registration::UserFiles)
+        writeUserFiles(programPath);
 
-    writeIfChanged(desktopEntryPath(), desktopEntry(programPath));
-
-    // Another running instance may be registering too: read and write the list in turn.
+    // Another running instance may be registering too: read and write the list in turn, under
+    // a lock of ours in the runtime folder, never beside the user's file.
     QDir().mkpath(QFileInfo(mimeAppsListPath()).path());
-    const fs::FileLock lock(mimeAppsListPath());
+    const QString locks = instance::lockFolder();
+    if (locks.isEmpty())
+        return;
+    const fs::FileLock lock(locks + "/mimeapps.list");
     if (!lock.isLocked())
         return;
     QFile list(mimeAppsListPath());

@@ -3,8 +3,9 @@
 #include <QString>
 
 // The freedesktop side of the archive file-type registration: a MIME package for
-// application/x-kvl, a desktop entry that opens such files in this program and the user's
-// default in mimeapps.list, all in the user's own XDG folders. Every failure is silent.
+// application/x-kvl, a desktop entry that opens such files in this program, the icons of both
+// and the user's default in mimeapps.list, all in the user's own XDG folders. Every failure is
+// silent.
 namespace desktop {
 
 inline constexpr char kvlMimeType[] = "application/x-kvl";
@@ -13,12 +14,19 @@ inline constexpr char kvlHandlerId[] = "hoxley-kvl.desktop";
 // False when HOXLEY_DESKTOP_INTEGRATION is "0".
 bool integrationEnabled();
 
-// Registers the MIME type and `programPath` as its handler, then refreshes the user's MIME
-// database with update-mime-database when that program is present. Does nothing when the
-// integration is switched off.
-void registerKvlHandler(const QString &programPath);
+// What a start registers: an installed program brought its desktop entry, MIME package and
+// icons with it and only makes itself the default; a build-tree run writes its own copies.
+enum class Registration { UserFiles, DefaultOnly };
 
-// `program` as one quoted argument of a desktop entry's Exec key, escaped for the key file.
+// Registers the MIME type, the icons and `programPath` as the type's handler (the desktop entry
+// keeps a program folder given in HOXLEY_PROGRAM_DIR), then refreshes the user's MIME, desktop
+// and icon databases, each when its tool is present and a file of its own changed. Does
+// nothing when the integration is switched off.
+void registerKvlHandler(const QString &programPath,
+                        Registration registration = Registration::UserFiles);
+
+// `program` as one argument of a desktop entry's Exec key, quoted only when it holds a
+// character the format reserves, escaped for the key file.
 QString execArgument(const QString &program);
 
 // The texts written, for the files' readers and tests.
@@ -31,5 +39,6 @@ QByteArray withDefaultHandler(const QByteArray &current);
 QString mimePackagePath();
 QString desktopEntryPath();
 QString mimeAppsListPath();
+QString iconsFolder();  // the user's hicolor theme
 
 }  // namespace desktop

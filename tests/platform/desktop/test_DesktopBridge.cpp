@@ -25,6 +25,7 @@ protected:
         setEnv("XDG_DATA_DIRS", path("sysdata"));
         setEnv("XDG_CONFIG_DIRS", path("sysconfig"));
         unsetEnv("HOXLEY_DESKTOP_INTEGRATION");
+        unsetEnv("HOXLEY_PROGRAM_DIR");
     }
 
     static QString probe(const QString &command, const QString &arg)
@@ -77,7 +78,7 @@ TEST_F(DesktopBridge, RegistrationWritesPackageEntryAndDefault)
     EXPECT_TRUE(QFileInfo::exists(path("home/.local/share/mime/mime.cache")));
 
     const QByteArray entry = readFile(desktop::desktopEntryPath());
-    EXPECT_TRUE(entry.contains("\nExec=\"" + program.toUtf8() + "\" %f\n")) << entry.data();
+    EXPECT_TRUE(entry.contains("\nExec=" + program.toUtf8() + " %f\n")) << entry.data();
     EXPECT_TRUE(entry.contains("\nMimeType=application/x-kvl;\n"));
     const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
     if (!validator.isEmpty()) {
@@ -107,11 +108,14 @@ TEST_F(DesktopBridge, DefaultIsAddedToAListWithoutTheSection)
               "[Default Applications]\napplication/x-kvl=hoxley-kvl.desktop\n");
 }
 
-TEST(DesktopExec, ProgramIsOneQuotedArgumentEscapedForTheKeyFile)
+TEST(DesktopExec, ProgramIsOneArgumentQuotedOnlyWhenNeededEscapedForTheKeyFile)
 {
     // Quoted: \ " $ ` get a backslash; then every backslash is doubled for the key file.
     EXPECT_EQ(desktop::execArgument("/a b/100%/x\\y\"$`"),
               "\"/a b/100%%/x\\\\\\\\y\\\\\"\\\\$\\\\`\"");
+    EXPECT_EQ(desktop::execArgument("/usr/lib/hoxley/hoxley"), "/usr/lib/hoxley/hoxley");
+    EXPECT_EQ(desktop::execArgument("/opt/100%/hoxley"), "/opt/100%%/hoxley");
+    EXPECT_EQ(desktop::execArgument("/opt/it's/hoxley"), "\"/opt/it's/hoxley\"");
 }
 
 TEST_F(DesktopBridge, SwitchedOffWritesNothing)

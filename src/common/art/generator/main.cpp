@@ -1097,6 +1097,68 @@ void makeDesktopIcons(const QString &folder)
     }
 }
 
+// The scalable versions: the same designs as SVG in the 32-unit space.
+const char svgHead[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\" "
+    "viewBox=\"0 0 32 32\">\n"
+    "  <defs>\n"
+    "    <linearGradient id=\"body\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
+    "<stop offset=\"0\" stop-color=\"#d99c4c\"/><stop offset=\"1\" stop-color=\"#b88440\"/>"
+    "</linearGradient>\n"
+    "    <linearGradient id=\"lid\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
+    "<stop offset=\"0\" stop-color=\"#f0c27a\"/><stop offset=\"1\" stop-color=\"#d99c4c\"/>"
+    "</linearGradient>\n"
+    "    <linearGradient id=\"band\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
+    "<stop offset=\"0\" stop-color=\"#7ab4f2\"/><stop offset=\"1\" stop-color=\"#2f74d0\"/>"
+    "</linearGradient>\n"
+    "  </defs>\n";
+
+QString svgBox(double x, double y, double w, double h)
+{
+    const double lidH = h * 0.34, cx = x + w / 2;
+    return QStringLiteral(
+               "  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"1\" "
+               "fill=\"url(#body)\" stroke=\"#8a5722\"/>\n"
+               "  <rect x=\"%5\" y=\"%6\" width=\"%7\" height=\"%8\" rx=\"1.2\" "
+               "fill=\"url(#lid)\" stroke=\"#8a5722\"/>\n"
+               "  <rect x=\"%9\" y=\"%10\" width=\"4\" height=\"%11\" fill=\"#f8e4b8\"/>\n")
+        .arg(x).arg(y).arg(w).arg(h).arg(x - 2).arg(y - lidH + 1).arg(w + 4).arg(lidH)
+        .arg(cx - 2).arg(y - lidH + 1.5).arg(lidH - 1);
+}
+
+void writeSvg(const QString &file, const QString &body)
+{
+    QDir().mkpath(QFileInfo(file).path());
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        std::exit(1);
+    }
+    f.write(svgHead + body.toUtf8() + "</svg>\n");
+}
+
+void makeScalableIcons(const QString &folder)
+{
+    writeSvg(folder + QStringLiteral("/hicolor/scalable/apps/hoxley.svg"),
+             svgBox(4.5, 12.5, 23, 17)
+                 + QStringLiteral(
+                     "  <rect x=\"10\" y=\"16\" width=\"12\" height=\"11\" rx=\"1.5\" "
+                     "fill=\"url(#band)\" stroke=\"#1c4a8c\"/>\n"
+                     "  <path d=\"M13 18.5v6M19 18.5v6M13 21.5h6\" stroke=\"#fff\" "
+                     "stroke-width=\"1.6\" fill=\"none\"/>\n"));
+    const QString arrow = QStringLiteral(
+        "  <path d=\"M%1 18.25h%2v-2.25l%3 4l-%3 4v-2.25h-%2z\" fill=\"#7ab4f2\" "
+        "stroke=\"#1c4a8c\" stroke-width=\"0.8\" stroke-linejoin=\"round\"%4/>\n");
+    writeSvg(folder + QStringLiteral("/hicolor/scalable/mimetypes/application-x-kvl.svg"),
+             svgBox(10.5, 12.5, 11, 16.5)
+                 + QStringLiteral("  <path d=\"M13 18h6M13 21h6M13 24h6\" stroke=\"#8a5722\" "
+                                  "stroke-width=\"0.9\"/>\n")
+                 + arrow.arg(1).arg(5).arg(4).arg(QString())
+                 + arrow.arg(1).arg(5).arg(4).arg(
+                     QStringLiteral(" transform=\"translate(32 0) scale(-1 1)\"")));
+}
+
 void makeBusyFolder()
 {
     QImage img = canvas(32, 32);
@@ -1257,6 +1319,7 @@ int main(int argc, char **argv)
     makeProgressBar();
     writeQrc();
     makeDesktopIcons(QString::fromLocal8Bit(argv[2]));
+    makeScalableIcons(QString::fromLocal8Bit(argv[2]));
     std::printf("%d pictures written to %s\n", int(written.size()), qPrintable(outDir));
     return 0;
 }
