@@ -3,8 +3,10 @@
 #include "common/StatusLights.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 // The archive engine's contract with the main window. The engine (KvlOpen, KvlValid, ChkFile,
 // KvlCreate, KvlAdd, KvlExtract, the codecs) reaches the window only through these operations;
@@ -42,6 +44,15 @@ struct ListEntryRow {
     }
 };
 
+// One listed record as the listing read and checked it. The window may keep the record's bytes
+// and build the row's texts (listentry::BuildRow) only when they are shown: nothing in that
+// building can fail any more.
+struct ListEntryRecord {
+    QByteArrayView bytes;      // the record as stored: two numbers, four texts ending in 0x00
+    qint64 archiveLength = 1;  // the archive's length when it was listed, not 0
+    QString fileType;          // "File type", looked up while listing
+};
+
 // The busy window frmBusy as the engine writes it. The engine never shows or closes it; the
 // commands do. Writing any of these creates the window hidden when it does not exist yet.
 class BusyProgress {
@@ -55,6 +66,9 @@ public:
     virtual void RepaintBusy() = 0;                          // frmBusy.Refresh
     // ViewPic1 := ImageList picture n (8 plain, 9 compressed, 13 encrypted, 14 swap).
     virtual void SetBusyPicture(int imageListPicture) = 0;
+    // A batch of many short steps starts: the busy window may paint its changes at a steady
+    // rate instead of each at once, until it is closed.
+    virtual void PaceBusyRepaints() {}
 };
 
 class ArchiveWindow : public virtual StatusLights, public BusyProgress {
@@ -80,6 +94,9 @@ public:
     // ListFiles. AppendListRow must stay cheap for 100,000 rows (no re-sort or re-layout per row).
     virtual void ClearList() = 0;
     virtual void AppendListRow(const ListEntryRow &row) = 0;
+    // A listed record's row, as AppendListRow of its built row with the row count once it is
+    // added as its file number; a window may build the texts later (the default builds them now).
+    virtual void AppendListRecord(const ListEntryRecord &record);
     virtual int ListRowCount() const = 0;
 
     // Called after every appended row.

@@ -4,6 +4,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <cstring>
 
 namespace kvl {
 
@@ -11,6 +12,17 @@ namespace {
 
 constexpr int BufferSize = 1 << 20;
 constexpr int errBadRecordNumber = 63;
+// The numbers and four texts of a record at their longest.
+constexpr int RecordWindow = 8 + 4 * TextWindow;
+
+// The text at p, its terminator within TextWindow bytes.
+QByteArrayView textAt(const char *p)
+{
+    const void *zero = std::memchr(p, '\0', TextWindow);
+    if (!zero)
+        throw vb::Error(vb::errInvalidCall, "DirectoryWalker", "Text without terminator");
+    return QByteArrayView(p, static_cast<const char *>(zero) - p);
+}
 
 const char *const CurrentMagics[] = {"KVL5.0", "KVL6.0", "KVL7.0", "KVL8.0"};
 
@@ -116,7 +128,21 @@ QByteArray ArchiveBytes::read(int64_t pos, int n)
 
 int32_t ArchiveBytes::readInt32(int64_t pos)
 {
-    return ReadInt32LE(read(pos, 4).constData());
+    return ReadInt32LE(span(pos, 4));
+}
+
+const char *ArchiveBytes::span(int64_t pos, int n)
+{
+    if (pos < 1)
+        throw vb::Error(errBadRecordNumber, "ArchiveBytes", "Bad record number");
+    const int64_t offset = pos - 1;
+    if (offset + n > length_) {
+        tail_ = read(pos, n);
+        return tail_.constData();
+    }
+    if (offset < bufferStart_ || offset + n > bufferStart_ + buffer_.size())
+        fill(offset, n);
+    return buffer_.constData() + (offset - bufferStart_);
 }
 
 DirectoryWalker::DirectoryWalker(ArchiveBytes &bytes)
@@ -130,27 +156,36 @@ DirectoryWalker::DirectoryWalker(ArchiveBytes &bytes)
     }
 }
 
-QByteArray DirectoryWalker::readText()
-{
-    const QByteArray window = bytes_.read(cursor_, TextWindow);
-    const int zero = window.indexOf('\0');
-    if (zero < 0)
-        throw vb::Error(vb::errInvalidCall, "DirectoryWalker", "Text without terminator");
-    cursor_ += zero + 1;
-    return window.left(zero);
-}
-
 bool DirectoryWalker::next(EntryRecord &record)
 {
     if (over_)
         return false;
-    record.dataPosition = bytes_.readInt32(cursor_);
-    record.storedSize = bytes_.readInt32(cursor_ + 4);
-    cursor_ += 8;
-    record.name = readText();
-    record.created = readText();
-    record.originalSize = readText();
-    record.added = readText();
+    RecordView view;
+    const bool used = next(view);
+    record.dataPosition = view.dataPosition;
+    record.storedSize = view.storedSize;
+    record.name = view.name.toByteArray();
+    record.created = view.created.toByteArray();
+    record.originalSize = view.originalSize.toByteArray();
+    record.added = view.added.toByteArray();
+    return used;
+}
+
+bool DirectoryWalker::next(RecordView &record)
+{
+    if (over_)
+        return false;
+    const char *start = bytes_.span(cursor_, RecordWindow);
+    record.dataPosition = ReadInt32LE(start);
+    record.storedSize = ReadInt32LE(start + 4);
+    const char *p = start + 8;
+    for (QByteArrayView *text : {&record.name, &record.created, &record.originalSize,
+                                 &record.added}) {
+        *text = textAt(p);
+        p += text->size() + 1;
+    }
+    record.bytes = QByteArrayView(start, p - start);
+    cursor_ += p - start;
     if (record.isEmpty()) {
         over_ = true;
         emptyRecord_ = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QIODevice>
 #include <cstdint>
 #include <optional>
@@ -45,6 +46,19 @@ struct EntryRecord {
     bool isEmpty() const { return name.isEmpty() || dataPosition == 0 || storedSize == 0; }
 };
 
+// A record as the walk found it, pointing into the walk's buffer: valid until the next call.
+struct RecordView {
+    QByteArrayView bytes;  // the whole record: the numbers and the texts with their terminators
+    int32_t dataPosition = 0;
+    int32_t storedSize = 0;
+    QByteArrayView name;
+    QByteArrayView created;
+    QByteArrayView originalSize;
+    QByteArrayView added;
+
+    bool isEmpty() const { return name.isEmpty() || dataPosition == 0 || storedSize == 0; }
+};
+
 // The record's bytes: two little-endian numbers, then the four texts each followed by 0x00.
 QByteArray EncodeEntryRecord(const EntryRecord &record);
 
@@ -62,11 +76,14 @@ public:
     // n bytes from the 1-based position pos, zero-filled past the end.
     QByteArray read(int64_t pos, int n);
     int32_t readInt32(int64_t pos);
+    // The same n bytes without a copy when they lie inside the file: valid until the next call.
+    const char *span(int64_t pos, int n);
 
 private:
     QIODevice &device_;
     int64_t length_;
     QByteArray buffer_;
+    QByteArray tail_;  // a span that reaches past the end of the file
     int64_t bufferStart_ = 0;  // 0-based offset of buffer_[0]
 
     void fill(int64_t offset, int n);
@@ -86,6 +103,8 @@ public:
     // Reads the record at the cursor. True: a record to use. False: the walk is over, either
     // past the end of the file or on an empty record (the record is still filled in).
     bool next(EntryRecord &record);
+    // The same without copying the record: the view is valid until the next call.
+    bool next(RecordView &record);
     bool endedOnEmptyRecord() const { return emptyRecord_; }
     // The 1-based position of the next record.
     int64_t cursor() const { return cursor_; }
@@ -97,7 +116,6 @@ private:
     bool over_ = false;
     bool emptyRecord_ = false;
 
-    QByteArray readText();
 };
 
 }  // namespace kvl

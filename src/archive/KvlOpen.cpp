@@ -104,36 +104,38 @@ void addTotalsOfEmptyRecord(ProgramState &state, int32_t storedSize, const QStri
     }
 }
 
-// Lists the records of the walk. Returns false when the walk met an empty record.
+// Lists the records of the walk. Returns false when the walk met an empty record. Each row
+// keeps its record; its texts are built when the list shows them.
 bool listEntries(ProgramState &state, ArchiveWindow &window, kvl::DirectoryWalker &walker)
 {
     // The archive does not change while it is listed: its length is read once.
-    const qint64 archiveLength = vb::fileLen(state.CurrentArchivePath);
+    ListEntryRecord row;
+    row.archiveLength = vb::fileLen(state.CurrentArchivePath);
     listentry::FileTypeCache types;
-    kvl::EntryRecord record;
+    kvl::RecordView record;
     for (;;) {
         const bool used = walker.next(record);
         if (!used && !walker.endedOnEmptyRecord())
             return true;
-        const QString originalText = QString::fromLatin1(record.originalSize);
         if (!used) {
             // An empty record makes the archive an empty one. Its original-size text is not
             // needed for that: a record read past the end of the file (a directory position
             // beyond the end, stray zero bytes after the last record) has none, and its error
             // must not turn the empty archive into a silent success without rows.
-            addTotalsOfEmptyRecord(state, record.storedSize, originalText);
+            addTotalsOfEmptyRecord(state, record.storedSize,
+                                   QString::fromLatin1(record.originalSize));
             return false;
         }
-        const int32_t originalSize = vb::clng(originalText);
-        const int32_t ratio = listentry::RatioOf(originalSize, record.storedSize);
+        const int32_t originalSize = listentry::OriginalSizeOf(record.originalSize);
+        listentry::RatioOf(originalSize, record.storedSize);
         state.TotalPackedSize += record.storedSize;
         state.TotalOriginalSize += originalSize;
-        const QString sizeText =
-            FormatByteSize(originalSize) + "  (" + originalText + ") bytes";
-        AddListEntry(state, window, kvlsupport::EntryName::fromStored(record.name),
-                     record.dataPosition, record.storedSize, sizeText,
-                     kvlsupport::storedText(record.created), ratio,
-                     kvlsupport::storedText(record.added), originalSize, &types, archiveLength);
+        row.fileType = types.fileTypeOfStored(record.name);
+        listentry::CheckRow(originalSize, record.storedSize, row.archiveLength);
+        row.bytes = record.bytes;
+        window.AppendListRecord(row);
+        window.SetMenusFilesPresent();
+        window.ShowArchiveStatus();
     }
 }
 

@@ -1,5 +1,8 @@
 #include "archive/ListEntry.h"
 
+#include "archive/KvlFormat.h"
+#include "archive/KvlSupport.h"
+
 #include "common/MainMod.h"
 #include "common/ModRegDefault.h"
 #include "common/ProgramState.h"
@@ -105,6 +108,26 @@ QString FileTypeOf(const QString &extension)
     return extension.toUpper() + " file";
 }
 
+QString FileTypeCache::fileTypeOfStored(QByteArrayView storedName)
+{
+    std::string extension;
+    for (const char c : storedName) {
+        if (uchar(c) >= 0x80)
+            return fileType(ExtensionOf(kvlsupport::EntryName::fromStored(
+                storedName.toByteArray()).text()));
+        if (c == '.')
+            extension.clear();
+        else
+            extension += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    if (!storedName.contains('.'))
+        extension.clear();
+    auto it = asciiTypes_.find(extension);
+    if (it == asciiTypes_.end())
+        it = asciiTypes_.emplace(extension, fileType(QString::fromLatin1(extension))).first;
+    return it->second;
+}
+
 QString FileTypeCache::fileType(const QString &extension)
 {
     auto it = types_.constFind(extension);
@@ -127,6 +150,29 @@ int32_t RatioOf(int32_t originalSize, int32_t storedSize)
         || ratio < double(std::numeric_limits<int32_t>::min()))
         throw vb::Error(vb::errOverflow, "KvlOpen", "Overflow");
     return int32_t(ratio);
+}
+
+int32_t OriginalSizeOf(QByteArrayView text)
+{
+    // Up to nine plain digits always fit; anything else is read as CLng reads it.
+    if (text.isEmpty() || text.size() > 9)
+        return vb::clng(QString::fromLatin1(text));
+    int32_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return vb::clng(QString::fromLatin1(text));
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+void CheckRow(int32_t originalSize, int32_t storedSize, qint64 archiveLength)
+{
+    const int32_t d = toLong(int64_t(originalSize) - int64_t(storedSize));
+    if (d < 0)
+        toLong(-int64_t(d));
+    if (archiveLength == 0)
+        throw vb::Error(errDivisionByZero, "AddListEntry", "Division by zero");
 }
 
 QString SizeText(int32_t bytes)
@@ -179,7 +225,43 @@ ListEntryRow BuildRow(const kvlsupport::EntryName &name, int32_t dataPosition,
     return row;
 }
 
+ListEntryRow BuildRow(const ListEntryRecord &record, int fileNumber)
+{
+    const char *p = record.bytes.data();
+    const int32_t dataPosition = kvl::ReadInt32LE(p);
+    const int32_t storedSize = kvl::ReadInt32LE(p + 4);
+    QByteArrayView texts[4];
+    p += 8;
+    for (QByteArrayView &text : texts) {
+        text = QByteArrayView(p, qstrlen(p));
+        p += text.size() + 1;
+    }
+    const int32_t originalSize = OriginalSizeOf(texts[2]);
+    const QString sizeText =
+        FormatByteSize(originalSize) + "  (" + QString::fromLatin1(texts[2]) + ") bytes";
+    ListEntryRow row;
+    row.name = kvlsupport::storedText(texts[0].toByteArray());
+    row.storedName = texts[0].toByteArray();
+    row.icon = IconOf(row.name);
+    row.fileType = record.fileType;
+    row.size = sizeText;
+    row.ratio = QString::number(RatioOf(originalSize, storedSize)) + "%";
+    row.packed = SizeText(storedSize);
+    row.savedSpace = SavedSpaceText(originalSize, storedSize, &row.savedSpaceIcon);
+    row.share = ShareText(double(storedSize) / double(record.archiveLength) * 100) + "%";
+    row.created = kvlsupport::storedText(texts[1].toByteArray());
+    row.added = kvlsupport::storedText(texts[3].toByteArray());
+    row.offset = QString::number(dataPosition);
+    row.fileNumber = QString::number(fileNumber);
+    return row;
+}
+
 }  // namespace listentry
+
+void ArchiveWindow::AppendListRecord(const ListEntryRecord &record)
+{
+    AppendListRow(listentry::BuildRow(record, ListRowCount() + 1));
+}
 
 void AddListEntry(ProgramState &state, ArchiveWindow &window,
                   const kvlsupport::EntryName &name, int32_t dataPosition, int32_t storedSize,

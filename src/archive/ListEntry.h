@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 struct ProgramState;
 
@@ -32,13 +34,22 @@ QString SavedSpaceText(int32_t originalSize, int32_t storedSize, int *icon);
 // cut after the second digit behind the first "." or to four characters.
 QString ShareText(double share);
 
+// The value of a record's original-size text, as CLng reads it (its errors included).
+int32_t OriginalSizeOf(QByteArrayView text);
+// Raises the errors that building the row of these numbers would raise: the saved space out
+// of the 32-bit range (6), an archive length of 0 (11).
+void CheckRow(int32_t originalSize, int32_t storedSize, qint64 archiveLength);
+
 // File types by extension, looked up once per extension while one listing runs.
 class FileTypeCache {
 public:
     QString fileType(const QString &extension);
+    // The file type of a stored entry name's extension.
+    QString fileTypeOfStored(QByteArrayView storedName);
 
 private:
     QHash<QString, QString> types_;
+    std::unordered_map<std::string, QString> asciiTypes_;  // by the lower-case extension
 };
 
 // Builds the row (its text and stored bytes from the name); fileNumber is the count of rows
@@ -47,6 +58,9 @@ ListEntryRow BuildRow(const kvlsupport::EntryName &name, int32_t dataPosition, i
                       const QString &sizeText, const QString &created, int32_t ratio,
                       const QString &added, int32_t originalSize, qint64 archiveLength,
                       int fileNumber, FileTypeCache *types = nullptr);
+
+// The row of a listed record; fileNumber is the count of rows once it is added.
+ListEntryRow BuildRow(const ListEntryRecord &record, int fileNumber);
 
 }  // namespace listentry
 

@@ -226,6 +226,7 @@ void BusyWindow::Close()
 {
     // The closed window goes away at once for the program: the next touch makes a fresh one,
     // also before the event loop has run the deferred delete.
+    paced_ = false;
     if (frmBusy *w = window_.data()) {
         window_.clear();
         w->close();
@@ -270,10 +271,20 @@ void BusyWindow::paintIfShown(frmBusy &w)
 {
     // The work runs without the event loop: a shown window shows each change at once.
     if (w.isVisible())
+        paintNow(w);
+}
+
+void BusyWindow::paintNow(frmBusy &w)
+{
+    if (!paced_) {
+        w.repaintNow();
+        return;
+    }
+    if (paints_.due())
         w.repaintNow();
 }
 
 void BusyWindow::Repaint()
 {
-    window().repaintNow();
+    paintNow(window());
 }

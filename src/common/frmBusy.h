@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/vb/Events.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
@@ -67,11 +69,18 @@ public:
     void setProgressMax(int32_t max);
     void setProgressValue(int32_t value);
     void Repaint();
+    // A batch's many short steps: the shown window is painted at most once every
+    // vb::EventPacer::IntervalMs; a change in between is painted by the next paint that is
+    // due or by the batch's next turn of events. Close ends it.
+    void paceRepaints() { paced_ = true; }
 
 private:
     frmBusy &window();
-    static void paintIfShown(frmBusy &w);
+    void paintIfShown(frmBusy &w);
+    void paintNow(frmBusy &w);
 
+    bool paced_ = false;
+    vb::EventPacer paints_;
     StatusLights &lights_;
     QPointer<QWidget> mainWindow_;
     QPointer<frmBusy> window_;

@@ -10,7 +10,6 @@
 #include "platform/dialogs/DirListBox.h"
 #include "platform/dialogs/DriveListBox.h"
 #include "platform/dialogs/FileListBox.h"
-#include "platform/fs/SameFile.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Convert.h"
 #include "platform/vb/Error.h"
@@ -19,10 +18,13 @@
 #include "platform/vb/Swallowed.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -43,6 +45,39 @@ QString joinPath(const QString &folder, const QString &name)
 int16_t batchCount(int count)
 {
     return vb::cint(double(count));
+}
+
+// A file's device and inode (links followed), when it can be read.
+struct FileIdentity {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+FileIdentity identityOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino};
+}
+
+// A file of the add batch from one look at it: whether it is the open archive, else its
+// length. A file that is gone, or a folder, raises what FileLen raises.
+struct SourceFile {
+    bool isArchive = false;
+    qint64 length = 0;
+};
+
+SourceFile sourceFile(const QString &path, const FileIdentity &archive)
+{
+    struct stat st {};
+    const bool found = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    if (found && archive.known && st.st_dev == archive.device && st.st_ino == archive.inode)
+        return {true, 0};
+    if (!found || S_ISDIR(st.st_mode))
+        throw vb::Error(vb::errFileNotFound, "FileLen", "File not found");
+    return {false, st.st_size};
 }
 
 }  // namespace
@@ -209,6 +244,9 @@ void FrmDir::ExtractAllBatch(const QString &folder)
     // The extractions form one batch of the engine, ended before the dialog closes (and also
     // when an error leaves the loop).
     SessionBatch batch(session_, SessionBatch::Extractions, state_.CurrentArchivePath);
+    // Events and repaints at a steady rate, not per file; always after the last one.
+    session_.window().PaceBusyRepaints();
+    vb::EventPacer events;
     for (int i = 1; i <= n; ++i) {
         const auto entry = kvlsupport::EntryName::fromStored(main_.listStoredName(i - 1));
         const QString &name = entry.text();
@@ -225,7 +263,7 @@ void FrmDir::ExtractAllBatch(const QString &folder)
             if (!session_.extract(state_.CurrentArchivePath, entry, destination))
                 LogFailure(name, reason);
         }
-        vb::doEvents();
+        events.doEvents(i == n);
     }
     batch.end();
     busy.end();
@@ -247,12 +285,18 @@ void FrmDir::AddFolderBatch(const QString &folder)
     // The adds form one batch of the engine, ended before the archive is listed again (and
     // also when an error leaves the loop).
     SessionBatch batch(session_, SessionBatch::Adds, state_.CurrentArchivePath);
+    // Events and repaints at a steady rate, not per file; always after the last one.
+    session_.window().PaceBusyRepaints();
+    vb::EventPacer events;
+    // The batch holds the archive locked: it stays the same file throughout.
+    const FileIdentity archive = identityOf(state_.CurrentArchivePath);
     for (int i = 0; i < count; ++i) {
         const QString name = FileAdd->List(i);
         const QString full = joinPath(folder, name);
-        if (fs::sameFile(full, state_.CurrentArchivePath)) {
+        const SourceFile source = sourceFile(full, archive);
+        if (source.isArchive) {
             LogFailure(full, " - Could not add to archive (Current archive opened)");
-        } else if (vb::fileLen(full) == 0) {
+        } else if (source.length == 0) {
             LogFailure(full, " - Could not add to archive (Containts no data)");
         } else if (!kvlsupport::EntryName(name).isPlain()) {
             // A name that could never be extracted again is not stored.
@@ -263,7 +307,7 @@ void FrmDir::AddFolderBatch(const QString &folder)
             if (!session_.add(state_.CurrentArchivePath, full, name))
                 LogFailure(full, " - Could not add to archive (File access error)");
         }
-        vb::doEvents();
+        events.doEvents(i == count - 1);
     }
     batch.end();
     session_.window().SetBusyStepText("Updating archive...");

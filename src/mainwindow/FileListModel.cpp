@@ -2,7 +2,10 @@
 
 #include "FilePictures.h"
 
+#include "archive/ListEntry.h"
+
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -16,6 +19,32 @@ constexpr Column columns[FileListModel::ColumnCount] = {
     {"Added", 1800},    {"Offset", 1200},    {"File number", 1000},
 };
 constexpr int savedSpaceColumn = 5;
+constexpr uint32_t chunkSize = 1u << 20;
+
+bool isAscii(const char *text)
+{
+    for (; *text; ++text) {
+        if (uchar(*text) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Two ASCII names compared as QString compares them without regard to case.
+int compareAsciiNames(const char *a, const char *b)
+{
+    for (;; ++a, ++b) {
+        const char x = asciiLower(*a);
+        const char y = asciiLower(*b);
+        if (x != y || !x)
+            return int(uchar(x)) - int(uchar(y));
+    }
+}
 
 }  // namespace
 
@@ -41,15 +70,78 @@ void FileListModel::clear()
     flushTimer_.stop();
     beginResetModel();
     rows_.clear();
+    records_.clear();
+    chunkUsed_ = 0;
+    types_.clear();
+    typeIndexes_.clear();
+    lengths_.clear();
+    built_.clear();
     order_.clear();
     endResetModel();
 }
 
 void FileListModel::append(const ListEntryRow &row)
 {
-    rows_.push_back(row);
+    StoredRow stored;
+    stored.given = true;
+    built_.emplace(int(rows_.size()), row);
+    rows_.push_back(stored);
     if (!flushTimer_.isActive())
         flushTimer_.start();
+}
+
+uint32_t FileListModel::typeIndex(const QString &fileType)
+{
+    const auto it = typeIndexes_.constFind(fileType);
+    if (it != typeIndexes_.constEnd())
+        return *it;
+    types_.push_back(fileType);
+    typeIndexes_.insert(fileType, uint32_t(types_.size() - 1));
+    return uint32_t(types_.size() - 1);
+}
+
+void FileListModel::appendRecord(const ListEntryRecord &record)
+{
+    const uint32_t size = uint32_t(record.bytes.size());
+    if (records_.empty() || chunkUsed_ + size > chunkSize) {
+        records_.push_back(std::unique_ptr<char[]>(new char[chunkSize]));
+        chunkUsed_ = 0;
+    }
+    char *to = records_.back().get() + chunkUsed_;
+    std::memcpy(to, record.bytes.data(), size);
+    StoredRow stored;
+    if (lengths_.empty() || lengths_.back() != record.archiveLength)
+        lengths_.push_back(record.archiveLength);
+    stored.length = uint32_t(lengths_.size() - 1);
+    stored.at = uint32_t(records_.size() - 1) << ChunkBits | chunkUsed_;
+    stored.type = typeIndex(record.fileType);
+    stored.asciiName = isAscii(to + 8);
+    chunkUsed_ += size;
+    rows_.push_back(stored);
+    if (!flushTimer_.isActive())
+        flushTimer_.start();
+}
+
+const char *FileListModel::recordBytes(const StoredRow &stored) const
+{
+    return records_[stored.at >> ChunkBits].get() + (stored.at & (chunkSize - 1));
+}
+
+const ListEntryRow &FileListModel::row(int index) const
+{
+    const auto it = built_.find(index);
+    if (it != built_.end())
+        return it->second;
+    const StoredRow &stored = rows_[index];
+    ListEntryRecord record;
+    const char *bytes = recordBytes(stored);
+    const char *end = bytes + 8;
+    for (int text = 0; text < 4; ++text)
+        end += std::strlen(end) + 1;
+    record.bytes = QByteArrayView(bytes, end - bytes);
+    record.archiveLength = lengths_[stored.length];
+    record.fileType = types_[stored.type];
+    return built_.emplace(index, listentry::BuildRow(record, index + 1)).first->second;
 }
 
 const ListEntryRow *FileListModel::rowAt(int displayRow)
@@ -57,7 +149,7 @@ const ListEntryRow *FileListModel::rowAt(int displayRow)
     flush();
     if (displayRow < 0 || displayRow >= int(order_.size()))
         return nullptr;
-    return &rows_[order_[displayRow]];
+    return &row(order_[displayRow]);
 }
 
 void FileListModel::flush()
@@ -67,6 +159,8 @@ void FileListModel::flush()
     if (shown == rows_.size())
         return;
     beginInsertRows({}, int(shown), int(rows_.size()) - 1);
+    if (order_.capacity() < rows_.size())
+        order_.reserve(std::max(rows_.size(), order_.capacity() * 2));
     for (size_t i = shown; i < rows_.size(); ++i)
         order_.push_back(int(i));
     endInsertRows();
@@ -86,7 +180,11 @@ void FileListModel::setSorted(bool on)
 
 bool FileListModel::nameLess(int a, int b) const
 {
-    return rows_[a].name.compare(rows_[b].name, Qt::CaseInsensitive) < 0;
+    const StoredRow &x = rows_[a];
+    const StoredRow &y = rows_[b];
+    if (x.asciiName && y.asciiName)
+        return compareAsciiNames(recordBytes(x) + 8, recordBytes(y) + 8) < 0;
+    return row(a).name.compare(row(b).name, Qt::CaseInsensitive) < 0;
 }
 
 void FileListModel::sortIn(size_t from)
@@ -161,16 +259,16 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= int(order_.size()))
         return {};
-    const ListEntryRow &row = rows_[order_[index.row()]];
+    const int stored = order_[index.row()];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return cellText(row, index.column());
+        return cellText(row(stored), index.column());
     case Qt::DecorationRole:
         if (index.column() == 0)
-            return fileIcon(row.icon);
+            return fileIcon(row(stored).icon);
         if (index.column() == savedSpaceColumn)
-            return fileIcon(row.savedSpaceIcon);
+            return fileIcon(row(stored).savedSpaceIcon);
         return {};
     default:
         return {};

@@ -3,16 +3,21 @@
 #include "archive/ArchiveWindow.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QIcon>
 #include <QTimer>
 #include <deque>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 // The rows of ListFiles: one per archive entry, eleven columns. Built to hold 100,000 rows:
-// append() only stores the row; the rows reach the views in batches (flush), at most every
-// flushIntervalMs while the event loop runs, so neither the views nor the sorting do work per
-// row. Every read through this class's own accessors flushes first, so callers always see all
-// rows in the list's present order.
+// append() only stores the row, appendRecord() only the listed record's bytes, whose row texts
+// are built when they are first asked for and then kept (names that are ASCII are sorted from
+// the bytes). The rows reach the views in batches (flush), at most every flushIntervalMs while
+// the event loop runs, so neither the views nor the sorting do work per row. Every read through
+// this class's own accessors flushes first, so callers always see all rows in the list's
+// present order.
 class FileListModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -28,6 +33,8 @@ public:
 
     void clear();
     void append(const ListEntryRow &row);
+    // A listed record; its file number is the count of rows once it is added.
+    void appendRecord(const ListEntryRecord &record);
     // All rows, the ones not yet shown included.
     int count() const { return int(rows_.size()); }
     // The row at a place in the list's present order (after a flush); null when out of range.
@@ -47,6 +54,20 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    // A row as stored: its record's bytes in records_, or a row given whole (in built_).
+    struct StoredRow {
+        uint32_t at = 0;            // chunk << ChunkBits | offset of the record's bytes
+        uint32_t type : 30 = 0;     // index into types_
+        uint32_t asciiName : 1 = 0;
+        uint32_t given : 1 = 0;     // appended whole: no record
+        uint32_t length = 0;        // index into lengths_, the archive's length when listed
+    };
+    static constexpr int ChunkBits = 20;
+
+    // The row at an index of rows_, built from its record on first use.
+    const ListEntryRow &row(int index) const;
+    const char *recordBytes(const StoredRow &stored) const;
+    uint32_t typeIndex(const QString &fileType);
     bool nameLess(int a, int b) const;
     // Re-sorts order_ from `from` on (merging it into the sorted part before it) and moves the
     // persistent indexes along.
@@ -54,7 +75,14 @@ private:
     QIcon fileIcon(int picture) const;
     QString cellText(const ListEntryRow &row, int column) const;
 
-    std::deque<ListEntryRow> rows_;  // in the order they were added (no moves on growth)
+    std::deque<StoredRow> rows_;  // in the order they were added (no copies on growth)
+    std::vector<std::unique_ptr<char[]>> records_;  // chunks of records, back to back
+    uint32_t chunkUsed_ = 0;
+    std::vector<QString> types_;
+    std::vector<qint64> lengths_;
+    QHash<QString, uint32_t> typeIndexes_;
+    // Rows built or given whole, by rows_ index; entries never move once made.
+    mutable std::unordered_map<int, ListEntryRow> built_;
     std::vector<int> order_;          // rows_ indexes in display order; only flushed rows
     bool sorted_ = false;
     QTimer flushTimer_;

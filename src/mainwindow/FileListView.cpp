@@ -100,6 +100,7 @@ bool FileListView::gridLines() const { return report_->showGrid(); }
 
 void FileListView::clear() { model_->clear(); }
 void FileListView::append(const ListEntryRow &row) { model_->append(row); }
+void FileListView::appendRecord(const ListEntryRecord &record) { model_->appendRecord(record); }
 
 int FileListView::count() const
 {

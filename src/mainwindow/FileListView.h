@@ -10,6 +10,7 @@ class QAbstractItemView;
 class QListView;
 class QMimeData;
 class QTableView;
+struct ListEntryRecord;
 struct ListEntryRow;
 
 // ListFiles: the list view of the open archive's entries. One model, shown either as a report
@@ -40,6 +41,7 @@ public:
 
     void clear();
     void append(const ListEntryRow &row);
+    void appendRecord(const ListEntryRecord &record);
     int count() const;
     // The selected row in the list's present order; -1 when none is selected.
     int selectedRow() const;

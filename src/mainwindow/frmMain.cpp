@@ -452,6 +452,7 @@ void frmMain::SetCompressionMenuEnabled(bool enabled)
 
 void frmMain::ClearList() { ListFiles->clear(); }
 void frmMain::AppendListRow(const ListEntryRow &row) { ListFiles->append(row); }
+void frmMain::AppendListRecord(const ListEntryRecord &record) { ListFiles->appendRecord(record); }
 int frmMain::ListRowCount() const { return ListFiles->count(); }
 
 // ---------------------------------------------------------------- status bar

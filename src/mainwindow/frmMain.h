@@ -136,6 +136,7 @@ public:
     void SetCompressionMenuEnabled(bool enabled) override;
     void ClearList() override;
     void AppendListRow(const ListEntryRow &row) override;
+    void AppendListRecord(const ListEntryRecord &record) override;
     int ListRowCount() const override;
     // frmMainBusy.cpp
     void SetBusyStepText(const QString &text) override;
@@ -143,6 +144,7 @@ public:
     void SetBusyProgressValue(int value) override;
     int BusyProgressValue() const override;
     void RepaintBusy() override;
+    void PaceBusyRepaints() override;
     void SetBusyPicture(int imageListPicture) override;
 
     // ---- Size in twips: the window's outer size, as the layout rule counts it ----

@@ -14,6 +14,7 @@ void frmMain::SetBusyProgressValue(int value)
 
 int frmMain::BusyProgressValue() const { return busyProgressValue_; }
 void frmMain::RepaintBusy() { busyWindow.Repaint(); }
+void frmMain::PaceBusyRepaints() { busyWindow.paceRepaints(); }
 
 void frmMain::SetBusyPicture(int imageListPicture)
 {

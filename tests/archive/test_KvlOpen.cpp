@@ -1,9 +1,13 @@
 #include "archive/KvlFormat.h"
 #include "archive/KvlOpen.h"
+#include "archive/KvlSupport.h"
 #include "archive/ListEntry.h"
 #include "FakeArchiveWindow.h"
 #include "TestEnv.h"
+#include "common/MainMod.h"
 #include "platform/registry/WinRegistry.h"
+#include "platform/vb/Convert.h"
+#include "platform/vb/Error.h"
 #include "platform/vb/Process.h"
 
 using kvl::ArchiveKind;
@@ -371,4 +375,99 @@ TEST(ListEntryTexts, SavedSpace)
         EXPECT_EQ(listentry::SavedSpaceText(c.original, c.stored, &icon), c.text);
         EXPECT_EQ(icon, c.icon);
     }
+}
+
+TEST(ListEntryTexts, OriginalSizeIsReadAsCLngReadsIt)
+{
+    const char *texts[] = {"0",  "7",   "007",        "123456789", "1234567890", "2147483647",
+                           "2147483648", "9999999999", "",   " 12",  "12 ", "12ab",
+                           "-4", "+5",  "&H10",       "1e3",       "1.5",        "2.5"};
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        int expected = 0, got = 0, expectedError = 0, gotError = 0;
+        try {
+            expected = vb::clng(QString::fromLatin1(text));
+        } catch (const vb::Error &e) {
+            expectedError = e.number;
+        }
+        try {
+            got = listentry::OriginalSizeOf(QByteArrayView(text));
+        } catch (const vb::Error &e) {
+            gotError = e.number;
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(gotError, expectedError);
+    }
+}
+
+TEST_F(KvlOpenTest, FileTypeOfAStoredNameIsThatOfItsExtension)
+{
+    registerType("txtfile", "Text Document");
+    registerType(".gz", "Gzip archive");
+    listentry::FileTypeCache types;
+    const QByteArray names[] = {"a.TXT", "b.txt", "a.", ".gz", "x.GZ", "noext", "a.b.gz",
+                                "Gr\xc3\xb6\xc3\x9f" "e.T\xc3\x9cT", "caf\xe9.Txt", "caf\xe9",
+                                "a.b.txt", "a.TXT"};
+    for (const QByteArray &name : names) {
+        SCOPED_TRACE(name.constData());
+        const QString text = kvlsupport::EntryName::fromStored(name).text();
+        EXPECT_EQ(types.fileTypeOfStored(name),
+                  listentry::FileTypeOf(listentry::ExtensionOf(text)));
+    }
+}
+
+TEST_F(KvlOpenTest, RowsOfRecordsAreTheRowsOfTheirTexts)
+{
+    // A row built from a listed record shows what the row of the record's texts shows.
+    struct Case {
+        kvl::EntryRecord record;
+        qint64 archiveLength;
+    } cases[] = {
+        {record(11, 3, "a.txt", "3"), 65},
+        {record(11, 30, "Readme.TXT", "007"), 3},
+        {record(-7, 20, "setup.exe", "10"), 1000},
+        {record(11, -3, "b", "-4"), 7},
+        {record(11, 1, "Gr\xc3\xb6\xc3\x9f" "e.doc", "2147483647"), 1 << 30},
+        {{11, 5, "caf\xe9.txt", "1/1/2000 0:0:0", "5", "caf\xe9 time"}, 100},
+    };
+    int fileNumber = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.record.name.constData());
+        const kvl::EntryRecord &r = c.record;
+        const int32_t original = vb::clng(QString::fromLatin1(r.originalSize));
+        const QByteArray bytes = EncodeEntryRecord(r);
+        ListEntryRecord listed;
+        listed.bytes = bytes;
+        listed.archiveLength = c.archiveLength;
+        listed.fileType = "Some type";
+        const ListEntryRow row = listentry::BuildRow(listed, ++fileNumber);
+        const ListEntryRow expected = listentry::BuildRow(
+            kvlsupport::EntryName::fromStored(r.name), r.dataPosition, r.storedSize,
+            FormatByteSize(original) + "  (" + QString::fromLatin1(r.originalSize) + ") bytes",
+            kvlsupport::storedText(r.created), listentry::RatioOf(original, r.storedSize),
+            kvlsupport::storedText(r.added), original, c.archiveLength, fileNumber);
+        EXPECT_EQ(row.name, expected.name);
+        EXPECT_EQ(row.storedName, expected.storedName);
+        EXPECT_EQ(row.icon, expected.icon);
+        EXPECT_EQ(row.savedSpaceIcon, expected.savedSpaceIcon);
+        QStringList expectedItems = expected.subItems();
+        expectedItems[0] = "Some type";
+        EXPECT_EQ(row.subItems(), expectedItems);
+    }
+}
+
+TEST_F(KvlOpenTest, RowFailuresEndTheListingBeforeTheRow)
+{
+    // A saved space outside 32 bits ends the listing as the row's texts would; the rows so far
+    // stay.
+    const QByteArray file = archiveOf({record(11, 1, "one", "1"),
+                                       record(12, -2147483647 - 1, "two", "2147483647"),
+                                       record(13, 1, "three", "1")});
+    EXPECT_TRUE(open(file));
+    ASSERT_EQ(win.rows.size(), 1u);
+    EXPECT_EQ(win.rows[0].name, "one");
+    EXPECT_THROW(listentry::CheckRow(2147483647, -2147483647 - 1, 10), vb::Error);
+    EXPECT_THROW(listentry::CheckRow(-2, 2147483647, 10), vb::Error);
+    EXPECT_THROW(listentry::CheckRow(5, 5, 0), vb::Error);
+    EXPECT_NO_THROW(listentry::CheckRow(0, 2147483647, 10));
 }

@@ -5,6 +5,7 @@
 #include "common/StatusLights.h"
 #include "common/ctlProgress.h"
 #include "common/frmBusy.h"
+#include "platform/vb/Events.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -238,6 +239,52 @@ TEST(frmBusyTest, ShownWindowPaintsEveryChangeAtOnce)
     EXPECT_GT(picture, shownPicture);
     busy.Close();
     flushDeletes();
+}
+
+// A batch's steps: the window paints its changes once per interval; a change in between waits
+// for the next paint that is due or for the event loop. Closing ends the pacing.
+TEST(frmBusyTest, PacedWindowPaintsOncePerInterval)
+{
+    long long now = 5000;
+    vb::setMillisecondsClock([&] { return now; });
+    FakeLights lights;
+    BusyWindow busy(lights);
+    int text = 0, bar = 0;
+    frmBusy &form = busy.form();
+    hoxtest::PaintCounter t(form.lblFile, text), b(form.prgFile->picProgress, bar);
+    busy.Show();
+    busy.paceRepaints();
+    busy.setStepText("Adding a");  // the first change is painted at once
+    const int first = text;
+    EXPECT_GT(first, 0);
+    now += 10;
+    busy.setStepText("Adding b");
+    busy.Repaint();
+    EXPECT_EQ(text, first);
+    now += vb::EventPacer::IntervalMs;
+    busy.setProgressMax(10);
+    busy.setProgressValue(4);  // due: the bar and the waiting step text are painted
+    EXPECT_GT(text, first);
+    EXPECT_GT(bar, 0);
+    const int second = text;
+    now += 1;
+    busy.setStepText("Adding c");
+    EXPECT_EQ(text, second);
+    QApplication::processEvents();  // the event loop paints what waits
+    EXPECT_GT(text, second);
+
+    busy.Close();
+    flushDeletes();
+    frmBusy &again = busy.form();
+    int textAgain = 0;
+    hoxtest::PaintCounter t2(again.lblFile, textAgain);
+    busy.Show();
+    const int shown = textAgain;
+    busy.setStepText("Adding d");  // no longer paced: painted at once
+    EXPECT_GT(textAgain, shown);
+    busy.Close();
+    flushDeletes();
+    vb::setMillisecondsClock({});
 }
 
 TEST(frmBusyTest, HasNoCloseOrMinimiseBox)

@@ -51,6 +51,42 @@ TEST(VbRuntime, PauseSecondsTurnsUntilTheClockMovesOn)
     setSecondsClock({});
 }
 
+TEST(VbRuntime, EventPacerHandlesEventsOncePerIntervalAndOnTheLastTurn)
+{
+    long long now = 1000;
+    setMillisecondsClock([&] { return now; });
+    int handled = 0;
+    auto turn = [&](EventPacer &pacer, bool last) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] { ran = true; });
+        pacer.doEvents(last);
+        if (ran)
+            ++handled;
+        QCoreApplication::processEvents();  // the timer of a turn without events
+    };
+    EventPacer pacer;
+    struct { long long at; bool last; int handled; } turns[] = {
+        {1000, false, 1},  // the first turn at once
+        {1001, false, 1}, {1039, false, 1},
+        {1040, false, 2},  // an interval later
+        {1050, false, 2},
+        {1051, true, 3},   // the last turn always
+        {1079, false, 3}, {1080, false, 4},
+    };
+    for (const auto &t : turns) {
+        SCOPED_TRACE(t.at);
+        now = t.at;
+        turn(pacer, t.last);
+        EXPECT_EQ(handled, t.handled);
+    }
+    pacer.served();
+    now += EventPacer::IntervalMs - 1;
+    EXPECT_FALSE(pacer.due());
+    now += 1;
+    EXPECT_TRUE(pacer.due());
+    setMillisecondsClock({});
+}
+
 TEST(VbRuntime, EndProcessGoesThroughTheHook)
 {
     int code = -1;
