@@ -1,12 +1,16 @@
 # `cmake --install <build> --prefix <prefix>`: the program folder is <prefix>/lib/hoxley (hoxley,
-# the Installer template, the libraries it loads, and the mark that moves Settings.ini and the
-# other files the program writes into $XDG_CONFIG_HOME/hoxley), <prefix>/bin/hoxley links to it,
-# and the desktop entry, the MIME package and the icons go to <prefix>/share. Every file is named
-# in <build>/install_manifest.txt, which the README's removal steps use.
+# the help program, the Installer template, the libraries it loads, and the mark that moves
+# Settings.ini and the other files the program writes into $XDG_CONFIG_HOME/hoxley),
+# <prefix>/bin/hoxley links to it, and the desktop entry, the MIME package and the icons go to
+# <prefix>/share. Every file is named in <build>/install_manifest.txt, which the README's removal
+# steps use.
 set(HOX_PROGRAM_FOLDER lib/hoxley)
 set(HOX_DESKTOP_SHARE ${CMAKE_SOURCE_DIR}/src/platform/desktop/share)
 
 install(TARGETS hoxley RUNTIME DESTINATION ${HOX_PROGRAM_FOLDER})
+if(TARGET Wayfinder)
+    install(TARGETS Wayfinder RUNTIME DESTINATION ${HOX_PROGRAM_FOLDER})  # the help program
+endif()
 # The template is copied as built: its trailing zero bytes are part of it.
 install(PROGRAMS $<TARGET_FILE:Installer> DESTINATION ${HOX_PROGRAM_FOLDER})
 foreach(t IN LISTS _hox_components)

@@ -69,7 +69,7 @@ def run(args):
             subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True,
                            stdout=subprocess.DEVNULL)
             folder = os.path.join(prefix, "lib", "hoxley")
-            for name in ("hoxley", "Installer", "zip32.dll", "Unzip32.dll", "Shortcut32.dll"):
+            for name in ("hoxley", "Wayfinder", "Installer", "zip32.dll", "Unzip32.dll", "Shortcut32.dll"):
                 if not os.path.isfile(os.path.join(folder, name)):
                     raise StepFailed("%s in the program folder %s" % (name, folder))
             for name in ("bin/hoxley", "share/applications/hoxley-kvl.desktop",
