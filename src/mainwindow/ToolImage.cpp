@@ -2,6 +2,7 @@
 
 #include "FilePictures.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -21,6 +22,13 @@ void ToolImage::setPicture(PictureList list, int index)
     shownIndex_ = index;
     pixmap_ = toolPicture(list, index);
     update();
+}
+
+bool ToolImage::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTipChange)
+        setAccessibleName(toolTip());
+    return QWidget::event(event);
 }
 
 void ToolImage::paintEvent(QPaintEvent *)

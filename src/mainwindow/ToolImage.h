@@ -7,7 +7,8 @@
 
 // One of frmMain's tool images: a picture with its own Enabled state. A disabled image does not
 // react to the mouse; its mouse moves reach the frame below it. The picture is drawn as given,
-// so the dimmed picture of a disabled image is that of ImageListGray.
+// so the dimmed picture of a disabled image is that of ImageListGray. Its accessible name
+// follows its tool tip, so a screen reader says what the picture means.
 class ToolImage : public QWidget {
     Q_OBJECT
 
@@ -32,6 +33,7 @@ signals:
     void released(Qt::MouseButton button, const QPoint &globalPos);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
