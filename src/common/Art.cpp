@@ -1,5 +1,6 @@
 #include "common/Art.h"
 
+#include <QGuiApplication>
 #include <QString>
 
 // The resource lives in a static library, so it has to be registered by hand once; the macro
@@ -17,10 +18,20 @@ namespace art {
 
 namespace {
 
+// On a scaled screen the picture drawn at twice the pixels, at its own size in device-independent
+// pixels, so it stays sharp.
 QPixmap load(const QString &name)
 {
     initArtResource();
-    return QPixmap(QStringLiteral(":/hoxley/art/") + name + QStringLiteral(".png"));
+    const QString base = QStringLiteral(":/hoxley/art/") + name;
+    if (qGuiApp && qGuiApp->devicePixelRatio() > 1.0) {
+        QPixmap sharp(base + QStringLiteral("@2x.png"));
+        if (!sharp.isNull()) {
+            sharp.setDevicePixelRatio(2.0);
+            return sharp;
+        }
+    }
+    return QPixmap(base + QStringLiteral(".png"));
 }
 
 bool isToolIndex(int index)

@@ -30,6 +30,9 @@ namespace {
 
 QString outDir;
 QStringList written;
+// 1 for the pictures themselves, 2 for their "@2x" versions: the same drawings on a canvas of
+// twice the pixels, for screens that scale.
+int scaleFactor = 1;
 
 // Palette shared by all pictures.
 const QColor outline(0x3c, 0x46, 0x52);
@@ -80,7 +83,7 @@ QLinearGradient vgrad(double y0, double y1, const QColor &top, const QColor &bot
 
 QImage canvas(int w, int h)
 {
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage img(w * scaleFactor, h * scaleFactor, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     return img;
 }
@@ -88,13 +91,15 @@ QImage canvas(int w, int h)
 void begin(QPainter &p, QImage &img)
 {
     p.begin(&img);
+    p.scale(scaleFactor, scaleFactor);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 }
 
 void save(const QImage &img, const QString &name)
 {
-    const QString file = name + QStringLiteral(".png");
+    const QString file = name + (scaleFactor == 2 ? QStringLiteral("@2x") : QString())
+                         + QStringLiteral(".png");
     if (!img.convertToFormat(QImage::Format_ARGB32).save(outDir + QLatin1Char('/') + file)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
         std::exit(1);
@@ -1271,6 +1276,7 @@ void makeProgressBar()
     const int w = 369, h = 16;
     QImage img = canvas(w, h);
     QPainter p(&img);
+    p.scale(scaleFactor, scaleFactor);
     QLinearGradient g(0, 0, 0, h);
     g.setColorAt(0, blueLight.lighter(115));
     g.setColorAt(0.45, blueLight);
@@ -1307,16 +1313,19 @@ int main(int argc, char **argv)
     }
     outDir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(outDir);
-    makeTools();
-    makeLights();
-    makeFilePics();
-    makeMessageIcons();
-    makeProgramIcons();
-    makeBusyFolder();
-    makeSetupPictures();
-    makeSplash();
-    makeTipBack();
-    makeProgressBar();
+    for (scaleFactor = 1; scaleFactor <= 2; ++scaleFactor) {
+        makeTools();
+        makeLights();
+        makeFilePics();
+        makeMessageIcons();
+        makeProgramIcons();
+        makeBusyFolder();
+        makeSetupPictures();
+        makeSplash();
+        makeTipBack();
+        makeProgressBar();
+    }
+    scaleFactor = 1;
     writeQrc();
     makeDesktopIcons(QString::fromLocal8Bit(argv[2]));
     makeScalableIcons(QString::fromLocal8Bit(argv[2]));
