@@ -3,6 +3,7 @@
 #include "FilePictures.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -77,12 +78,22 @@ void ClickLabel::setText(const QString &text)
     update();
 }
 
+QFont ClickLabel::fittedFont() const
+{
+    // Bold, and no larger than the label: the stand-in font runs wider than the one the label
+    // was sized for, and the text must not spill over the pictures beside it.
+    QFont f = font();
+    f.setBold(true);
+    while (f.pointSizeF() > 5 && (QFontMetrics(f).horizontalAdvance(text_) > width()
+                                  || QFontMetrics(f).height() > height()))
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    return f;
+}
+
 void ClickLabel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    QFont f = font();
-    f.setBold(true);
-    p.setFont(f);
+    p.setFont(fittedFont());
     p.drawText(rect(), Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap, text_);
 }
 

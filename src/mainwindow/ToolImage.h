@@ -3,6 +3,7 @@
 #include "archive/ArchiveWindow.h"
 
 #include <QPixmap>
+#include <QFont>
 #include <QWidget>
 
 // One of frmMain's tool images: a picture with its own Enabled state. A disabled image does not
@@ -58,6 +59,8 @@ public:
     using QWidget::QWidget;
     void setText(const QString &text);
     QString text() const { return text_; }
+    // The bold font the text is drawn in, made smaller until the text fits the label.
+    QFont fittedFont() const;
 
 signals:
     void clicked();

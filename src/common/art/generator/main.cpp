@@ -401,7 +401,8 @@ void toolExit(QPainter &p)
     p.setPen(Qt::NoPen);
     p.setBrush(gold);
     p.drawEllipse(QPointF(13, 16.5), 1.1, 1.1);
-    drawArrow(p, QPointF(15, 17), QPointF(31, 17), 5, 11, greenLight, greenDark);
+    // The point stays inside the picture: the tool frame ends right behind it.
+    drawArrow(p, QPointF(15, 17), QPointF(28.5, 17), 5, 10, greenLight, greenDark);
 }
 
 void toolPlain(QPainter &p)
