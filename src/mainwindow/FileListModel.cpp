@@ -152,6 +152,18 @@ const ListEntryRow *FileListModel::rowAt(int displayRow)
     return &row(order_[displayRow]);
 }
 
+QByteArray FileListModel::storedNameAt(int displayRow)
+{
+    flush();
+    if (displayRow < 0 || displayRow >= int(order_.size()))
+        return {};
+    const int index = order_[displayRow];
+    const StoredRow &stored = rows_[index];
+    if (stored.given)
+        return built_.at(index).storedName;
+    return QByteArray(recordBytes(stored) + 8);
+}
+
 void FileListModel::flush()
 {
     flushTimer_.stop();

@@ -39,6 +39,9 @@ public:
     int count() const { return int(rows_.size()); }
     // The row at a place in the list's present order (after a flush); null when out of range.
     const ListEntryRow *rowAt(int displayRow);
+    // The stored name of the row at a place in the present order, without building its texts;
+    // empty when out of range.
+    QByteArray storedNameAt(int displayRow);
     // Shows the pending rows now, sorted in when sorting is on.
     void flush();
 

@@ -139,8 +139,8 @@ QString FileListView::selectedText() const
 
 kvlsupport::EntryName FileListView::rowName(int row) const
 {
-    const ListEntryRow *r = model_->rowAt(row);
-    return r ? kvlsupport::EntryName::fromStored(r->storedName) : kvlsupport::EntryName();
+    const QByteArray stored = model_->storedNameAt(row);
+    return stored.isEmpty() ? kvlsupport::EntryName() : kvlsupport::EntryName::fromStored(stored);
 }
 
 kvlsupport::EntryName FileListView::selectedName() const

@@ -112,6 +112,9 @@ void ExtractAllToFolder(frmMain &main, const QString &folder)
         // One batch: the archive is locked once and its directory walked once for all rows.
         SessionBatch batch(session, SessionBatch::Extractions, state.CurrentArchivePath);
         const int rows = main.ListFiles->count();
+        // Events and repaints at a steady rate, not per entry; always after the last one.
+        main.PaceBusyRepaints();
+        vb::EventPacer events;
         for (int i = 0; i < rows; ++i) {
             main.SetStatusText("Kordavel Extracted file to (" + folder + ") from ("
                                + state.CurrentArchiveTitle + ")");
@@ -126,7 +129,7 @@ void ExtractAllToFolder(frmMain &main, const QString &folder)
                 main.ShowMessage(extractAllFailed, 0, 0);
                 break;
             }
-            vb::doEvents();
+            events.doEvents(i == rows - 1);
         }
         batch.end();
         busy.end();

@@ -61,6 +61,7 @@ TEST(FileListModelRecords, CellsShowTheRowBuiltFromTheRecord)
     given.name = "given.bin";
     given.fileType = "Given";
     given.fileNumber = "77";
+    given.storedName = "given.bin";
     model.append(given);
     ASSERT_EQ(model.count(), 6);
     ASSERT_EQ(model.rowCount(), 0);  // not shown until flushed
@@ -78,6 +79,7 @@ TEST(FileListModelRecords, CellsShowTheRowBuiltFromTheRecord)
         const ListEntryRow *row = model.rowAt(i);
         ASSERT_TRUE(row);
         EXPECT_EQ(row->storedName, records[i].name);
+        EXPECT_EQ(model.storedNameAt(i), records[i].name);
         QStringList cells;
         for (int c = 0; c < FileListModel::ColumnCount; ++c)
             cells << model.data(model.index(i, c), Qt::DisplayRole).toString();
@@ -89,6 +91,9 @@ TEST(FileListModelRecords, CellsShowTheRowBuiltFromTheRecord)
     EXPECT_EQ(model.rowAt(5)->fileNumber, "77");
     EXPECT_EQ(model.data(model.index(5, 1), Qt::DisplayRole).toString(), "Given");
     EXPECT_EQ(model.rowAt(6), nullptr);
+    EXPECT_EQ(model.storedNameAt(5), "given.bin");
+    EXPECT_TRUE(model.storedNameAt(6).isEmpty());
+    EXPECT_TRUE(model.storedNameAt(-1).isEmpty());
 
     model.clear();
     EXPECT_EQ(model.count(), 0);
