@@ -58,13 +58,19 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_STORED) as z:
         z.writestr("entry-%d.txt" % k, b"x")
 PY
 read -r _ list_s rows < <("$bench" list "$archive" 2>/dev/null)
-read -r _ window_s window_rows < <("$bin/list_frmmain_bench" "$archive" 2>/dev/null)
+# The window's listing also prints its peak memory (maximum resident set, GNU time).
+window_out="$work/list-frmmain.out"
+/usr/bin/time -f "%M" -o "$work/list-frmmain.kb" "$bin/list_frmmain_bench" "$archive" \
+    >"$window_out" 2>/dev/null
+read -r _ window_s window_rows <"$window_out"
+window_mb=$(awk '{ printf "%.1f", $1 / 1024 }' "$work/list-frmmain.kb")
 t0=$(now)
 unzip -l "$zip" >/dev/null
 t1=$(now)
 unzip_s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')
 echo "unzip -l of $entries entries: ${unzip_s}s"
 echo "KvlOpen into frmMain offscreen: ${window_s}s for $window_rows rows;" \
-     "ratio $(ratio "$window_s" "$unzip_s") (target <= 5)"
+     "ratio $(ratio "$window_s" "$unzip_s") (target <= 1.0); peak memory ${window_mb} MiB" \
+     "(target <= 40)"
 echo "KvlOpen into an in-memory list: ${list_s}s for $rows rows;" \
      "ratio $(ratio "$list_s" "$unzip_s")"

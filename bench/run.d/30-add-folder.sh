@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The folder dialog's add-folder batch: 10,000 files of 4 KiB into a plain archive, side by side
-# with zip -0 -r -q of the same folder. Target: at most 3 times zip's time.
+# with zip -0 -r -q of the same folder. Target: at most 1.5 times zip's time.
 # Uses HOXLEY_BENCH_BIN (the program folder) and HOXLEY_BENCH_WORK (a scratch folder).
 set -euo pipefail
 bin="${HOXLEY_BENCH_BIN:?}"
@@ -26,4 +26,4 @@ read -r ours_s rows < <("$bin/add_folder_bench" "$src" "$work/add-folder.Hox")
 size=$(stat -c %s "$work/add-folder.Hox")
 echo "add folder: $count files of 4 KiB; FrmDir batch ${ours_s}s ($rows entries listed," \
      "archive $size bytes); zip -0 -r -q ${zip_s}s; ratio $(ratio "$ours_s" "$zip_s")" \
-     "(target <= 3)"
+     "(target <= 1.5)"
