@@ -281,6 +281,9 @@ void frmMain::makeStatusBar()
     Panel3 = panel("Panel3", new LightPanel(StatusBar));
     for (QLabel *l : {Panel2, Panel3})
         l->setAlignment(Qt::AlignCenter);
+    // For screen readers: which light it is, and whether it is lit (setLights).
+    Panel2->setAccessibleName("Ready light");
+    Panel3->setAccessibleName("Busy light");
     positionStatusPanels(px(designWidth - 2 * lightPanelWidth - 450));
 }
 
@@ -465,6 +468,7 @@ void frmMain::setLights(int panel2, int panel3)
             return;
         shown = picture;
         panel->setPixmap(lightPicture(picture));
+        panel->setAccessibleDescription(picture == lightGrey ? "off" : "on");
         if (panel->isVisible())
             panel->repaint();
     };

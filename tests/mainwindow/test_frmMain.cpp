@@ -422,6 +422,15 @@ TEST_F(MainWindowTest, LightsAndTheMessageBox)
     EXPECT_EQ(w->lightShown(2), 2);
     EXPECT_EQ(w->lightShown(3), 1);
     EXPECT_EQ(hoxtest::answerFailures(), "");
+
+    // Screen readers hear which light is lit.
+    EXPECT_EQ(w->Panel2->accessibleName() + " " + w->Panel2->accessibleDescription(),
+              "Ready light on");
+    EXPECT_EQ(w->Panel3->accessibleName() + " " + w->Panel3->accessibleDescription(),
+              "Busy light off");
+    w->BusyLights();
+    EXPECT_EQ(w->Panel2->accessibleDescription() + " " + w->Panel3->accessibleDescription(),
+              "off on");
 }
 
 // The lights are pictures: the red busy light is drawn in its colours also while the main
