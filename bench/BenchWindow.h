@@ -19,5 +19,10 @@ public:
     void ResetToNoArchiveKeepCompressPic() override { rows.clear(); }
     void ClearList() override { rows.clear(); }
     void AppendListRow(const ListEntryRow &row) override { rows.push_back(row); }
+    // Rows are built at once, as a window that shows them all would.
+    void AppendListRecord(const ListEntryRecord &record) override
+    {
+        ArchiveWindow::AppendListRecord(record);
+    }
     int ListRowCount() const override { return int(rows.size()); }
 };

@@ -110,6 +110,22 @@ bool readLayout(vb::BinaryFile &archive, ArchiveLayout &layout)
     return true;
 }
 
+// The added text of the clock's present second, formatted once per second: a batch adds many
+// files within one.
+QByteArray addedTextNow()
+{
+    thread_local qint64 shownSecond = -1;
+    thread_local QByteArray shownText;
+    const QDateTime now = nowLocal();
+    const qint64 second =
+        now.date().toJulianDay() * 86400 + now.time().msecsSinceStartOfDay() / 1000;
+    if (second != shownSecond || shownText.isEmpty()) {
+        shownText = AddedText(now, QLocale::system());
+        shownSecond = second;
+    }
+    return shownText;
+}
+
 kvl::EntryRecord makeRecord(const QString &fileAdd, const QString &nameAdd, qint64 position,
                             qint64 stored, qint64 originalSize)
 {
@@ -121,7 +137,7 @@ kvl::EntryRecord makeRecord(const QString &fileAdd, const QString &nameAdd, qint
     fs::fileTimeToSystemTime(FindFileData(fileAdd).ftCreationTime, created);
     r.created = CreatedText(created);
     r.originalSize = QByteArray::number(originalSize);
-    r.added = AddedText(nowLocal(), QLocale::system());
+    r.added = addedTextNow();
     return r;
 }
 

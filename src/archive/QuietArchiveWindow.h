@@ -23,6 +23,7 @@ public:
     void SetCompressionMenuEnabled(bool) override {}
     void ClearList() override {}
     void AppendListRow(const ListEntryRow &) override {}
+    void AppendListRecord(const ListEntryRecord &) override {}
     int ListRowCount() const override { return 0; }
     void SetMenusFilesPresent() override {}
     void ShowArchiveStatus() override {}
