@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTableView>
 
 FileListView::FileListView(QWidget *parent)
@@ -31,6 +32,7 @@ FileListView::FileListView(QWidget *parent)
     report_->setIconSize(QSize(16, 16));
     for (int c = 0; c < FileListModel::ColumnCount; ++c)
         report_->setColumnWidth(c, FileListModel::columnWidthTwips(c) / 15);
+    fitHeaderFont();
 
     icons_->setObjectName("ListFilesIcons");
     icons_->setModel(model_);
@@ -51,6 +53,28 @@ FileListView::FileListView(QWidget *parent)
     watch(icons_);
     setView(Report);
     setGridLines(true);
+}
+
+void FileListView::fitHeaderFont()
+{
+    // The column widths are fixed, and the Windows font was narrower than ours: the header's font
+    // is made just small enough that every caption fits its column.
+    QHeaderView *header = report_->horizontalHeader();
+    const int margins =
+        2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2;
+    auto fits = [&](const QFont &font) {
+        const QFontMetrics metrics(font);
+        for (int c = 0; c < FileListModel::ColumnCount; ++c) {
+            const QString caption = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            if (metrics.horizontalAdvance(caption) + margins > header->sectionSize(c))
+                return false;
+        }
+        return true;
+    };
+    QFont font = header->font();
+    while (!fits(font) && font.pointSizeF() > 6)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    header->setFont(font);
 }
 
 void FileListView::watch(QAbstractItemView *view)

@@ -66,6 +66,7 @@ protected:
 
 private:
     void watch(QAbstractItemView *view);
+    void fitHeaderFont();
 
     FileListModel *model_;
     QTableView *report_;

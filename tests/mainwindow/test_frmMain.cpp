@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
@@ -592,3 +593,17 @@ TEST_F(MainWindowTest, ListViews)
 }
 
 }  // namespace
+
+// The report's columns keep their fixed widths; every caption fits inside its column.
+TEST_F(MainWindowTest, EveryColumnCaptionFitsItsFixedWidth)
+{
+    QHeaderView *header = w->ListFiles->reportView()->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    ASSERT_EQ(header->sectionSize(FileListModel::ColumnCount - 1), 1000 / 15);
+    for (int c = 0; c < FileListModel::ColumnCount; ++c) {
+        const QString caption =
+            w->ListFiles->reportView()->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_LE(metrics.horizontalAdvance(caption), header->sectionSize(c) - 4)
+            << caption.toStdString();
+    }
+}
