@@ -20,11 +20,13 @@ FrmSplash::FrmSplash(ProgramState &state, frmMain &main, bool anotherInstance,
 {
     setObjectName("FrmSplash");
     const QPixmap picture = art::SplashBackground();
+    // On a scaled screen the picture has twice the pixels: the window takes its size on screen.
+    const QSize pictureSize = picture.deviceIndependentSize().toSize();
     auto background = new QLabel(this);
     background->setPixmap(picture);
-    background->resize(picture.size());
+    background->resize(pictureSize);
     resize(picture.isNull() ? QSize(ui::twipsToPixels(7200), ui::twipsToPixels(4800))
-                            : picture.size());
+                            : pictureSize);
 
     lblProgress = new QLabel("Please wait while Kordavel loads...", this);
     lblProgress->setAttribute(Qt::WA_TranslucentBackground);
