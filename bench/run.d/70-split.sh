@@ -14,26 +14,8 @@ export HOXLEY_PROGRAM_DIR="$bin" QT_QPA_PLATFORM=offscreen
 export HOXLEY_TEST_MSGBOX="$work/messages.log" HOXLEY_TEST_ANSWERS=ok
 mkdir -p "$work/tools" "$work/ours"
 
-. "$(dirname "$0")/../timing.sh"
-
 # measure <label> <command...>: best wall time (secs) and peak memory (mem, MiB) of $runs runs.
-declare -A secs mem
-measure() {
-    local label="$1" least="" peak=0 start end t m
-    shift
-    for _ in $(seq "$runs"); do
-        eval "$before_each"
-        start=$(date +%s%N)
-        /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null
-        end=$(date +%s%N)
-        t=$(( (end - start) / 1000000 ))
-        m=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
-        if [ -z "$least" ] || [ "$t" -lt "$least" ]; then least=$t; fi
-        if [ "$m" -gt "$peak" ]; then peak=$m; fi
-    done
-    secs[$label]=$(awk -v t="$least" 'BEGIN {printf "%.3f", t / 1000}')
-    mem[$label]=$(awk -v m="$peak" 'BEGIN {printf "%.1f", m / 1024}')
-}
+source "$(dirname "$0")/../measure.sh"
 show() { printf '  %-22s %8s s  %8s MiB peak\n' "$1" "${secs[$1]}" "${mem[$1]}"; }
 
 original="$work/original.bin"
