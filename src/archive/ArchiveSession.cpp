@@ -29,10 +29,11 @@ bool ArchiveSession::create(const std::function<void()> &chooseKind, const QStri
     return KvlCreate(state_, window_, chooseKind, archive);
 }
 
-bool ArchiveSession::add(const QString &archive, const QString &file, const QString &entry)
+bool ArchiveSession::add(const QString &archive, const QString &file, const QString &entry,
+                         const fs::FileLook *source)
 {
     if (addBatch_ && addBatch_->archive() == archive)
-        return addBatch_->add(file, entry);
+        return addBatch_->add(file, entry, source);
     return KvlAdd(state_, window_, archive, file, entry);
 }
 

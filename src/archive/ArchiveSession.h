@@ -7,6 +7,9 @@
 #include <memory>
 
 class ArchiveWindow;
+namespace fs {
+struct FileLook;
+}
 class KvlAddBatch;
 class KvlExtractBatch;
 struct ProgramState;
@@ -35,7 +38,10 @@ public:
     virtual bool check(const QString &archive);
     // KvlCreate, with the new-archive dialog shown by `chooseKind`.
     virtual bool create(const std::function<void()> &chooseKind, const QString &archive);
-    virtual bool add(const QString &archive, const QString &file, const QString &entry);
+    // KvlAdd. `source`, when given, is the caller's look at `file`, taken just before (a
+    // batch then looks at the file no more).
+    virtual bool add(const QString &archive, const QString &file, const QString &entry,
+                     const fs::FileLook *source = nullptr);
     virtual bool extract(const QString &archive, const kvlsupport::EntryName &entry,
                          const QString &destination);
 

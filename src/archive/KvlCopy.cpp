@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kvlcopy {
@@ -21,24 +22,6 @@ namespace {
 constexpr qint64 AddOnePartLimit = 1000000;
 constexpr qint64 ExtractOnePartLimit = 100000;
 constexpr qint64 SmallPart = 64 * 1024;
-
-// A file opened by path for one copy.
-class Fd {
-public:
-    Fd(const QString &path, int flags) : file_{-1, path}
-    {
-        file_.fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-        if (file_.fd < 0)
-            throw vb::Error(vb::errPathFileAccess, path, "Path/File access error");
-    }
-    ~Fd() { ::close(file_.fd); }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    const OpenFile &file() const { return file_; }
-
-private:
-    OpenFile file_;
-};
 
 [[noreturn]] void readFailed(const OpenFile &f)
 {
@@ -120,18 +103,43 @@ qint64 copyByKernel(const OpenFile &from, qint64 in, const OpenFile &to, qint64 
 }
 
 // One part: n bytes from offset `in` to offset `out`. A small part goes through a buffer,
-// which costs less than setting up a copy between the files in the kernel.
+// which costs less than setting up a copy between the files in the kernel. So does a part whose
+// destination does not start on a page (an entry's data follows the header and the entries
+// before it): the kernel then fills every page of the destination from two pieces, which makes
+// both its copy and the flush after it slower than one pass through a buffer.
 void copyPart(const OpenFile &from, qint64 in, const OpenFile &to, qint64 out, qint64 n)
 {
+    static const long pageSize = ::sysconf(_SC_PAGESIZE);
     vb::faults::beforeRead(from.path);
     vb::faults::beforeWrite(to.path);
-    const qint64 done = n <= SmallPart ? copyThroughBuffer(from, off_t(in), to, off_t(out), n)
-                                       : copyByKernel(from, in, to, out, n);
+    const bool byKernel = n > SmallPart && out % pageSize == 0;
+    const qint64 done = byKernel ? copyByKernel(from, in, to, out, n)
+                                 : copyThroughBuffer(from, off_t(in), to, off_t(out), n);
     if (done < n)
         writeZeros(to, off_t(out + done), n - done);
 }
 
 }  // namespace
+
+Fd::Fd(const QString &path, int flags) : file_{-1, path}
+{
+    file_.fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (file_.fd < 0)
+        throw vb::Error(vb::errPathFileAccess, path, "Path/File access error");
+}
+
+Fd::~Fd()
+{
+    ::close(file_.fd);
+}
+
+qint64 Fd::length() const
+{
+    struct stat st {};
+    if (::fstat(file_.fd, &st) != 0)
+        throw vb::Error(vb::errDeviceIO, file_.path, "Device I/O error");
+    return st.st_size;
+}
 
 qint64 SliceSize(qint64 n)
 {

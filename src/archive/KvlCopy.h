@@ -37,6 +37,22 @@ struct OpenFile {
     QString path;
 };
 
+// A file opened by path (open(2) flags) for copies, closed with the object. Raises vb::Error 75
+// when it cannot be opened.
+class Fd {
+public:
+    Fd(const QString &path, int flags);
+    ~Fd();
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    const OpenFile &file() const { return file_; }
+    // Its length now (LOF); vb::Error 57 when it cannot be read.
+    qint64 length() const;
+
+private:
+    OpenFile file_;
+};
+
 // The same between two files the caller holds open.
 void CopyBlock(const OpenFile &from, qint64 fromPos, const OpenFile &to, qint64 toPos, qint64 n,
                Direction direction, bool swap, BusyProgress &busy);

@@ -21,7 +21,9 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -112,21 +114,29 @@ bool readLayout(vb::BinaryFile &archive, ArchiveLayout &layout)
 
 // The added text of the clock's present second, formatted once per second: a batch adds many
 // files within one.
+// The clock's second is read without the local time (which looks at the time zone each time);
+// a zone's offset is a whole number of seconds, so its seconds begin together with the local
+// ones.
 QByteArray addedTextNow()
 {
     thread_local qint64 shownSecond = -1;
     thread_local QByteArray shownText;
-    const QDateTime now = nowLocal();
-    const qint64 second =
-        now.date().toJulianDay() * 86400 + now.time().msecsSinceStartOfDay() / 1000;
+    std::optional<QDateTime> now;
+    qint64 second = 0;
+    if (addClock()) {
+        now = nowLocal();
+        second = now->date().toJulianDay() * 86400 + now->time().msecsSinceStartOfDay() / 1000;
+    } else {
+        second = QDateTime::currentSecsSinceEpoch();
+    }
     if (second != shownSecond || shownText.isEmpty()) {
-        shownText = AddedText(now, QLocale::system());
+        shownText = AddedText(now ? *now : nowLocal(), QLocale::system());
         shownSecond = second;
     }
     return shownText;
 }
 
-kvl::EntryRecord makeRecord(const QString &fileAdd, const QString &nameAdd, qint64 position,
+kvl::EntryRecord makeRecord(const fs::FindData &source, const QString &nameAdd, qint64 position,
                             qint64 stored, qint64 originalSize)
 {
     kvl::EntryRecord r;
@@ -134,7 +144,7 @@ kvl::EntryRecord makeRecord(const QString &fileAdd, const QString &nameAdd, qint
     r.storedSize = int32_t(stored);
     r.name = kvlsupport::EntryName(nameAdd).stored();
     fs::SystemTime created;
-    fs::fileTimeToSystemTime(FindFileData(fileAdd).ftCreationTime, created);
+    fs::fileTimeToSystemTime(source.ftCreationTime, created);
     r.created = CreatedText(created);
     r.originalSize = QByteArray::number(originalSize);
     r.added = addedTextNow();
@@ -155,11 +165,16 @@ void addRow(ArchiveWindow &window, ProgramState &state, const kvl::EntryRecord &
 
 // A batch's archive between its adds: the layout the next add writes into, kept in memory.
 // Once started, the journal beside the archive holds the archive as it was before the batch.
-// The batch's exclusive lock is taken at its first add and held until it finishes.
+// The batch's exclusive lock is taken at its first add and held until it finishes; as nothing
+// else can change the archive meanwhile, the archive is checked once (at the first add that
+// gets that far) and opened for writing once (at the first add that writes).
 struct KvlAddBatch::Pending {
     bool started = false;
+    bool checked = false;
     ArchiveLayout layout;
     kvllock::ArchiveLock lock;
+    std::optional<kvlcopy::Fd> out;
+    std::optional<std::pair<dev_t, ino_t>> archiveFile;  // the locked file's device and inode
 };
 
 namespace {
@@ -171,9 +186,9 @@ class Adder {
 public:
     Adder(ProgramState &state, ArchiveWindow &window, const QString &fileKvl,
           const QString &fileAdd, const QString &nameAdd,
-          KvlAddBatch::Pending *batch = nullptr)
+          KvlAddBatch::Pending *batch = nullptr, const fs::FileLook *source = nullptr)
         : state_(state), window_(window), fileKvl_(fileKvl), fileAdd_(fileAdd), nameAdd_(nameAdd),
-          batch_(batch)
+          batch_(batch), known_(source)
     {
     }
     ~Adder()
@@ -191,7 +206,9 @@ private:
     ArchiveWindow &window_;
     const QString fileKvl_, fileAdd_, nameAdd_;
     KvlAddBatch::Pending *const batch_;
+    const fs::FileLook *const known_;  // the caller's look at the file, taken just before
     kvllock::ArchiveLock ownLock_;  // a lone add's; a batch holds its own
+    std::optional<kvlcopy::Fd> ownOut_;
     TempCopy temp_;
     // An encrypted add: the cipher that codes the file while it is copied in, and the name of
     // the step text (that of the temporary copy the file once went through).
@@ -201,6 +218,7 @@ private:
     bool journalWritten_ = false;
 
     bool batchStarted() const { return batch_ && batch_->started; }
+    bool archiveChecked() const { return batch_ && batch_->checked; }
     // Fails the add for a reason of the program's own, which the add command tells the user.
     bool refuse(const QString &reason)
     {
@@ -214,9 +232,12 @@ private:
     }
     bool readArchiveLayout(ArchiveLayout &layout);
     bool lockAndSettle();
+    bool isTheArchive(const fs::FileLook &source);
+    bool checkArchiveKind();
+    const kvlcopy::OpenFile &archiveForWriting();
 
     bool prepareFileToStore(QString &fileToStore);
-    bool write(const QString &fileToStore, qint64 originalSize);
+    bool write(const QString &fileToStore, const fs::FileLook &source, qint64 originalSize);
 };
 
 bool Adder::prepareFileToStore(QString &fileToStore)
@@ -248,31 +269,69 @@ bool Adder::run()
 {
     state_.CryptDirection = 1;
     state_.AddRefusal.clear();
-    if (!ChkFile(state_, window_, fileKvl_))
+    // Checked by a batch already: the archive is locked by it since.
+    const bool checked = archiveChecked();
+    if (!checked && !ChkFile(state_, window_, fileKvl_))
         return false;
     // A name that extraction would refuse is never stored.
     if (!kvlsupport::EntryName(nameAdd_).isPlain())
         return refuse("its name cannot be kept in an archive");
     if (!lockAndSettle())
         return false;
-    if (fs::sameFile(fileAdd_, fileKvl_))
+    // One look at the file serves every question about it below.
+    const fs::FileLook source = known_ ? *known_ : fs::lookAt(fileAdd_);
+    if (isTheArchive(source))
         return refuse("it is the archive itself");
-    const qint64 originalSize = kvlsupport::FileLength(fileAdd_);
+    const qint64 originalSize = source.length();
     if (originalSize >= kvl::PositionLimit)
         return refuse("it is larger than an archive can hold (2 GB)");
     QString fileToStore;
     if (!prepareFileToStore(fileToStore))
         return false;
-    if (!FileHasData(fileKvl_) || !FileHasData(fileToStore))
+    const bool storedHasData =
+        fileToStore == fileAdd_ ? source.hasData() : FileHasData(fileToStore);
+    if ((!checked && !FileHasData(fileKvl_)) || !storedHasData)
         return false;
-    // The entry was coded for the kind the flags named; an archive of another kind would get
-    // an entry it cannot give back.
+    if (!checked && !checkArchiveKind())
+        return false;
+    return write(fileToStore, source, originalSize);
+}
+
+// The archive's file, as the lock holds it (a link's target); a batch looks at it once.
+bool Adder::isTheArchive(const fs::FileLook &source)
+{
+    if (batch_ && batch_->archiveFile)
+        return source.isFile(batch_->archiveFile->first, batch_->archiveFile->second);
+    const kvllock::ArchiveLock &lock = batch_ ? batch_->lock : ownLock_;
+    struct stat archive {};
+    if (::fstat(lock.fd(), &archive) != 0)
+        return false;
+    if (batch_)
+        batch_->archiveFile.emplace(archive.st_dev, archive.st_ino);
+    return source.isFile(archive.st_dev, archive.st_ino);
+}
+
+// The archive is still one of the kind the flags name: the entry was coded for that kind, and
+// an archive of another kind would get an entry it cannot give back.
+bool Adder::checkArchiveKind()
+{
     const int16_t compressed = state_.IsCompressed, encrypted = state_.IsEncrypted;
     if (!KvlValid(state_, window_, fileKvl_))
         return false;
     if (compressed != state_.IsCompressed || encrypted != state_.IsEncrypted)
         return refuse("the archive was replaced by one of another kind meanwhile");
-    return write(fileToStore, originalSize);
+    if (batch_)
+        batch_->checked = true;
+    return true;
+}
+
+// The archive open for writing the data block: a batch's once, a lone add's for itself.
+const kvlcopy::OpenFile &Adder::archiveForWriting()
+{
+    std::optional<kvlcopy::Fd> &out = batch_ ? batch_->out : ownOut_;
+    if (!out)
+        out.emplace(fileKvl_, O_WRONLY);
+    return out->file();
 }
 
 // Takes the exclusive lock (a batch's once) and rolls back an add that did not finish. A file
@@ -317,15 +376,15 @@ bool Adder::readArchiveLayout(ArchiveLayout &layout)
     return ok;
 }
 
-bool Adder::write(const QString &fileToStore, qint64 originalSize)
+bool Adder::write(const QString &fileToStore, const fs::FileLook &source, qint64 originalSize)
 {
     ArchiveLayout layout;
     if (!readArchiveLayout(layout))
         return refuse("the archive's header is damaged");
-    vb::BinaryFile source(fileToStore, vb::BinaryFile::Access::Read);
-    const qint64 stored = source.lof();
+    const kvlcopy::Fd in(fileToStore, O_RDONLY);
+    const qint64 stored = in.length();
     const kvl::EntryRecord record =
-        makeRecord(fileAdd_, nameAdd_, layout.position, stored, originalSize);
+        makeRecord(source.find, nameAdd_, layout.position, stored, originalSize);
     const QByteArray entry = kvl::EncodeEntryRecord(record);
     const qint64 finalLength = layout.position - 1 + stored + layout.oldDirectory.size()
                                + entry.size();
@@ -353,14 +412,14 @@ bool Adder::write(const QString &fileToStore, qint64 originalSize)
             journalWritten_ = true;
         }
     }
-    source.close();
+    const kvlcopy::OpenFile &out = archiveForWriting();
     if (cipher_)
-        kvlcopy::CodeBlock(fileToStore, 1, fileKvl_, layout.position, stored,
-                           kvlcopy::Direction::Add, false, window_,
+        kvlcopy::CodeBlock(in.file(), 1, out, layout.position, stored, kvlcopy::Direction::Add,
+                           false, window_,
                            [&](char *data, qint64 n) { cipher_->crypt(data, n); });
     else
-        kvlcopy::CopyBlock(fileToStore, 1, fileKvl_, layout.position, stored,
-                           kvlcopy::Direction::Add, state_.IsSwap == vbTrue, window_);
+        kvlcopy::CopyBlock(in.file(), 1, out, layout.position, stored, kvlcopy::Direction::Add,
+                           state_.IsSwap == vbTrue, window_);
     const int32_t directoryPosition = int32_t(layout.position + stored);
     qint64 rowArchiveLength = -1;  // the length of CurrentArchivePath, read by the row
     if (batch_) {
@@ -485,12 +544,13 @@ KvlAddBatch::~KvlAddBatch()
     finish();
 }
 
-bool KvlAddBatch::add(const QString &FileAdd, const QString &NameADD)
+bool KvlAddBatch::add(const QString &FileAdd, const QString &NameADD,
+                      const fs::FileLook *source)
 {
     if (finished_)
         return ::KvlAdd(state_, window_, fileKvl_, FileAdd, NameADD);
     try {
-        Adder adder(state_, window_, fileKvl_, FileAdd, NameADD, pending_.get());
+        Adder adder(state_, window_, fileKvl_, FileAdd, NameADD, pending_.get(), source);
         return adder.run();
     } catch (...) {
         vb::noteSwallowed(__func__);
@@ -503,6 +563,7 @@ bool KvlAddBatch::finish()
     if (finished_)
         return finishedOk_;
     finished_ = true;
+    pending_->out.reset();
     if (!pending_->started) {
         pending_->lock.release();
         return finishedOk_ = true;

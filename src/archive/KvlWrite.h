@@ -54,7 +54,9 @@ bool KvlAdd(ProgramState &state, ArchiveWindow &window, const QString &FileKvl,
 // A batch of adds to one archive, as the folder dialog's add-every-file batch makes them. Each
 // add gives the result, the window calls and in the end the archive bytes that KvlAdd would
 // give in its place, one add after another; but the batch takes the archive's exclusive lock
-// once (at its first add, holding it until finish()), the archive is journalled once (at the
+// once (at its first add, holding it until finish()), checks the archive once (at the first
+// add that reaches ChkFile's and KvlValid's checks: later adds make neither, nor their window
+// calls, which would only show the same kind again), the archive is journalled once (at the
 // first add that writes, holding the archive as it was before the batch), each file's data
 // block is written where the next add would put it, and the directory stays in memory until
 // finish() writes it with the header, flushes the archive once and deletes the journal. A file
@@ -70,8 +72,11 @@ public:
     KvlAddBatch &operator=(const KvlAddBatch &) = delete;
 
     const QString &archive() const { return fileKvl_; }
-    // KvlAdd(state, window, archive(), FileAdd, NameADD) within the batch.
-    bool add(const QString &FileAdd, const QString &NameADD);
+    // KvlAdd(state, window, archive(), FileAdd, NameADD) within the batch. `source`, when
+    // given, is the caller's look at FileAdd, taken just before: the add then looks at the file
+    // no more.
+    bool add(const QString &FileAdd, const QString &NameADD,
+             const fs::FileLook *source = nullptr);
     // Writes the directory and the header, flushes, deletes the journal. False when that
     // failed: the archive was then rolled back to what it was before the batch. Later adds
     // stand alone.

@@ -10,6 +10,7 @@
 #include "platform/dialogs/DirListBox.h"
 #include "platform/dialogs/DriveListBox.h"
 #include "platform/dialogs/FileListBox.h"
+#include "platform/fs/FindData.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Convert.h"
 #include "platform/vb/Error.h"
@@ -62,22 +63,24 @@ FileIdentity identityOf(const QString &path)
     return {true, st.st_dev, st.st_ino};
 }
 
-// A file of the add batch from one look at it: whether it is the open archive, else its
-// length. A file that is gone, or a folder, raises what FileLen raises.
+// A file of the add batch from one look at it, which the add is given in turn: whether it is
+// the open archive, else its length. A file that is gone, or a folder, raises what FileLen
+// raises.
 struct SourceFile {
     bool isArchive = false;
-    qint64 length = 0;
+    fs::FileLook look;
 };
 
 SourceFile sourceFile(const QString &path, const FileIdentity &archive)
 {
-    struct stat st {};
-    const bool found = ::stat(QFile::encodeName(path).constData(), &st) == 0;
-    if (found && archive.known && st.st_dev == archive.device && st.st_ino == archive.inode)
-        return {true, 0};
-    if (!found || S_ISDIR(st.st_mode))
+    SourceFile source{false, fs::lookAt(path)};
+    if (archive.known && source.look.isFile(archive.device, archive.inode)) {
+        source.isArchive = true;
+        return source;
+    }
+    if (!source.look.found || source.look.isDirectory)
         throw vb::Error(vb::errFileNotFound, "FileLen", "File not found");
-    return {false, st.st_size};
+    return source;
 }
 
 }  // namespace
@@ -296,7 +299,7 @@ void FrmDir::AddFolderBatch(const QString &folder)
         const SourceFile source = sourceFile(full, archive);
         if (source.isArchive) {
             LogFailure(full, " - Could not add to archive (Current archive opened)");
-        } else if (source.length == 0) {
+        } else if (source.look.size == 0) {
             LogFailure(full, " - Could not add to archive (Containts no data)");
         } else if (!kvlsupport::EntryName(name).isPlain()) {
             // A name that could never be extracted again is not stored.
@@ -304,7 +307,7 @@ void FrmDir::AddFolderBatch(const QString &folder)
         } else {
             main_.SetStatusText("Kordavel Adding (" + name + ") to ("
                                 + state_.CurrentArchiveTitle + ")");
-            if (!session_.add(state_.CurrentArchivePath, full, name))
+            if (!session_.add(state_.CurrentArchivePath, full, name, &source.look))
                 LogFailure(full, " - Could not add to archive (File access error)");
         }
         events.doEvents(i == count - 1);

@@ -438,9 +438,24 @@ TEST_F(KvlAddTest, AFailedWriteOrReadLeavesTheArchiveByteIdentical)
     }
 }
 
-// A batch gives what one add after another gives: the same results, the same window calls and
-// in the end the same archive bytes, also around files that fail (one of them part-way through
-// its copy, after its first piece is in the archive).
+// The window calls of adds one after another as a batch makes them: the archive's kind is
+// shown by the first add that checks the archive, not again by the later ones.
+QStringList kindShownOnce(const QStringList &calls)
+{
+    QStringList out;
+    int shown = 0;
+    for (const QString &call : calls) {
+        const bool kindCall = call.startsWith("CompressPic(") || call.startsWith("CompressionMenu(")
+                              || call.startsWith("BusyPicture(");
+        if (!kindCall || shown++ < 3)
+            out << call;
+    }
+    return out;
+}
+
+// A batch gives what one add after another gives: the same results, the same window calls (but
+// for the archive's kind, shown once) and in the end the same archive bytes, also around files
+// that fail (one of them part-way through its copy, after its first piece is in the archive).
 TEST_F(KvlAddTest, ABatchWritesWhatOneAddAfterAnotherWrites)
 {
     const QString big = writeFile("in/big.dat", noiseBytes(2500000, 7));
@@ -493,7 +508,8 @@ TEST_F(KvlAddTest, ABatchWritesWhatOneAddAfterAnotherWrites)
         }
         EXPECT_EQ(results[1], (QList<bool>{true, true, false, false, false, true, false, true}));
         EXPECT_EQ(results[1], results[0]);
-        EXPECT_EQ(calls[1], calls[0]);
+        EXPECT_EQ(calls[1], kindShownOnce(calls[0]));
+        EXPECT_GT(calls[0].count("BusyPicture(" + QString::number(compressed ? 9 : 8) + ")"), 1);
         EXPECT_TRUE(bytes[1] == bytes[0]);
         EXPECT_EQ(extract(path(QString("batch%1-1.Kvl").arg(int(kind))), "c.txt"),
                   QByteArray("xyz"));

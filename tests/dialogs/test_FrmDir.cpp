@@ -1,4 +1,5 @@
 #include "dialogs/FrmDir.h"
+#include "platform/fs/FindData.h"
 
 #include "FakeArchiveWindow.h"
 #include "ModalAnswer.h"
@@ -70,9 +71,12 @@ public:
         QFile f(dest);
         return f.open(QIODevice::WriteOnly) && f.write(entry.stored()) > 0;
     }
-    bool add(const QString &, const QString &file, const QString &entry) override
+    bool add(const QString &, const QString &file, const QString &entry,
+             const fs::FileLook *source) override
     {
         engine << "Add(" + QFileInfo(file).fileName() + "|" + entry + ")";
+        // The dialog's own look at the file goes with it, so the add need not look again.
+        EXPECT_TRUE(source && source->found && source->size == QFileInfo(file).size());
         return !failing.count(entry);
     }
     // The extract batch, as the engine's: open from its start to its end.

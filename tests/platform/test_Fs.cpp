@@ -61,6 +61,41 @@ TEST_F(Fs, FindDataDescribesTheFile)
     EXPECT_TRUE(none.cFileName.isEmpty());
 }
 
+// One look gives what findFileData says of the path and what stat says of the file it names,
+// for every kind of path a folder can hold.
+TEST_F(Fs, ALookAtAPathAgreesWithFindDataAndStat)
+{
+    const QString data = writeFile("l/data.bin", QByteArray(5000, 'x'));
+    writeFile("l/empty", "");
+    writeFile("l/a*b", "pattern");
+    writeFile("l/aXb", "first");
+    QDir().mkpath(path("l/sub"));
+    ::symlink(data.toLocal8Bit().constData(), path("l/link").toLocal8Bit().constData());
+    ::symlink(path("l/sub").toLocal8Bit().constData(), path("l/linkdir").toLocal8Bit().constData());
+    ::symlink(path("l/gone").toLocal8Bit().constData(), path("l/dangling").toLocal8Bit().constData());
+    for (const char *name : {"data.bin", "empty", "a*b", "sub", "link", "linkdir", "dangling",
+                             "absent", ""}) {
+        SCOPED_TRACE(name);
+        const QString p = path("l/") + name;
+        const FileLook look = lookAt(p);
+        const FindData find = findFileData(p);
+        EXPECT_EQ(look.find.cFileName, find.cFileName);
+        EXPECT_EQ(look.find.dwFileAttributes, find.dwFileAttributes);
+        EXPECT_EQ(look.find.ftCreationTime, find.ftCreationTime);
+        EXPECT_EQ(look.find.ftLastWriteTime, find.ftLastWriteTime);
+        EXPECT_EQ(look.find.size(), find.size());
+        struct stat st {};
+        const bool found = ::stat(p.toLocal8Bit().constData(), &st) == 0;
+        EXPECT_EQ(look.found, found);
+        EXPECT_EQ(look.length(), found ? qint64(st.st_size) : -1);
+        EXPECT_EQ(look.isDirectory, found && S_ISDIR(st.st_mode));
+        EXPECT_EQ(look.hasData(), found && !S_ISDIR(st.st_mode) && st.st_size != 0);
+        EXPECT_EQ(look.isFile(st.st_dev, st.st_ino), found);
+    }
+    EXPECT_FALSE(lookAt(path("l/link")).isFile(lookAt(path("l/empty")).device,
+                                               lookAt(path("l/empty")).inode));
+}
+
 TEST_F(Fs, FileTimeConvertsInUtc)
 {
     // 2001-02-03 04:05:06 UTC, a Saturday.

@@ -7,6 +7,7 @@
 #include <QTimeZone>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace fs {
 
@@ -20,13 +21,16 @@ FileTime fromStatx(const struct statx_timestamp &t)
     return FileTime::fromUnix(t.tv_sec, t.tv_nsec);
 }
 
-FindData dataOf(const QString &path, const QString &name)
+bool statxOf(const QString &path, struct statx &sx)
+{
+    return ::statx(AT_FDCWD, path.toLocal8Bit().constData(), AT_SYMLINK_NOFOLLOW,
+                   STATX_BASIC_STATS | STATX_BTIME, &sx)
+           == 0;
+}
+
+FindData dataOf(const struct statx &sx, const QString &name)
 {
     FindData d;
-    struct statx sx {};
-    if (::statx(AT_FDCWD, path.toLocal8Bit().constData(), AT_SYMLINK_NOFOLLOW,
-                STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
-        return d;
     uint32_t attributes = 0;
     if (S_ISDIR(sx.stx_mode))
         attributes |= attrDirectory;
@@ -44,6 +48,12 @@ FindData dataOf(const QString &path, const QString &name)
     }
     d.cFileName = name;
     return d;
+}
+
+FindData dataOf(const QString &path, const QString &name)
+{
+    struct statx sx {};
+    return statxOf(path, sx) ? dataOf(sx, name) : FindData();
 }
 
 }  // namespace
@@ -109,6 +119,39 @@ FileTime fileTimeToLocalFileTime(const FileTime &utc)
                            .toLocalTime().offsetFromUtc();
     const int64_t ticks = int64_t(utc.value()) + int64_t(offset) * ticksPerSecond;
     return FileTime::fromValue(ticks < 0 ? 0 : uint64_t(ticks));
+}
+
+FileLook lookAt(const QString &path)
+{
+    FileLook look;
+    struct statx sx {};
+    const int slash = path.lastIndexOf('/');
+    const QString name = path.mid(slash + 1);
+    if (!statxOf(path, sx)) {
+        // Missing, or not to be looked at: findFileData finds nothing there either, unless the
+        // name is a pattern.
+        if (vb::hasWildcards(name))
+            look.find = findFileData(path);
+        return look;
+    }
+    look.find = name.isEmpty() || vb::hasWildcards(name) ? findFileData(path) : dataOf(sx, name);
+    if (S_ISLNK(sx.stx_mode)) {
+        struct stat st {};
+        if (::stat(path.toLocal8Bit().constData(), &st) != 0)
+            return look;
+        look.found = true;
+        look.isDirectory = S_ISDIR(st.st_mode);
+        look.size = st.st_size;
+        look.device = st.st_dev;
+        look.inode = st.st_ino;
+        return look;
+    }
+    look.found = true;
+    look.isDirectory = S_ISDIR(sx.stx_mode);
+    look.size = qint64(sx.stx_size);
+    look.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    look.inode = ino_t(sx.stx_ino);
+    return look;
 }
 
 }  // namespace fs

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <sys/types.h>
 
 // The Windows find-data record and its time arithmetic, served by statx.
 namespace fs {
@@ -50,6 +51,29 @@ struct FindData {
 // FindFirstFile for one path: the data of the file it names (links not followed); a last part
 // holding "?" or "*" takes the first matching name in name order. Nothing found: all zero.
 FindData findFileData(const QString &path);
+
+// One look at a path, for code that would otherwise stat it several times in a row: the find
+// data of the path itself (as findFileData gives it), and what the file it names is, links
+// followed (as stat gives it). One statx for anything but a symbolic link, which is followed by
+// a second look.
+struct FileLook {
+    FindData find;
+    bool found = false;        // the file it names exists
+    bool isDirectory = false;
+    qint64 size = 0;           // st_size of the file it names
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    // Its length as the files' own stat gives it, -1 when it is missing.
+    qint64 length() const { return found ? size : -1; }
+    // A file with data: found, not a folder, not empty.
+    bool hasData() const { return found && !isDirectory && size != 0; }
+    bool isFile(dev_t otherDevice, ino_t otherInode) const
+    {
+        return found && device == otherDevice && inode == otherInode;
+    }
+};
+FileLook lookAt(const QString &path);
 
 // FileTimeToSystemTime: the time split into its fields in UTC; false (and st left alone) for
 // a value beyond what Windows accepts (above 0x7FFFFFFFFFFFFFFF).
