@@ -223,14 +223,42 @@ void readPart(const OpenFile &from, qint64 in, qint64 n, QByteArray &buffer,
     }
 }
 
+// An added block is flushed to disk when its add ends. Starting the disk on what was written
+// while the copy goes on, every few megabytes, leaves that flush little to wait for; a block of
+// small files is left to the flush alone.
+class WriteBehind {
+public:
+    WriteBehind(const OpenFile &to, qint64 start, Direction direction)
+        : to_(to), pushed_(start), on_(direction == Direction::Add)
+    {
+    }
+    // The block is written up to the offset `end` of the file.
+    void writtenTo(qint64 end)
+    {
+        if (!on_ || end - pushed_ < Step)
+            return;
+        // Only a request to start writing: a failure shows at the flush, which waits for it.
+        ::sync_file_range(to_.fd, off_t(pushed_), off_t(end - pushed_), SYNC_FILE_RANGE_WRITE);
+        pushed_ = end;
+    }
+
+private:
+    static constexpr qint64 Step = 8 * 1024 * 1024;
+    const OpenFile &to_;
+    qint64 pushed_;
+    const bool on_;
+};
+
 }  // namespace
 
 void CopyBlock(const OpenFile &from, qint64 fromPos, const OpenFile &to, qint64 toPos, qint64 n,
                Direction direction, bool swap, BusyProgress &busy)
 {
     const qint64 in = fromPos - 1, out = toPos - 1;
+    WriteBehind behind(to, out, direction);
     forEachPart(n, direction, swap, busy, [&](qint64 done, qint64 length) {
         copyPart(from, in + done, to, out + done, length);
+        behind.writtenTo(out + done + length);
     });
 }
 
@@ -240,6 +268,7 @@ void CodeBlock(const OpenFile &from, qint64 fromPos, const OpenFile &to, qint64 
 {
     const qint64 in = fromPos - 1, out = toPos - 1;
     QByteArray buffer;
+    WriteBehind behind(to, out, direction);
     forEachPart(n, direction, swap, busy, [&](qint64 done, qint64 length) {
         readPart(from, in + done, length, buffer, [&](char *data, qint64 k, qint64 at) {
             code(data, k);
@@ -247,6 +276,7 @@ void CodeBlock(const OpenFile &from, qint64 fromPos, const OpenFile &to, qint64 
                 vb::faults::beforeWrite(to.path);
             writeFrom(to, off_t(out + done + at), data, k);
         });
+        behind.writtenTo(out + done + length);
     });
 }
 

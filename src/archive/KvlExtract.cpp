@@ -289,11 +289,12 @@ bool KvlExtractBatch::extract(const kvlsupport::EntryName &FileToExtract,
 bool KvlExtractBatch::extractEntry(const kvlsupport::EntryName &name, const QString &destination)
 {
     state_.CryptDirection = -1;
-    if (!ChkFile(state_, window_, fileKvl_))
+    // Once found valid, the archive is held by the batch's lock and not looked at again.
+    if (!reader_->kind && !ChkFile(state_, window_, fileKvl_))
         return false;
     if (!reader_->ready(fileKvl_) || name.isEmpty() || nameFormsUnsafePath(name, destination))
         return false;
-    // The archive holds data: ChkFile has just seen it.
+    // The archive holds data: ChkFile has seen it.
     if (FileHasData(destination))
         return false;
     if (!reader_->valid(state_, window_, fileKvl_))

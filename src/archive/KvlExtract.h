@@ -32,8 +32,9 @@ bool KvlExtract(ProgramState &state, ArchiveWindow &window, const QString &KvlFi
 // Extractions of many entries from one archive, as Extract All makes them: each extract gives
 // the result, the files, the messages and step texts that KvlExtract would give in its place,
 // one extraction after another; but the batch takes the archive's shared lock once (at its first
-// extraction that gets that far, holding it until the batch goes) and walks the directory once,
-// indexing the names it passes, so finding every entry costs one walk in all. Nothing else of
+// extraction that gets that far, holding it until the batch goes), checks the archive once (once
+// it was found valid, later extractions make neither ChkFile's nor KvlValid's check) and walks
+// the directory once, indexing the names it passes, so finding every entry costs one walk in all. Nothing else of
 // this process may add to the archive while the batch lives: its own lock would refuse it.
 class KvlExtractBatch {
 public:
