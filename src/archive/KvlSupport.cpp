@@ -9,7 +9,6 @@
 #include <QStringDecoder>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kvlsupport {
@@ -17,11 +16,6 @@ namespace kvlsupport {
 static_assert(entryNameLimit == kvl::TextWindow - 1);
 
 namespace {
-
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
 
 // Windows-1252 from 0x80 to 0x9F; the undefined bytes stand for themselves, as in Windows.
 constexpr char16_t cp1252High[32] = {
@@ -86,12 +80,6 @@ bool EntryName::matches(const QByteArray &stored) const
     bool utf8 = false;
     const QString text = decodeStored(stored, &utf8);
     return utf8 == utf8_ && text.toLower() == lower_;
-}
-
-qint64 FileLength(const QString &path)
-{
-    struct stat st {};
-    return ::stat(native(path).constData(), &st) == 0 ? qint64(st.st_size) : -1;
 }
 
 void CreateFreshFile(const QString &path)

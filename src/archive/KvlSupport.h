@@ -8,9 +8,6 @@
 // helpers every layer shares (FileHasData, DeleteFileQuiet, FileNameOf, ...) are MainMod's.
 namespace kvlsupport {
 
-// The length of a file; -1 when it cannot be read.
-qint64 FileLength(const QString &path);
-
 // Makes a scratch file afresh: a stale file (or link) of the name is deleted, any failure
 // ignored, then the file is created empty, exclusively and never through a symbolic link
 // (mode 0600). Raises error 75 when it cannot be created.

@@ -457,11 +457,6 @@ bool Adder::write(const QString &fileToStore, const fs::FileLook &source, qint64
 
 }  // namespace
 
-fs::FindData FindFileData(const QString &path)
-{
-    return fs::findFileData(path);
-}
-
 QByteArray CreatedText(const fs::SystemTime &t)
 {
     return QString("%1/%2/%3 %4:%5:%6")

@@ -13,10 +13,6 @@
 class ArchiveWindow;
 struct ProgramState;
 
-// FindFileData: the find data of a path (fs::findFileData), every field zero when nothing is
-// found. KvlAdd takes the created text from its ftCreationTime.
-fs::FindData FindFileData(const QString &path);
-
 // The created text of an entry: day/month/year hour:minute:second, no leading zeros.
 QByteArray CreatedText(const fs::SystemTime &time);
 // The added text: the date in the locale's short date format, one blank, the time in the
