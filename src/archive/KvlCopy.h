@@ -8,10 +8,11 @@ class BusyProgress;
 
 // The copy loop that adding and extracting share: a block of n bytes from one file into
 // another, in one part, in pieces of 1,000,000 bytes with progress, or (swap archives) in
-// slices of a hundredth of the block. The kernel copies each part (copy_file_range), so no large
-// part passes through the program's memory (one of up to 64 KiB goes through a buffer); each
-// part counts as one read and one write of the file layer (its fault seam included). Bytes past
-// the end of the source are copied as zeros, as the file layer reads them.
+// slices of a hundredth of the block. The kernel copies a part into a destination that starts on
+// a page (copy_file_range); a part of up to 64 KiB, or one into a destination off a page boundary
+// (an add's), goes through a buffer of at most 1 MiB. An add also starts the disk on its data as
+// it goes. Each part counts as one read and one write of the file layer (its fault seam
+// included). Bytes past the end of the source are copied as zeros, as the file layer reads them.
 namespace kvlcopy {
 
 constexpr qint64 PieceSize = 1000000;
