@@ -113,10 +113,9 @@ bool readLayout(vb::BinaryFile &archive, ArchiveLayout &layout)
 }
 
 // The added text of the clock's present second, formatted once per second: a batch adds many
-// files within one.
-// The clock's second is read without the local time (which looks at the time zone each time);
-// a zone's offset is a whole number of seconds, so its seconds begin together with the local
-// ones.
+// files within one. The second is read without the local time, which would look at the time
+// zone each time; a zone's offset is a whole number of seconds, so its seconds begin together
+// with the local ones.
 QByteArray addedTextNow()
 {
     thread_local qint64 shownSecond = -1;
