@@ -526,6 +526,28 @@ def busy_case(args):
 
 INSTALL_CREATOR = r"^Hoxley Install Creator"
 SHORTCUT_LIBRARY = "Shortcut32.dll"
+# Where the Install Creator shows a chosen file, in twips from the window's corner (left, top,
+# width, height; the panels' group boxes stand 960 twips down): the output file's box and the
+# lists of program files and dependencies.
+WIZARD_OUTPUT_FILE = (240, 960 + 1440, 4575, 315)
+WIZARD_PROGRAM_FILES = (240, 960 + 1035, 2535, 1575)
+WIZARD_DEPENDENCIES = (2880, 960 + 1035, 2535, 1575)
+
+
+def wait_shows_file(case, window, rect, what):
+    """Waits until the wizard shows text inside rect: it has taken the file its file dialog
+    gave. Until it has, it may still ignore keys (its dialog has gone from the screen before
+    the wizard takes input again)."""
+    left, top, width, height = (round(v / 15) for v in rect)
+    inside = (left + 4, top + 4, width - 8, height - 8)
+
+    def shows_text():
+        try:
+            picture = screen.grab(case.display.name, window=window)
+        except OSError:
+            return False
+        return any(sum(colour) < 240 for colour in picture.colours(inside))
+    wait_until(shows_text, STEP_SECONDS, "the Install Creator showing the %s" % what)
 
 
 def build_setup(case, exe, dep, install_path, output):
@@ -539,12 +561,15 @@ def build_setup(case, exe, dep, install_path, output):
         case.keys.key(window, "space")
         case.keys.key(window, "Tab", "Tab", "Tab", "Tab", "Tab", "space")
         case.file_dialog("Save As", output)
+        wait_shows_file(case, window, WIZARD_OUTPUT_FILE, "output file")
     with case.step("Next to the files panel; Add a program file and a dependency"):
         case.keys.key(window, "Tab", "Tab", "space")
         case.keys.key(window, "Tab", "Tab", "Tab", "space")
         case.file_dialog("Open", exe)
+        wait_shows_file(case, window, WIZARD_PROGRAM_FILES, "program file")
         case.keys.key(window, "Tab", "Tab", "Tab", "Tab", "space")
         case.file_dialog("Open", dep)
+        wait_shows_file(case, window, WIZARD_DEPENDENCIES, "dependency")
     with case.step("Next to the program information; fill it"):
         case.keys.key(window, "Tab", "Tab", "space")
         case.keys.key(window, "Tab", "Tab")
