@@ -47,31 +47,43 @@ void writeZeros(const OpenFile &to, off_t at, qint64 n)
     }
 }
 
-// The same through a buffer, where the kernel cannot copy between the two files.
-qint64 copyThroughBuffer(const OpenFile &from, off_t in, const OpenFile &to, off_t out,
-                         qint64 n)
+// Up to n bytes from offset `in` into the buffer: fewer only at the end of the file.
+qint64 readUpTo(const OpenFile &from, off_t in, char *buffer, qint64 n)
 {
-    QByteArray buffer(int(std::min<qint64>(n, 1 << 20)), Qt::Uninitialized);
     qint64 done = 0;
     while (done < n) {
-        const ssize_t r = ::pread(from.fd, buffer.data(),
-                                  size_t(std::min<qint64>(n - done, buffer.size())), in + done);
+        const ssize_t r = ::pread(from.fd, buffer + done, size_t(n - done), in + done);
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
             readFailed(from);
         if (r == 0)
             break;
-        for (ssize_t w = 0; w < r;) {
-            const ssize_t k = ::pwrite(to.fd, buffer.constData() + w, size_t(r - w),
-                                       out + done + w);
-            if (k < 0 && errno == EINTR)
-                continue;
-            if (k <= 0)
-                writeFailed(to);
-            w += k;
-        }
         done += r;
+    }
+    return done;
+}
+
+void writeFrom(const OpenFile &to, off_t out, const char *buffer, qint64 n)
+{
+    if (!fs::writeAllAt(to.fd, buffer, n, out))
+        writeFailed(to);
+}
+
+// The same through a buffer, where the kernel cannot copy between the two files or would copy
+// slowly.
+qint64 copyThroughBuffer(const OpenFile &from, off_t in, const OpenFile &to, off_t out,
+                         qint64 n)
+{
+    QByteArray buffer(int(std::min<qint64>(n, 1 << 20)), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < n) {
+        const qint64 want = std::min<qint64>(n - done, buffer.size());
+        const qint64 got = readUpTo(from, off_t(in + done), buffer.data(), want);
+        writeFrom(to, off_t(out + done), buffer.constData(), got);
+        done += got;
+        if (got < want)
+            break;  // the end of the source
     }
     return done;
 }
@@ -189,24 +201,8 @@ void forEachPart(qint64 n, Direction direction, bool swap, BusyProgress &busy,
 // n bytes from offset `in` into the buffer, zeros past the end of the file.
 void readInto(const OpenFile &from, off_t in, char *buffer, qint64 n)
 {
-    qint64 done = 0;
-    while (done < n) {
-        const ssize_t r = ::pread(from.fd, buffer + done, size_t(n - done), in + done);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            readFailed(from);
-        if (r == 0)
-            break;
-        done += r;
-    }
+    const qint64 done = readUpTo(from, in, buffer, n);
     std::fill(buffer + done, buffer + n, '\0');
-}
-
-void writeFrom(const OpenFile &to, off_t out, const char *buffer, qint64 n)
-{
-    if (!fs::writeAllAt(to.fd, buffer, n, out))
-        writeFailed(to);
 }
 
 // One part through a buffer of at most a piece, read as one read of the file layer.
