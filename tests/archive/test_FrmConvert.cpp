@@ -1,6 +1,7 @@
 // The archive converter's windows driven headless over a real session: the load, the whole
 // Convert sequence from every old kind to every current kind, checked entry by entry with the
 // tests' own reader, and the stops that must leave the old archive byte for byte as it was.
+#include "Click.h"
 #include "FakeArchiveWindow.h"
 #include "FakeMainWindow.h"
 #include "FileDialogDriver.h"
@@ -21,7 +22,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
-#include <QMouseEvent>
 
 using oldkvl::Entry;
 
@@ -33,17 +33,6 @@ const QString MaybeCorrupt =
     "The archive you are trying to convert might be corrupt, if the problem continues then "
     "please read the help documents, which you can find in the menu.";
 const QByteArray Key = "QUIVERLY";
-
-void clickImage(ArchiveTypeImage *image)
-{
-    const QPointF at(image->width() / 2.0, image->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, image->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, image->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(image, &press);
-    QApplication::sendEvent(image, &release);
-}
 
 void flushDeletes()
 {
@@ -148,8 +137,8 @@ protected:
         EXPECT_TRUE(to->isVisible()) << "the type dialog closes only through OK";
         for (int k = 4; k < 12; ++k)
             EXPECT_FALSE(to->PicImage[size_t(k)]->isEnabled());
-        clickImage(to->PicImage[size_t((kind + 1) % 4)]);
-        clickImage(to->PicImage[size_t(kind)]);
+        hoxtest::clickCentre(to->PicImage[size_t((kind + 1) % 4)]);
+        hoxtest::clickCentre(to->PicImage[size_t(kind)]);
         const char *names[] = {"Non-Compression archive", "Compression archive",
                                "Algorithm encryption archive", "Swap archive"};
         EXPECT_EQ(to->windowTitle(), QString("Convert archive type into (%1)").arg(names[kind]));

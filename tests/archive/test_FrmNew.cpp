@@ -1,3 +1,4 @@
+#include "Click.h"
 #include "ModalAnswer.h"
 #include "TestEnv.h"
 #include "archive/FrmCompression.h"
@@ -9,20 +10,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
-#include <QMouseEvent>
 
 namespace {
-
-void clickImage(ArchiveTypeImage *image)
-{
-    const QPointF at(image->width() / 2.0, image->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, image->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, image->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(image, &press);
-    QApplication::sendEvent(image, &release);
-}
 
 void pressEscape(QWidget *w)
 {
@@ -83,13 +72,13 @@ TEST_F(NewArchiveDialogsTest, FrmNewClickingTheSwapImageChoosesKindThree)
                                   "New archive type (Algorithm encryption archive)",
                                   "New archive type (Swap archive)"};
         for (int k : {1, 2, 0, 3}) {
-            clickImage(dlg->PicImage[k]);
+            hoxtest::clickCentre(dlg->PicImage[k]);
             EXPECT_EQ(dlg->windowTitle(), captions[k]);
             for (int i = 0; i < 12; ++i)
                 EXPECT_EQ(dlg->PicImage[i]->BorderStyle(), i == k ? 1 : 0) << k << " " << i;
         }
         // An empty, disabled image cannot be chosen.
-        clickImage(dlg->PicImage[7]);
+        hoxtest::clickCentre(dlg->PicImage[7]);
         EXPECT_EQ(dlg->PicImage[3]->BorderStyle(), 1);
         EXPECT_EQ(dlg->PicImage[7]->BorderStyle(), 0);
         EXPECT_EQ(dlg->windowTitle(), captions[3]);
@@ -104,7 +93,7 @@ TEST_F(NewArchiveDialogsTest, FrmNewHasNoWayOutButOK)
     pressEscape(&dlg);
     dlg.close();
     EXPECT_TRUE(dlg.isVisible());
-    clickImage(dlg.PicImage[2]);
+    hoxtest::clickCentre(dlg.PicImage[2]);
     dlg.OKCmd->click();
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(state.NewArchiveType, 2);

@@ -2,24 +2,14 @@
 // program that only makes itself the default, its lock in the runtime folder.
 #include "platform/desktop/DesktopBridge.h"
 
-#include "TestEnv.h"
+#include "DesktopTestEnv.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
 
-class Registration : public hoxtest::TestEnv {
-protected:
-    void SetUp() override
-    {
-        TestEnv::SetUp();
-        setEnv("XDG_DATA_DIRS", path("sysdata"));
-        setEnv("XDG_CONFIG_DIRS", path("sysconfig"));
-        unsetEnv("HOXLEY_DESKTOP_INTEGRATION");
-        unsetEnv("HOXLEY_PROGRAM_DIR");
-    }
-};
+class Registration : public hoxtest::DesktopTestEnv {};
 
 TEST_F(Registration, ExecKeepsTheProgramFolderOfALauncher)
 {

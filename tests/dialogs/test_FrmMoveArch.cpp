@@ -2,6 +2,7 @@
 #include "dialogs/FrmMoveArch.h"
 #include "dialogs/ReNameArch.h"
 
+#include "ArchiveDialogTest.h"
 #include "FakeArchiveWindow.h"
 #include "FakeMainWindow.h"
 #include "ModalAnswer.h"
@@ -34,11 +35,6 @@ inline void PrintTo(const QString &s, std::ostream *os)
 
 namespace {
 
-struct Session : ArchiveSession {
-    using ArchiveSession::ArchiveSession;
-    bool check(const QString &) override { return true; }
-};
-
 // Every byte value, a few times over, so a copy that drops or changes any shows.
 QByteArray archiveBytes()
 {
@@ -59,13 +55,11 @@ dev_t deviceOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(-1);
 }
 
-class ArchiveFileTest : public hoxtest::TestEnv {
+class ArchiveFileTest : public ArchiveDialogTest {
 protected:
     void SetUp() override
     {
-        TestEnv::SetUp();
-        hoxtest::resetAnswers();
-        main.owner = &owner;
+        ArchiveDialogTest::SetUp();
         bytes = archiveBytes();
         archive = writeFile("arch/old.Hox", bytes);
         state.CurrentArchivePath = archive;
@@ -98,12 +92,6 @@ protected:
         EXPECT_EQ(state.CurrentArchiveTitle, "old.Hox");
     }
 
-    ProgramState state;
-    FakeArchiveWindow window{&state};
-    Session session{state, window};
-    FakeMainWindow main;
-    QWidget owner;
-    FolderDialogs folders;
     QString dialogFileName;  // the file name of the main window's Open and Save dialog
     QByteArray bytes;
     QString archive, saved;

@@ -1,5 +1,6 @@
 #include "dialogs/FrmOptions.h"
 
+#include "ArchiveDialogTest.h"
 #include "FakeArchiveWindow.h"
 #include "FakeMainWindow.h"
 #include "ModalAnswer.h"
@@ -36,20 +37,12 @@ struct RecordingList : ListLook {
     void setGridLines(bool on) override { grid = on; }
 };
 
-// The folder dialog's OK asks the session whether the archive is still there.
-struct Session : ArchiveSession {
-    using ArchiveSession::ArchiveSession;
-    bool check(const QString &) override { return true; }
-};
-
-class Options : public hoxtest::TestEnv {
+class Options : public ArchiveDialogTest {
 protected:
     void SetUp() override
     {
-        TestEnv::SetUp();
-        hoxtest::resetAnswers();
+        ArchiveDialogTest::SetUp();
         setEnv("HOXLEY_PROGRAM_DIR", root());
-        main.owner = &owner;
         state.ExtractPath = "/before";
         state.WarnBeforeExtract = vbTrue;
     }
@@ -80,12 +73,6 @@ protected:
                + (dialog->Extr02->isChecked() ? "to" : "");
     }
 
-    ProgramState state;
-    FakeArchiveWindow window{&state};
-    Session session{state, window};
-    FakeMainWindow main;
-    QWidget owner;
-    FolderDialogs folders;
     RecordingList list;
     std::unique_ptr<FrmOptions> dialog;
 };

@@ -1,6 +1,7 @@
 // The viewer and scanner options windows, driven as a user drives them.
 #include "dialogs/FrmProgramOpt.h"
 
+#include "ArchiveDialogTest.h"
 #include "FakeArchiveWindow.h"
 #include "FakeMainWindow.h"
 #include "ModalAnswer.h"
@@ -30,12 +31,6 @@ inline void PrintTo(const QString &s, std::ostream *os)
 
 namespace {
 
-// The folder dialog's OK asks the session whether the archive is still there.
-struct Session : ArchiveSession {
-    using ArchiveSession::ArchiveSession;
-    bool check(const QString &) override { return true; }
-};
-
 // What tells the two windows apart, as a user sees it.
 struct Look {
     FrmProgramOpt::Kind kind;
@@ -55,14 +50,12 @@ const Look looks[] = {
      "Open VirusScan aplication", "VirusScan", FolderTargetVirusScanFolder},
 };
 
-class ProgramOptions : public hoxtest::TestEnv {
+class ProgramOptions : public ArchiveDialogTest {
 protected:
     void SetUp() override
     {
-        TestEnv::SetUp();
-        hoxtest::resetAnswers();
+        ArchiveDialogTest::SetUp();
         setEnv("HOXLEY_PROGRAM_DIR", root());
-        main.owner = &owner;
         state.TempFolder = path("tmp/");
         state.CurrentArchivePath = writeFile("open.Hox", "x");
     }
@@ -104,12 +97,6 @@ protected:
     }
     QString settingsFile() const { return QString::fromUtf8(readFile(root() + "/Settings.ini")); }
 
-    ProgramState state;
-    FakeArchiveWindow window{&state};
-    Session session{state, window};
-    FakeMainWindow main;
-    QWidget owner;
-    FolderDialogs folders;
     // The Open dialog as the windows ask for it: the queries, and the next answers.
     QList<ProgramQuery> queries;
     QList<std::function<QString()>> answers;

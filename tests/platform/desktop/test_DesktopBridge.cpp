@@ -4,7 +4,7 @@
 #include "platform/desktop/DesktopBridge.h"
 #include "platform/desktop/ShellExecute.h"
 
-#include "TestEnv.h"
+#include "DesktopTestEnv.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -16,18 +16,8 @@
 
 namespace {
 
-class DesktopBridge : public hoxtest::TestEnv {
+class DesktopBridge : public hoxtest::DesktopTestEnv {
 protected:
-    void SetUp() override
-    {
-        TestEnv::SetUp();
-        // No system handlers or MIME data: only what the tests install counts.
-        setEnv("XDG_DATA_DIRS", path("sysdata"));
-        setEnv("XDG_CONFIG_DIRS", path("sysconfig"));
-        unsetEnv("HOXLEY_DESKTOP_INTEGRATION");
-        unsetEnv("HOXLEY_PROGRAM_DIR");
-    }
-
     static QString probe(const QString &command, const QString &arg)
     {
         QProcess p;
