@@ -31,22 +31,71 @@ def wait_until(condition, seconds, expected):
 
 
 class Display:
-    """An Xvfb server on a display number it picks itself."""
+    """An Xvfb server of its own, answering X requests before it is handed out. The display
+    number is one that no lock file or socket names (a killed server can leave its socket
+    behind, and a server started on it ends at once); a server that ends, or reports its number
+    and still takes no connections on a loaded machine, is stopped and another number tried."""
+
+    ATTEMPTS = 5
 
     def __init__(self, seconds):
+        failures = []
+        for number in self._free_numbers(self.ATTEMPTS):
+            try:
+                self._start(number, seconds)
+                return
+            except StepFailed as failure:
+                failures.append(str(failure))
+        raise StepFailed("no Xvfb display answered: " + "; ".join(failures))
+
+    @staticmethod
+    def _free_numbers(count):
+        number = 100 + os.getpid() % 800
+        while count > 0:
+            if not (os.path.lexists("/tmp/.X%d-lock" % number)
+                    or os.path.lexists("/tmp/.X11-unix/X%d" % number)):
+                yield number
+                count -= 1
+            number = 100 + (number - 99) % 800
+
+    def _start(self, number, seconds):
+        self.name = ":%d" % number
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+            ["Xvfb", self.name, "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         os.close(write_end)
         ready, _, _ = select.select([read_end], [], [], seconds)
-        number = os.read(read_end, 32).decode().strip() if ready else ""
+        reported = os.read(read_end, 32).decode().strip() if ready else ""
         os.close(read_end)
-        if not number.isdigit():
+        if reported != str(number):
             self.stop()
-            raise StepFailed("Xvfb did not report its display within %d s" % seconds)
-        self.name = ":" + number
+            raise StepFailed("Xvfb on %s did not start within %d s%s"
+                             % (self.name, seconds, self._complaint()))
+        try:
+            wait_until(self._answers, seconds, "display %s did not answer" % self.name)
+        except StepFailed:
+            self.stop()
+            raise
+
+    def _complaint(self):
+        """The last line Xvfb wrote before it ended, if it did."""
+        if self.server.poll() is None:
+            return ""
+        lines = self.server.stderr.read().decode(errors="replace").strip().splitlines()
+        return " (%s)" % lines[-1] if lines else ""
+
+    def _answers(self):
+        if self.server.poll() is not None:
+            raise StepFailed("Xvfb on %s ended with code %d%s"
+                             % (self.name, self.server.returncode, self._complaint()))
+        try:
+            return subprocess.run(["xdpyinfo", "-display", self.name],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  timeout=10).returncode == 0
+        except subprocess.TimeoutExpired:
+            return False
 
     def stop(self):
         if self.server.poll() is None:
