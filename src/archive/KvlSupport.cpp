@@ -3,6 +3,7 @@
 #include "archive/KvlFormat.h"
 #include "common/MainMod.h"
 #include "platform/fs/ScratchRecord.h"
+#include "platform/vb/AnsiCodePage.h"
 #include "platform/vb/Error.h"
 
 #include <QFile>
@@ -17,22 +18,12 @@ static_assert(entryNameLimit == kvl::TextWindow - 1);
 
 namespace {
 
-// Windows-1252 from 0x80 to 0x9F; the undefined bytes stand for themselves, as in Windows.
-constexpr char16_t cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
 QString fromWindows1252(const QByteArray &bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
     QChar *out = text.data();
-    for (const char c : bytes) {
-        const uchar b = uchar(c);
-        *out++ = QChar(b >= 0x80 && b < 0xA0 ? cp1252High[b - 0x80] : char16_t(b));
-    }
+    for (const char c : bytes)
+        *out++ = vb::ansiChar(uchar(c));
     return text;
 }
 

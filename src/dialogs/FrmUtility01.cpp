@@ -3,13 +3,17 @@
 #include "common/Art.h"
 #include "platform/msgbox/SystemMsgBox.h"
 #include "platform/ui/Twips.h"
+#include "platform/vb/AnsiCodePage.h"
 #include "platform/vb/Convert.h"
+#include "platform/vb/Error.h"
 #include "platform/vb/Swallowed.h"
 
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 using ui::twipsRect;
 
@@ -17,25 +21,56 @@ namespace {
 
 int px(double twips) { return ui::twipsToPixels(twips); }
 
-// The single-byte code page ends here; characters above it are not coded.
-constexpr char16_t kLastCode = 0xFF;
+// The position of the character being coded is a 16-bit integer: the text stops there.
+constexpr qsizetype kLongestText = 32767;
+
+// A text document cannot hold a lone carriage return (it turns it into a line break) nor code
+// 0, so the box shows them as their control pictures and reads them back as the codes.
 constexpr char16_t kCarriageReturn = 0x0D;
-// How the box shows a carriage return, which a text document turns into a line break.
+constexpr char16_t kNul = 0x00;
 constexpr char16_t kCarriageReturnShown = 0x240D;
+constexpr char16_t kNulShown = 0x2400;
 
-// The box's text as it stands: its raw text keeps the no-break spaces that the plain text turns
-// into spaces, and holds paragraph separators for its line breaks.
-QString fromBox(const QPlainTextEdit &box)
+// A text as the document holds it: its raw text keeps the no-break spaces that the plain text
+// turns into spaces, and holds paragraph separators for its line breaks.
+QString fromDocument(QString text)
 {
-    QString text = box.document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QChar('\n'));
-    return text.replace(QChar(kCarriageReturnShown), QChar(kCarriageReturn));
+    text.replace(QChar(kCarriageReturnShown), QChar(kCarriageReturn));
+    return text.replace(QChar(kNulShown), QChar(kNul));
 }
 
-QString forBox(QString text)
+QString forDocument(QString text)
 {
-    return text.replace(QChar(kCarriageReturn), QChar(kCarriageReturnShown));
+    text.replace(QChar(kCarriageReturn), QChar(kCarriageReturnShown));
+    return text.replace(QChar(kNul), QChar(kNulShown));
 }
+
+// The box of the text to code. What it hands out (copy, cut, drag) is the text itself, no-break
+// spaces and carriage returns included; code 0, which the clipboard's text cannot carry, goes
+// out as its control picture, which the box reads as code 0 again when it is pasted back.
+class CodedTextBox : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+    QString text() const { return fromDocument(document()->toRawText()); }
+    void setText(const QString &text) { setPlainText(forDocument(text)); }
+
+protected:
+    QMimeData *createMimeDataFromSelection() const override
+    {
+        auto *data = new QMimeData;
+        QString selected = fromDocument(textCursor().selection().toRawText());
+        data->setText(selected.replace(QChar(kNul), QChar(kNulShown)));
+        return data;
+    }
+
+    void insertFromMimeData(const QMimeData *source) override
+    {
+        if (source->hasText())
+            textCursor().insertText(forDocument(source->text()));
+    }
+};
 
 }  // namespace
 
@@ -57,7 +92,7 @@ void FrmUtility01::createControls()
     Label1->move(px(120), px(120));
     Label1->adjustSize();
 
-    CryptText = new QPlainTextEdit(this);
+    CryptText = new CodedTextBox(this);
     CryptText->setObjectName("CryptText");
     CryptText->setGeometry(twipsRect(120, 480, 5535, 1815));
     CryptText->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -102,9 +137,16 @@ int FrmUtility01::InvertCode(int c)
     return c == 128 ? 128 : 255 - c;
 }
 
+QChar FrmUtility01::codedChar(QChar c)
+{
+    const int code = vb::ansiCode(c);
+    return code < 0 ? c : vb::ansiChar(InvertCode(code));
+}
+
 void FrmUtility01::CmdCryptClick()
 {
-    CryptText->setPlainText(forBox(CodeText(fromBox(*CryptText))));
+    auto *box = static_cast<CodedTextBox *>(CryptText);
+    box->setText(CodeText(box->text()));
 }
 
 // The label and the bar change only when what they show changes, and they are painted then,
@@ -129,10 +171,11 @@ QString FrmUtility01::CodeText(const QString &text)
         result.reserve(n);
         double progress = 0;
         for (qsizetype i = 0; i < n; ++i) {
+            if (i == kLongestText)
+                throw vb::Error(vb::errOverflow, "CodeText");
             progress += 100.0 / double(n);
             showProgress(progress);
-            const QChar c = text.at(i);
-            result += c.unicode() > kLastCode ? c : QChar(char16_t(InvertCode(c.unicode())));
+            result += codedChar(text.at(i));
         }
     } catch (const std::exception &) {
         vb::noteSwallowed(__func__);
