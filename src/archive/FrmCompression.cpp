@@ -6,8 +6,6 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/Twips.h"
 
-#include <QKeyEvent>
-
 using ui::twipsRect;
 using ui::twipsToPixels;
 
@@ -58,16 +56,6 @@ FrmCompression::FrmCompression(ProgramState &state, QWidget *parent)
             CmOpt01[size_t(i)]->setChecked(true);
     }
     ui::centreOnScreen(*this);
-}
-
-void FrmCompression::keyPressEvent(QKeyEvent *event)
-{
-    // The dialog has no Cancel button: Escape does nothing.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void FrmCompression::OKCmd_Click()

@@ -20,7 +20,6 @@ public:
     QPushButton *OKCmd;
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void OKCmd_Click();

@@ -194,6 +194,10 @@ QString SavedSpaceText(int32_t originalSize, int32_t storedSize, int *icon)
 QString ShareText(double share)
 {
     const QString text = vb::cstr(share);
+    // A share below 0.0001 is written in exponent form, whose cut text ("1.58" for 1.58E-05,
+    // "5E-0" for 5E-05) reads as a far larger share: it is cut in its plain decimal form.
+    if (text.contains('E'))
+        return "0.00";
     const qsizetype dot = text.indexOf('.');
     if (dot >= 0)
         return text.left(dot + 3);

@@ -31,7 +31,8 @@ QString SizeText(int32_t bytes);
 // The "Saved Space" text and its FilePics picture (66 saved, 67 lost, 68 even).
 QString SavedSpaceText(int32_t originalSize, int32_t storedSize, int *icon);
 // The "% Of archive" text without the "%": the share written as the system writes a double,
-// cut after the second digit behind the first "." or to four characters.
+// cut after the second digit behind the first "." or to four characters; a share in exponent
+// form (below 0.0001) is "0.00".
 QString ShareText(double share);
 
 // The value of a record's original-size text, as CLng reads it (its errors included).

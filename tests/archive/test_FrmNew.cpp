@@ -147,14 +147,19 @@ TEST_F(NewArchiveDialogsTest, FrmCompressionCloseBoxAndEscapeChangeNothing)
     state.CompressionLevel = 3;
     FrmCompression dlg(state);
     EXPECT_TRUE(dlg.windowFlags() & Qt::WindowCloseButtonHint);
-    dlg.show();
-    dlg.CmOpt01[0]->click();
-    pressEscape(&dlg);
-    EXPECT_TRUE(dlg.isVisible());
-    dlg.close();
-    EXPECT_FALSE(dlg.isVisible());
-    EXPECT_EQ(state.CompressionLevel, 3);
-    EXPECT_FALSE(QFile::exists(settings::SettingsFilePath()));
+    // Escape acts as the close box: the window goes, and the level chosen is not taken.
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "close box");
+        dlg.show();
+        dlg.CmOpt01[0]->click();
+        if (escape)
+            pressEscape(&dlg);
+        else
+            dlg.close();
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(state.CompressionLevel, 3);
+        EXPECT_FALSE(QFile::exists(settings::SettingsFilePath()));
+    }
 }
 
 }  // namespace

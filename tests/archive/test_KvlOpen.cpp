@@ -353,8 +353,10 @@ TEST(ListEntryTexts, RatioHalvesToEvenAndStopsAt100)
 TEST(ListEntryTexts, ShareIsCutNotRounded)
 {
     struct { double share; const char *text; } cases[] = {
-        {50, "50"}, {100.0 / 3, "33.33"}, {0.5, "0.5"}, {12.3456, "12.34"}, {0.00005, "5E-0"},
-        {100, "100"}, {99.999, "99.99"}, {0.0001, "0.00"},
+        {50, "50"}, {100.0 / 3, "33.33"}, {0.5, "0.5"}, {12.3456, "12.34"}, {100, "100"},
+        {99.999, "99.99"}, {0.0001, "0.00"},
+        // Below 0.0001 the number's text has an exponent: cut in the plain decimal form.
+        {0.00005, "0.00"}, {100.0 / 6300000, "0.00"}, {1e-300, "0.00"},
     };
     for (auto c : cases) {
         SCOPED_TRACE(c.text);
