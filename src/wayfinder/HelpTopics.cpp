@@ -6,10 +6,12 @@ const QList<HelpTopic> &helpTopics()
 {
     static const QList<HelpTopic> topics = {
         {"Getting started",
-         "Kordavel keeps any number of files in one archive file (.Hox). Choose New to create an "
-         "archive or Open to open one; the list then shows its entries with their sizes, ratios "
-         "and dates.\n\nThe light at the right of the status bar is red while the program works "
-         "and green when it is ready."},
+         "Kordavel keeps any number of files in one Kvl archive file. Choose New to create an "
+         "archive or Open to open one (their dialogs offer the .Hox extension; files ending in "
+         ".Kvl open from the file manager too); the list then shows its entries with their "
+         "sizes, ratios and dates.\n\nThe two lights at the right of the status bar show the "
+         "program's state: while it works the right one is red and the left one grey; when it "
+         "is ready the left one is green and the right one grey."},
         {"New archive",
          "File, New (Ctrl+N) asks for the file name, then for the kind of the archive: plain "
          "(entries stored as they are), compressed (entries compressed with zlib), encrypted "
