@@ -6,6 +6,7 @@
 #include "archive/ArchiveWindow.h"
 #include "common/ProgramState.h"
 #include "common/mdbMsgBox.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 
 #include <QDir>
@@ -53,11 +54,7 @@ QLineEdit *ArchiveFileForm::addBox(int row, const QString &label, int widthTwips
     QLabel *caption = row == 0 ? FirstLabel : SecondLabel;
     caption->setText(label);
     caption->setGeometry(twipsRect(90, top + 30, 1335, 255));
-    // The stand-in sans font runs wider than the original's: the label ends before its box.
-    QFont font = caption->font();
-    while (font.pointSize() > 6 && QFontMetrics(font).horizontalAdvance(label) > caption->width())
-        font.setPointSize(font.pointSize() - 1);
-    caption->setFont(font);
+    ui::fitLabelsFont({FirstLabel, SecondLabel});
     auto *box = new QLineEdit(Frame1);
     box->setGeometry(twipsRect(1440, top, widthTwips, 315));
     if (locked) {

@@ -11,6 +11,7 @@
 #include "common/SettingsFile.h"
 #include "common/mdbMsgBox.h"
 #include "platform/fs/FindData.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/PictureBox.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Convert.h"
@@ -61,22 +62,18 @@ QLineEdit *lockedBox(QWidget *parent, QRect place)
     return box;
 }
 
-// The stand-in sans font runs wider than the original's: a label's font is made smaller until
-// its text fits its place (wrapped, for a label that wraps).
-void fitFont(QLabel *label)
+// The captions of the rows of these frames (their labels of a text ending in ":"), which share
+// one font.
+QList<QLabel *> captionsIn(std::initializer_list<QWidget *> frames)
 {
-    QFont font = label->font();
-    const auto fits = [&] {
-        const QFontMetrics metrics(font);
-        if (!label->wordWrap())
-            return metrics.horizontalAdvance(label->text()) <= label->width();
-        const QRect needed = metrics.boundingRect(QRect(0, 0, label->width(), 100000),
-                                                  Qt::TextWordWrap, label->text());
-        return needed.height() <= label->height();
-    };
-    while (font.pointSize() > 6 && !fits())
-        font.setPointSize(font.pointSize() - 1);
-    label->setFont(font);
+    QList<QLabel *> captions;
+    for (QWidget *frame : frames) {
+        for (QLabel *label : frame->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+            if (label->text().endsWith(':'))
+                captions << label;
+        }
+    }
+    return captions;
 }
 
 // A label and its locked box on row `row` of a frame; the label starts at `left` twips.
@@ -86,7 +83,6 @@ QLineEdit *field(QWidget *frame, int row, const QString &label, int left = 120,
     const int top = 300 + row * rowHeight;
     auto *caption = new QLabel(label, frame);
     caption->setGeometry(twipsRect(left, top + 30, 2010 - left, 255));
-    fitFont(caption);
     QLineEdit *box = lockedBox(frame, twipsRect(2040, top, 2895, 300));
     if (name)
         box->setObjectName(name);
@@ -169,6 +165,7 @@ void FrmFileInfo::createGeneralTab()
     Info05 = field(Frame3, 10, "Offset:", 120, "Info05");
     PercentFile = field(Frame3, 11, "Percent of archive:", 120, "PercentFile");
     ArchNum = field(Frame3, 12, "Sel file number:", 120, "ArchNum");
+    ui::fitLabelsFont(captionsIn({Frame3}));
 }
 
 void FrmFileInfo::createArchiveTab()
@@ -202,12 +199,12 @@ void FrmFileInfo::createArchiveTab()
     for (int i = 0; i < 3; ++i) {
         auto *caption = new QLabel(captions[i], Frame4);
         caption->setGeometry(twipsRect(120, 330 + i * 330, 1890, 255));
-        fitFont(caption);
         lblDate[i] = new QLabel("00/00/0000 00:00:00", Frame4);
         lblDate[i]->setObjectName(QString("lblDate%1").arg(i));
         lblDate[i]->setFrameShape(QFrame::Box);
         lblDate[i]->setGeometry(twipsRect(2040, 300 + i * 330, 2655, 285));
     }
+    ui::fitLabelsFont(captionsIn({Frame2, Frame4}));
     Frame2->hide();
 }
 
@@ -230,9 +227,10 @@ void FrmFileInfo::createOtherTab()
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setGeometry(twipsRect(1560, 300, 3375, 1335));
-    fitFont(Label1);
+    ui::fitLabelsFont({Label1});
     PicWidth = field(Frame5, 4, "Width:", 120, "PicWidth");
     PicHeight = field(Frame5, 5, "Hight:", 120, "PicHeight");
+    ui::fitLabelsFont(captionsIn({Frame5}));
     Frame1 = new QGroupBox("Picture preview / properties", Frame5);
     Frame1->setGeometry(twipsRect(120, 300 + 6 * rowHeight, 4815, 2700));
     PreviewImage = new ui::PictureBox(Frame1);

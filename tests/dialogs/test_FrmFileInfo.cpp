@@ -338,4 +338,28 @@ TEST_F(FileInfo, TabsShowTheirFramesAndOkDeletesTheCopyAgain)
     EXPECT_FALSE(QFile::exists(again));
 }
 
+TEST_F(FileInfo, TheCaptionsOfATabShareOneFontInWhichEachFits)
+{
+    copyOf("a.txt", "data");
+    FrmFileInfo &d = load();
+    const struct { const char *tab; QList<QWidget *> frames; } tabs[] = {
+        {"General", {d.Frame3}}, {"Archive", {d.Frame2, d.Frame4}}, {"Other", {d.Frame5}},
+    };
+    for (const auto &tab : tabs) {
+        SCOPED_TRACE(tab.tab);
+        QList<QLabel *> captions;
+        for (QWidget *frame : tab.frames) {
+            for (QLabel *label : frame->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+                if (label->text().endsWith(':'))
+                    captions << label;
+            }
+        }
+        ASSERT_GE(captions.size(), 2);
+        for (const QLabel *label : captions) {
+            EXPECT_EQ(label->font(), captions.first()->font()) << label->text().toStdString();
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+        }
+    }
+}
+
 }  // namespace

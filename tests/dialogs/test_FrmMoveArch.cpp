@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -388,6 +389,21 @@ TEST_F(ArchiveFileTest, ABareArchiveNameCountsInTheCurrentFolder)
     EXPECT_EQ(state.CurrentArchivePath, path("arch") + "/here.Hox");
     EXPECT_EQ(readFile(path("arch") + "/here.Hox"), bytes);
     EXPECT_FALSE(QFile::exists("/here.Hox"));
+}
+
+TEST_F(ArchiveFileTest, BothLabelsOfAFormShareOneFontInWhichEachFits)
+{
+    auto move = folderForm<FrmMoveArch>();
+    auto copy = folderForm<FrmCopyArch>();
+    auto rename = renameForm();
+    for (const ArchiveFileForm *form : {static_cast<ArchiveFileForm *>(move.get()),
+                                        static_cast<ArchiveFileForm *>(copy.get()),
+                                        static_cast<ArchiveFileForm *>(rename.get())}) {
+        SCOPED_TRACE(form->FirstLabel->text().toStdString());
+        EXPECT_EQ(form->FirstLabel->font(), form->SecondLabel->font());
+        for (const QLabel *label : {form->FirstLabel, form->SecondLabel})
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+    }
 }
 
 }  // namespace
