@@ -180,8 +180,8 @@ void FrmOptions::createViewingPanel()
     for (QRadioButton *option : {Arch01, Arch02, Arch03, Arch04})
         views_.add(option);
     Arch01->setChecked(true);
-    ArchS01 = checkBox("Archive sort alphabetical", Frame1, 1920);
-    ArchS02 = checkBox("Archive Grid", Frame1, 2280);
+    ArchS01 = checkBox("Archive sort alphabetical", Frame1, 1800);
+    ArchS02 = checkBox("Archive Grid", Frame1, 2160);
     ArchS01->setChecked(true);
     ArchS02->setChecked(true);
     Arch01->setObjectName("Arch01");

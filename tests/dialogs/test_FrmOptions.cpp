@@ -264,4 +264,16 @@ TEST_F(Options, TabsShowOnePanelEachAndTheCloseBoxWritesNothing)
     EXPECT_FALSE(list.view.has_value());
 }
 
+TEST_F(Options, EveryControlOfAPanelLiesInsideItsFrame)
+{
+    FrmOptions &d = load();
+    for (QWidget *panel : {(QWidget *)d.Frame1, (QWidget *)d.Frame2, (QWidget *)d.BackMenu01}) {
+        const QRect inside = panel->contentsRect();
+        for (QWidget *control : panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            SCOPED_TRACE(control->objectName().toStdString());
+            EXPECT_TRUE(inside.contains(control->geometry()));
+        }
+    }
+}
+
 }  // namespace
