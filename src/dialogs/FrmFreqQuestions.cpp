@@ -4,9 +4,12 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 using ui::twipsRect;
 
@@ -130,6 +133,33 @@ FrmFreqQuestions::FrmFreqQuestions(QWidget *parent)
     createControls();
 }
 
+int FrmFreqQuestions::promptWidth(QComboBox *list)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.rect = QRect(QPoint(), list->size());
+    return list->style()
+        ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list)
+        .width();
+}
+
+// The stand-in sans font runs wider than the original's: both closed lists take the one font in
+// which each prompt is read whole; the open lists keep the window's font.
+void FrmFreqQuestions::fitPrompts()
+{
+    QFont font = this->font();
+    const auto fits = [&](QComboBox *list) {
+        return QFontMetrics(font).horizontalAdvance(list->placeholderText())
+               <= promptWidth(list);
+    };
+    while (font.pointSize() > 6 && !(fits(HelpCombo[0]) && fits(HelpCombo[1])))
+        font.setPointSize(font.pointSize() - 1);
+    for (QComboBox *list : HelpCombo) {
+        list->setFont(font);
+        list->view()->setFont(this->font());
+    }
+}
+
 QComboBox *FrmFreqQuestions::addList(int index, int left, const QString &prompt)
 {
     auto *list = new QComboBox(this);
@@ -165,6 +195,7 @@ void FrmFreqQuestions::createControls()
     Label2->move(px(3360), px(240));
     HelpCombo[0] = addList(0, 120, "Select a technical explanation");
     HelpCombo[1] = addList(1, 3360, "Select a Non-technical explanation");
+    fitPrompts();
 
     QInfo = new QLabel(this);
     QInfo->setObjectName("QInfo");

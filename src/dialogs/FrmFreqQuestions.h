@@ -21,11 +21,15 @@ public:
     QLabel *QInfo;
     QPushButton *OKCmd;
 
+    // The width of a closed list's text field, where its prompt shows.
+    static int promptWidth(QComboBox *list);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
     QComboBox *addList(int index, int left, const QString &prompt);
+    void fitPrompts();
     void answer(int index);
 };

@@ -85,6 +85,17 @@ TEST(FrequentQuestions, EachListAnswersFromItsOwnTableAndKeepsItsSelection)
     hoxtest::screenshot(&faq, "FrmFreqQuestions");
 }
 
+TEST(FrequentQuestions, EachPromptIsReadWholeInItsClosedList)
+{
+    FrmFreqQuestions faq;
+    for (QComboBox *list : faq.HelpCombo) {
+        SCOPED_TRACE(list->placeholderText().toStdString());
+        EXPECT_LE(list->fontMetrics().horizontalAdvance(list->placeholderText()),
+                  FrmFreqQuestions::promptWidth(list));
+    }
+    EXPECT_EQ(faq.HelpCombo[0]->font(), faq.HelpCombo[1]->font());
+}
+
 TEST(FrequentQuestions, TypingIntoAListChangesNothingButTheArrowKeysChoose)
 {
     FrmFreqQuestions faq;
