@@ -37,6 +37,11 @@ bool ArchiveSession::add(const QString &archive, const QString &file, const QStr
     return KvlAdd(state_, window_, archive, file, entry);
 }
 
+bool ArchiveSession::remove(const QString &archive)
+{
+    return KvlDelete(archive);
+}
+
 bool ArchiveSession::extract(const QString &archive, const kvlsupport::EntryName &entry,
                              const QString &destination)
 {

@@ -16,7 +16,8 @@ struct ProgramState;
 
 // The archive as the commands and dialogs work on it: the program state and the window the
 // engine writes, bound once, with the engine's operations over them. Each operation runs the
-// engine's procedure of the same meaning (KvlOpen, ChkFile, KvlCreate, KvlAdd, KvlExtract) and
+// engine's procedure of the same meaning (KvlOpen, ChkFile, KvlCreate, KvlAdd, KvlDelete,
+// KvlExtract) and
 // gives its result; while a batch on an archive is open, the adds or extractions on that
 // archive go through the batch, which holds the archive's lock and writes the directory once
 // (KvlAddBatch) or walks it once (KvlExtractBatch). frmMain owns the one session of the
@@ -42,6 +43,8 @@ public:
     // batch then looks at the file no more).
     virtual bool add(const QString &archive, const QString &file, const QString &entry,
                      const fs::FileLook *source = nullptr);
+    // KvlDelete: the archive file goes, unless another window holds it.
+    virtual bool remove(const QString &archive);
     virtual bool extract(const QString &archive, const kvlsupport::EntryName &entry,
                          const QString &destination);
 

@@ -2,6 +2,7 @@
 
 #include "archive/KvlLock.h"
 #include "platform/fs/FdIo.h"
+#include "platform/fs/NewFile.h"
 #include "platform/vb/Error.h"
 
 #include <QFile>
@@ -72,17 +73,6 @@ quint32 crcOf(quint32 crc, const char *data, qint64 size)
 quint32 crcOf(const char *data, qint64 size)
 {
     return crcOf(quint32(crc32(0L, Z_NULL, 0)), data, size);
-}
-
-bool syncFolderOf(const QString &path)
-{
-    const int dfd = ::open(nativePath(QFileInfo(path).absolutePath()).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0)
-        return false;
-    const bool ok = ::fsync(dfd) == 0;
-    ::close(dfd);
-    return ok;
 }
 
 [[noreturn]] void fail(const QString &what)
@@ -221,6 +211,35 @@ bool namesArchive(int journalFd, const struct stat &journal, const struct stat &
            && getUInt64(identity + 32) == quint64(archive.st_ino);
 }
 
+// The identity part a journal of this archive would begin with, written now: the archive is
+// as it was when an add was about to journal it (nothing is touched before the journal).
+QByteArray identityNow(int archiveFd, const struct stat &archive)
+{
+    char header[kHeaderSize];
+    if (archive.st_size < kHeaderSize || !fs::readAllAt(archiveFd, header, kHeaderSize, 0))
+        return {};
+    const qint64 position = qint32(getUInt32(header + kArchiveMagicSize));
+    QByteArray identity(kMagic, kMagicSize);
+    putInt64(identity, quint64(archive.st_size));
+    putInt64(identity, quint64(position == 0 ? archive.st_size : position - 1));
+    putInt64(identity, quint64(archive.st_dev));
+    putInt64(identity, quint64(archive.st_ino));
+    return identity;
+}
+
+// A journal an older build began and never finished: shorter than its identity part, mode
+// 0600, and its bytes the beginning of what this archive's journal would begin with.
+bool cutShortByAnOlderBuild(int journalFd, const struct stat &journal, int archiveFd,
+                            const struct stat &archive)
+{
+    if (journal.st_size >= kIdentitySize || (journal.st_mode & 07777) != 0600)
+        return false;
+    char bytes[kIdentitySize];
+    const QByteArray identity = identityNow(archiveFd, archive);
+    return !identity.isEmpty() && fs::readAllAt(journalFd, bytes, journal.st_size, 0)
+           && std::memcmp(bytes, identity.constData(), size_t(journal.st_size)) == 0;
+}
+
 // What lies at the journal's path, judged against the archive open at archiveFd.
 Found examine(const QString &archivePath, int archiveFd, Saved &saved)
 {
@@ -229,7 +248,11 @@ Found examine(const QString &archivePath, int archiveFd, Saved &saved)
         return Found::Foreign;
     struct stat st {};
     const Fd journal(openOurs(nativePath(journalPath(archivePath)), st));
-    if (!journal.ok() || !namesArchive(journal.get(), st, archive))
+    if (!journal.ok())
+        return Found::Foreign;
+    if (cutShortByAnOlderBuild(journal.get(), st, archiveFd, archive))
+        return Found::Torn;
+    if (!namesArchive(journal.get(), st, archive))
         return Found::Foreign;
     // The old directory was part of the archive, which never shrinks while an add runs.
     if (st.st_size > kFixedSize + 4 + archive.st_size)
@@ -298,18 +321,12 @@ void write(const QString &archivePath, qint64 archiveLength, const QByteArray &h
     const QByteArray data =
         encode(st, print, archiveLength, header, directoryOffset, oldDirectory);
 
-    const QString path = journalPath(archivePath);
-    Fd journal(::open(nativePath(path).constData(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!journal.ok())
-        fail("cannot create the journal");  // whatever is in the way stays
-    bool ok = fs::writeAllAt(journal.get(), data.constData(), data.size(), 0)
-              && ::fsync(journal.get()) == 0;
-    ok = journal.close() && ok;
-    if (!ok || !syncFolderOf(path)) {
-        ::unlink(nativePath(path).constData());
+    // Written whole before it has the journal's name: no kill leaves a part of it there.
+    fs::NewFile journal(journalPath(archivePath), 0600);
+    if (!journal.ok() || !fs::writeAllAt(journal.fd(), data.constData(), data.size(), 0))
         fail("cannot write the journal");
-    }
+    if (!journal.linkInPlace())
+        fail("cannot put the journal in place");  // whatever is in the way stays
 }
 
 void commit(const QString &archivePath)
@@ -378,6 +395,46 @@ void discardStale(const QString &archivePath)
     const Fd journal(openOurs(path, jst));
     if (journal.ok() && namesArchive(journal.get(), jst, ast))
         ::unlink(path.constData());
+}
+
+Hold lockExclusively(kvllock::ArchiveLock &lock, const QString &archivePath, bool create)
+{
+    if (!lock.held() || lock.mode() != kvllock::Mode::Exclusive) {
+        switch (lock.take(archivePath, kvllock::Mode::Exclusive, create)) {
+        case kvllock::Outcome::Held:
+            break;
+        case kvllock::Outcome::Busy:
+            return Hold::Busy;
+        case kvllock::Outcome::NoFile:
+            return Hold::NoFile;
+        }
+    }
+    switch (recover(archivePath)) {
+    case Recovery::Failed:
+        lock.release();
+        return Hold::Unrestored;
+    case Recovery::LeftAlone:
+        return Hold::InTheWay;
+    default:
+        return Hold::Ready;
+    }
+}
+
+QString refusalReason(Hold hold, const QString &archivePath)
+{
+    switch (hold) {
+    case Hold::Busy:
+        return kvllock::busyReason();
+    case Hold::Unrestored:
+        return "an earlier add to the archive did not finish and could not be undone";
+    case Hold::InTheWay:
+        return "the safety copy that an add keeps beside the archive cannot be written, as "
+               "another file (" + journalPath(archivePath) + ") is in the way";
+    case Hold::Ready:
+    case Hold::NoFile:
+        break;
+    }
+    return {};
 }
 
 Readiness settleUnderSharedLock(kvllock::ArchiveLock &lock, const QString &archivePath)

@@ -25,6 +25,11 @@ class ArchiveLock;
 //   54 n   the old directory (n = length - directory offset)
 //   54+n 4 CRC-32 of all bytes before it
 //
+// The journal is written whole under no name (or a unique one) and linked into place, so it is
+// there complete or not at all. A journal cut short by an older build (shorter than the part up
+// to the inode: a regular file of the user's, mode 0600, whose bytes begin what this archive's
+// journal would begin with) is a torn journal of ours too.
+//
 // A journal is rolled back only when it is a regular file (never a link) owned by the user
 // running the program, its CRC holds, it names this very file (device, inode) and the archive is
 // as an interrupted add of it leaves it: at least the old length, the same magic and untouched
@@ -74,6 +79,27 @@ Recovery recover(const QString &archivePath);
 // A file was just made afresh at the archive's path (under the exclusive lock): a journal of
 // ours that names it is stale (its inode was reused) and goes. Anything else stays.
 void discardStale(const QString &archivePath);
+
+// What an operation that takes the archive's exclusive lock finds, once the journal restored
+// the archive as an open does.
+enum class Hold {
+    Ready,       // locked, and no add of this archive is left unfinished
+    InTheWay,    // locked, the archive as it is; a file that is not its journal lies in the
+                 // journal's place (an add cannot keep its own there)
+    Busy,        // another window holds the archive: nothing was locked
+    NoFile,      // nothing to lock
+    Unrestored,  // an unfinished add could not be undone: the lock is let go
+};
+
+// The one way into the archive's exclusive lock for whatever changes, copies, converts or
+// deletes the archive: takes the lock (made afresh with `create`, see ArchiveLock::take) unless
+// it is held exclusively already, then lets an unfinished add's journal restore the archive.
+Hold lockExclusively(kvllock::ArchiveLock &lock, const QString &archivePath,
+                     bool create = false);
+
+// Why the archive is refused, in the words of an add's refusal ("Error, could not add (...) to
+// the archive: <reason>."); empty for Ready (and NoFile, which has no words of its own).
+QString refusalReason(Hold hold, const QString &archivePath);
 
 enum class Readiness { Ready, Busy, Failed };
 

@@ -226,8 +226,7 @@ private:
     }
     QString journalInTheWay() const
     {
-        return "the safety copy that an add keeps beside the archive cannot be written, as "
-               "another file (" + kvljournal::journalPath(fileKvl_) + ") is in the way";
+        return kvljournal::refusalReason(kvljournal::Hold::InTheWay, fileKvl_);
     }
     bool readArchiveLayout(ArchiveLayout &layout);
     bool lockAndSettle();
@@ -338,28 +337,16 @@ const kvlcopy::OpenFile &Adder::archiveForWriting()
 // its own there.
 bool Adder::lockAndSettle()
 {
-    kvllock::ArchiveLock &lock = batch_ ? batch_->lock : ownLock_;
-    if (!lock.held()) {
-        switch (lock.take(fileKvl_, kvllock::Mode::Exclusive)) {
-        case kvllock::Outcome::Held:
-            break;
-        case kvllock::Outcome::Busy:
-            return refuse(kvllock::busyReason());
-        case kvllock::Outcome::NoFile:
-            return false;
-        }
-    }
     // A started batch's journal is its own, rolled back only if the batch cannot finish.
     if (batchStarted())
         return true;
-    switch (kvljournal::recover(fileKvl_)) {
-    case kvljournal::Recovery::Failed:
-        return refuse("an earlier add to the archive did not finish and could not be undone");
-    case kvljournal::Recovery::LeftAlone:
-        return refuse(journalInTheWay());
-    default:
+    kvllock::ArchiveLock &lock = batch_ ? batch_->lock : ownLock_;
+    const kvljournal::Hold hold = kvljournal::lockExclusively(lock, fileKvl_);
+    if (hold == kvljournal::Hold::Ready)
         return true;
-    }
+    if (hold == kvljournal::Hold::NoFile)
+        return false;
+    return refuse(kvljournal::refusalReason(hold, fileKvl_));
 }
 
 bool Adder::readArchiveLayout(ArchiveLayout &layout)
@@ -498,7 +485,8 @@ bool KvlCreate(ProgramState &state, ArchiveWindow &window, const ShowNewArchiveD
             return false;
         // Another window may be making the same file: the one that locks it first writes it.
         kvllock::ArchiveLock lock;
-        if (lock.take(FileName, kvllock::Mode::Exclusive, true) != kvllock::Outcome::Held
+        const kvljournal::Hold hold = kvljournal::lockExclusively(lock, FileName, true);
+        if ((hold != kvljournal::Hold::Ready && hold != kvljournal::Hold::InTheWay)
             || FileHasData(FileName))
             return false;
         vb::BinaryFile f(FileName, vb::BinaryFile::Access::ReadWrite);
@@ -525,6 +513,19 @@ bool KvlAdd(ProgramState &state, ArchiveWindow &window, const QString &FileKvl,
     } catch (...) {
         vb::noteSwallowed(__func__);
         return false;
+    }
+}
+
+bool KvlDelete(const QString &FileKvl)
+{
+    vb::closeAllFiles();
+    kvllock::ArchiveLock lock;
+    switch (kvljournal::lockExclusively(lock, FileKvl)) {
+    case kvljournal::Hold::Busy:
+    case kvljournal::Hold::Unrestored:
+        return false;
+    default:
+        return TryDeleteFile(FileKvl);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "archive/QuietArchiveWindow.h"
 #include "archive/KvlCopy.h"
+#include "archive/KvlJournal.h"
 #include "archive/KvlLock.h"
 #include "archive/KvlWrite.h"
 #include "archive/modCompression.h"
@@ -9,6 +10,7 @@
 #include "common/MainMod.h"
 #include "common/ProgramState.h"
 #include "platform/fs/AtomicFile.h"
+#include "platform/fs/NewFile.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Swallowed.h"
@@ -314,32 +316,20 @@ void ReplaceWithCopy(const QString &source, const QString &target)
 {
     const QString place = fs::writeTarget(target);
     kvllock::ArchiveLock lock;
-    if (lock.take(place, kvllock::Mode::Exclusive) == kvllock::Outcome::Busy)
-        throw vb::Error(vb::errPathFileAccess, "ReplaceWithCopy", kvllock::busyReason());
+    // An add of the file there that did not finish is undone before the file is replaced.
+    const kvljournal::Hold hold = kvljournal::lockExclusively(lock, place);
+    if (hold == kvljournal::Hold::Busy || hold == kvljournal::Hold::Unrestored)
+        throw vb::Error(vb::errPathFileAccess, "ReplaceWithCopy",
+                        kvljournal::refusalReason(hold, place));
     struct stat old {};
     const bool hadFile = ::stat(QFile::encodeName(place).constData(), &old) == 0;
-    ScratchBeside copy(place);
-    {
-        vb::BinaryFile in(source, vb::BinaryFile::Access::Read);
-        vb::BinaryFile out(copy.path(), vb::BinaryFile::Access::ReadWrite);
-        const qint64 length = in.lof();
-        for (qint64 done = 0; done < length;) {
-            const qint64 n = std::min<qint64>(kvlcopy::PieceSize, length - done);
-            out.put(done + 1, in.get(done + 1, n));
-            done += n;
-        }
-        out.close();
-        in.close();
-    }
-    const QByteArray native = QFile::encodeName(copy.path());
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    const bool flushed = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!flushed)
-        throw vb::Error(vb::errDiskFull, "ReplaceWithCopy", "Cannot flush the copy");
-    if (hadFile)
-        ::chmod(native.constData(), old.st_mode & 07777);
-    if (!copy.keepAs(place))
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    fs::NewFile copy(place, hadFile ? old.st_mode & 07777 : 0666 & ~mask);
+    const kvlcopy::Fd in(source, O_RDONLY);
+    if (!copy.ok())
+        throw vb::Error(vb::errPathFileAccess, "ReplaceWithCopy", "Cannot create the copy");
+    copy.copyFrom(in.file().fd);
+    if (!copy.replaceTarget())
         throw vb::Error(vb::errPathFileAccess, "ReplaceWithCopy", "Cannot rename the copy");
 }

@@ -88,7 +88,9 @@ bool AddToNewArchive(ConverterState &conv, ProgramState &state, const QString &a
                      const QString &filePath, const QString &name);
 
 // Puts a complete copy of `source` in the place of `target` (a symbolic link's target): the
-// bytes are written beside it under a unique name, flushed and renamed over it, keeping its
-// permission bits, under the target archive's exclusive lock. Raises vb::Error when any step
-// fails; `target` is then as it was and no copy is left beside it.
+// bytes are written beside it under no name (or a unique one, fs::NewFile), flushed and renamed
+// over it, keeping its permission bits, under the target archive's exclusive lock, once an
+// unfinished add's journal restored the file there. Raises vb::Error when any step fails or the
+// file there is in use or cannot be restored; `target` is then as it was and no copy is left
+// beside it.
 void ReplaceWithCopy(const QString &source, const QString &target);

@@ -2,12 +2,16 @@
 
 #include "archive/ArchiveSession.h"
 #include "archive/ArchiveWindow.h"
+#include "archive/KvlJournal.h"
 #include "archive/KvlLock.h"
 #include "common/MainMod.h"
 #include "common/ProgramState.h"
 #include "common/mdbMsgBox.h"
+#include "platform/fs/NewFile.h"
 #include "platform/fs/SameFile.h"
 #include "platform/vb/BinaryFile.h"
+#include "platform/vb/Error.h"
+#include "platform/vb/Swallowed.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,56 +42,24 @@ QString systemReason()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-bool writeAll(int fd, const char *data, ssize_t size)
+// A complete copy of the locked archive `from` in the target's place, with the mode bits of
+// `from`: written beside the target under no name (or a unique one) and renamed over it once
+// complete. An empty reason when it is there; otherwise nothing of it is left.
+QString placeCopy(int from, const QString &target)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
+    struct stat st {};
+    if (::fstat(from, &st) != 0)
+        return systemReason();
+    fs::NewFile copy(target, st.st_mode & 07777);
+    if (!copy.ok())
+        return systemReason();
+    try {
+        copy.copyFrom(from);
+    } catch (const vb::Error &e) {
+        vb::noteSwallowed(__func__);
+        return e.description;
     }
-    return true;
-}
-
-// Copies every byte of `from` (from its start) into `to`.
-bool copyBytes(int from, int to)
-{
-    if (::lseek(from, 0, SEEK_SET) != 0)
-        return false;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(from, buffer, sizeof buffer);
-        if (n == 0)
-            return true;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 || !writeAll(to, buffer, n))
-            return false;
-    }
-}
-
-// A new file of a unique name beside `target`, its bytes those of `from`, with the mode bits of
-// `from`; its path in `scratch`. Nothing is left when it fails.
-bool writeScratchCopy(int from, const QString &target, QString &scratch)
-{
-    const QFileInfo info(target);
-    QByteArray name = QFile::encodeName(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    bool ok = ::fstat(from, &st) == 0 && ::fchmod(fd, st.st_mode & 07777) == 0
-              && copyBytes(from, fd) && ::fsync(fd) == 0;
-    const int saved = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) {
-        ::unlink(name.constData());
-        errno = saved;
-        return false;
-    }
-    scratch = QFile::decodeName(name);
-    return true;
+    return copy.replaceTarget() ? QString() : systemReason();
 }
 
 bool exists(const QString &path)
@@ -120,29 +92,21 @@ Result copyArchive(const QString &source, const QString &target, bool move,
 {
     vb::closeAllFiles();
     kvllock::ArchiveLock lock;
-    switch (lock.take(source, kvllock::Mode::Exclusive)) {
-    case kvllock::Outcome::Held:
-        break;
-    case kvllock::Outcome::Busy:
-        return failed(kvllock::busyReason());
-    case kvllock::Outcome::NoFile:
+    // An add that did not finish is undone first: only the archive as it stands is copied.
+    const kvljournal::Hold hold = kvljournal::lockExclusively(lock, source);
+    if (hold == kvljournal::Hold::NoFile)
         return failed("the archive cannot be read");
-    }
+    if (hold == kvljournal::Hold::Busy || hold == kvljournal::Hold::Unrestored)
+        return failed(kvljournal::refusalReason(hold, source));
     if (fs::sameFile(source, target))
         return failed("the target is the archive itself");
     if (QFileInfo(target).isDir())
         return failed("a folder of that name is in the way");
     if (exists(target) && !(askReplace && askReplace(target)))
         return {Outcome::Declined, {}};
-    QString scratch;
-    if (!writeScratchCopy(lock.fd(), target, scratch))
-        return failed(systemReason());
-    if (::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(target).constData())
-        != 0) {
-        const QString reason = systemReason();
-        ::unlink(QFile::encodeName(scratch).constData());
+    const QString reason = placeCopy(lock.fd(), target);
+    if (!reason.isEmpty())
         return failed(reason);
-    }
     if (move)
         CloseAllAndDelete(source);
     if (afterCopy)

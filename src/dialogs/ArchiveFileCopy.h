@@ -6,9 +6,11 @@
 class ArchiveSession;
 
 // Moving, copying and renaming the open archive as a whole file. The archive is locked
-// exclusively for the whole of it, so no other window adds to it meanwhile; the copy is written
-// under a unique name in the target's folder and renamed into place, so a failed copy leaves
-// nothing behind and the target is never written through a link. A target that is the archive
+// exclusively for the whole of it, so no other window adds to it meanwhile, and an add that did
+// not finish is undone first (kvljournal::lockExclusively): only the archive as it stands is
+// copied, and no journal of it is left under the old name. The copy is written in the target's
+// folder under no name (or a unique one) and renamed into place, so a failed or killed copy
+// leaves nothing behind and the target is never written through a link. A target that is the archive
 // itself (same device and inode) is a failed copy.
 namespace archivefile {
 

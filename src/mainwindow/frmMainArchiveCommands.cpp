@@ -107,8 +107,9 @@ void frmMain::NewArchive()
         SetMenusNewArchive();
         state_.IsEncrypted = vbFalse;
         state_.IsCompressed = vbFalse;
+        // A failed delete leaves the file, which the create then refuses.
         if (FileHasData(path))
-            DeleteFileQuiet(path);
+            session_.remove(path);
         const bool created = session_.create([this] { ShowFrmNew(state_, this); }, path);
         if (!created) {
             ShowMessage("Error, Unable to create new archive.", 0, 0);
@@ -182,7 +183,7 @@ void frmMain::DeleteArchive()
     ShowMessage("Are you sure you want to delete this archive?", 2, 1);
     if (state_.MessageResult != 1)
         return;
-    if (!CloseAllAndDelete(state_.CurrentArchivePath)) {
+    if (!session_.remove(state_.CurrentArchivePath)) {
         ShowMessage("Error, Could not delete archive.", 0, 0);
         return;
     }

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QList>
 
+#include <cctype>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -27,6 +29,12 @@
 // time (links are never followed), then the record goes. A run that had to use a fresh temp
 // folder of its own leaves it beside the usual one: such folders of dead runs are cleaned up the
 // same way and removed once empty. A normal end removes the record and nothing else.
+//
+// Files made beside an archive (a copy on its way to its final name) are noted by their whole
+// path: "beside <note> <dev> <ino> <birth time> <path in hex>", and "done <note>" once the file
+// took its final name or went. A dead run's note that is not done deletes its file only when the
+// name still has the unique form ".<name>.XXXXXX" and is the very regular file of the user's
+// that was noted.
 namespace fs {
 
 namespace {
@@ -35,9 +43,14 @@ constexpr char kRecordPrefix[] = ".hoxley-scratch-";
 constexpr char kMagic[] = "hoxley scratch record";
 constexpr off_t kMaxRecordSize = off_t(64) << 20;
 
+constexpr char kBeside[] = "beside ";
+constexpr char kDone[] = "done ";
+constexpr qint64 kIdleFolderSeconds = 3600;
+
 struct Record {
     std::mutex mutex;
     int fd = -1;
+    quint64 lastNote = 0;
     QByteArray path;
     dev_t dev = 0, dirDev = 0;
     ino_t ino = 0, dirIno = 0;
@@ -147,6 +160,61 @@ void deleteListed(int dirFd, const QByteArray &line)
         ::unlinkat(dirFd, name.constData(), 0);
 }
 
+// ".<name>.XXXXXX", the unique name of a file made beside its final one.
+bool isBesideName(const QByteArray &name)
+{
+    const qsizetype n = name.size();
+    if (n < 9 || name[0] != '.' || name[n - 7] != '.')
+        return false;
+    for (qsizetype i = n - 6; i < n; ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    return true;
+}
+
+// Deletes the noted file beside an archive when it is still the very file that was noted.
+void deleteBeside(const QByteArray &note)
+{
+    const QList<QByteArray> fields = note.split(' ');
+    if (fields.size() != 5)
+        return;
+    const QByteArray path = QByteArray::fromHex(fields[4]);
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray name = path.mid(slash + 1);
+    if (slash < 0 || !isPlainName(name) || !isBesideName(name))
+        return;
+    const int dirFd = ::open(slash == 0 ? "/" : path.left(slash).constData(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    struct statx sx {};
+    if (identityText(dirFd, name.constData(), AT_SYMLINK_NOFOLLOW, sx) == fields.mid(1, 3).join(' ')
+        && S_ISREG(sx.stx_mode) && sx.stx_uid == ::getuid())
+        ::unlinkat(dirFd, name.constData(), 0);
+    ::close(dirFd);
+}
+
+// Deletes what a dead record's lines list: scratch files in the folder, and the files noted
+// beside archives whose notes are not done.
+void deleteRecorded(int dirFd, const QList<QByteArray> &lines)
+{
+    QList<QByteArray> done;
+    for (const QByteArray &line : lines) {
+        if (line.startsWith(kDone))
+            done += line.mid(qsizetype(sizeof kDone) - 1);
+    }
+    for (const QByteArray &line : lines) {
+        if (line.startsWith(kBeside)) {
+            const QByteArray note = line.mid(qsizetype(sizeof kBeside) - 1);
+            if (!done.contains(note.left(note.indexOf(' '))))
+                deleteBeside(note);
+        } else if (!line.startsWith(kDone)) {
+            deleteListed(dirFd, line);
+        }
+    }
+}
+
 // The lines a dead run's record lists, read under its lock; false when the file is no record,
 // or a live run's, or one another start has cleaned up meanwhile (it is unlinked then).
 bool readDeadRecord(int fd, struct stat &st, QList<QByteArray> &lines)
@@ -171,8 +239,7 @@ bool cleanRecord(int dirFd, const QByteArray &name)
     QList<QByteArray> lines;
     const bool dead = readDeadRecord(fd, st, lines);
     if (dead) {
-        for (const QByteArray &line : lines)
-            deleteListed(dirFd, line);
+        deleteRecorded(dirFd, lines);
         struct stat now {};
         if (::fstatat(dirFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
             && sameNode(now, st))
@@ -204,9 +271,13 @@ void cleanFreshFolders(const QString &folder, const struct stat &own)
         const int fd = openPrivateFolder(parentFd, name.constData(), st);
         if (fd < 0)
             continue;
-        const bool dead = !sameNode(st, own) && cleanFolder(fd);
+        const bool other = !sameNode(st, own);
+        const bool dead = other && cleanFolder(fd);
         ::close(fd);
-        if (dead)
+        // A run's folder always holds its record; one that no run touched for long is a
+        // killed run's (or a run's that kept no record) and goes when it is empty.
+        const bool idle = other && ::time(nullptr) - st.st_mtime > kIdleFolderSeconds;
+        if (dead || idle)
             ::unlinkat(parentFd, name.constData(), AT_REMOVEDIR);  // fails unless empty
     }
     ::close(parentFd);
@@ -265,6 +336,28 @@ void note(int fd, const QString &path)
 }
 
 }  // namespace
+
+quint64 noteBeside(int fd, const QString &path)
+{
+    Record &r = record();
+    const std::lock_guard guard(r.mutex);
+    struct statx sx {};
+    const QByteArray identity = identityText(fd, "", AT_EMPTY_PATH, sx);
+    if (r.fd < 0 || identity.isEmpty())
+        return 0;
+    const quint64 note = ++r.lastNote;
+    const QByteArray line = kBeside + QByteArray::number(note) + ' ' + identity + ' '
+                            + native(QFileInfo(path).absoluteFilePath()).toHex() + '\n';
+    return writeAll(r.fd, line) ? note : 0;
+}
+
+void forgetBeside(quint64 note)
+{
+    Record &r = record();
+    const std::lock_guard guard(r.mutex);
+    if (note != 0 && r.fd >= 0)
+        writeAll(r.fd, kDone + QByteArray::number(note) + '\n');
+}
 
 void startScratchRecord(const QString &folder)
 {

@@ -18,9 +18,20 @@ void startScratchRecord(const QString &folder);
 // cannot be created.
 bool createFreshFile(const QString &path);
 
+// A file this run makes outside the record's folder (beside an archive, under a unique name of
+// the form ".<name>.XXXXXX"), open at `fd`, until it takes its final name or goes: noted in the
+// record, so that a killed run's file goes at the next start. Returns the note (0 when there is
+// no record or the file cannot be looked at).
+quint64 noteBeside(int fd, const QString &path);
+// The noted file took its final name or was deleted: the note no longer applies.
+void forgetBeside(quint64 note);
+
 // Deletes the files that the records of dead runs in the folder list, then those records; does
-// the same in the fresh folders of dead runs beside it (removing them when that empties them).
-// A live run's record and anything that is not exactly what a record lists are left alone.
+// the same in the fresh folders of dead runs beside it (removing them when that empties them,
+// and removing empty ones of ours that no run has used for an hour). A file noted beside an
+// archive goes only while its note still applies, its name has our unique form and it is the
+// very regular file of the user's that was noted. A live run's record and anything that is not
+// exactly what a record lists are left alone.
 void cleanDeadScratch(const QString &folder);
 
 // Removes this run's record; the files it lists stay. Done when the process ends.

@@ -1,0 +1,181 @@
+#include "NewFile.h"
+
+#include "FdIo.h"
+#include "ScratchRecord.h"
+#include "platform/vb/Error.h"
+#include "platform/vb/Faults.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs {
+
+namespace {
+
+constexpr qint64 kPiece = 1 << 20;
+
+QByteArray selfLink(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
+// Six characters of the unique-name alphabet mkstemp uses.
+QByteArray uniqueSuffix()
+{
+    static const char alphabet[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray suffix(6, '\0');
+    for (char &c : suffix)
+        c = alphabet[QRandomGenerator::global()->bounded(62)];
+    return suffix;
+}
+
+bool syncFolder(const QByteArray &folder)
+{
+    const int dfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return false;
+    const bool ok = ::fsync(dfd) == 0;
+    ::close(dfd);
+    return ok;
+}
+
+}  // namespace
+
+NewFile::NewFile(const QString &target, mode_t mode)
+{
+    const QFileInfo info(target);
+    target_ = QFile::encodeName(info.absoluteFilePath());
+    folder_ = QFile::encodeName(info.absolutePath());
+    // An unnamed file can only be named through /proc; without it the file is named at once.
+    if (::access("/proc/self/fd", X_OK) == 0)
+        fd_ = ::open(folder_.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        QByteArray name = folder_ + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
+        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd_ < 0)
+            return;
+        named_ = name;
+        note_ = noteBeside(fd_, QFile::decodeName(named_));
+    }
+    if (::fchmod(fd_, mode & 07777) != 0) {
+        const int saved = errno;
+        forgetName();
+        ::close(fd_);
+        fd_ = -1;
+        errno = saved;
+    }
+}
+
+NewFile::~NewFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    forgetName();
+}
+
+void NewFile::forgetName()
+{
+    if (!named_.isEmpty())
+        ::unlink(named_.constData());
+    named_.clear();
+    forgetBeside(note_);
+    note_ = 0;
+}
+
+void NewFile::copyFrom(int from)
+{
+    const QString path = QFile::decodeName(target_);
+    struct stat st {};
+    if (::fstat(from, &st) != 0)
+        throw vb::Error(vb::errDeviceIO, path, "Device I/O error");
+    QByteArray buffer(qsizetype(std::min<qint64>(kPiece, std::max<qint64>(st.st_size, 1))),
+                      Qt::Uninitialized);
+    for (qint64 done = 0; done < st.st_size;) {
+        const qint64 n = std::min<qint64>(buffer.size(), st.st_size - done);
+        if (!readAllAt(from, buffer.data(), n, done))
+            throw vb::Error(vb::errDeviceIO, path, "Device I/O error");
+        vb::faults::beforeWrite(path);
+        if (!writeAllAt(fd_, buffer.constData(), n, done))
+            throw vb::Error(vb::errDiskFull, path, "Disk full");
+        done += n;
+    }
+}
+
+bool NewFile::flush()
+{
+    return fd_ >= 0 && ::fsync(fd_) == 0;
+}
+
+// Gives the unnamed file a unique name beside the target, noted first.
+bool NewFile::nameUniquely()
+{
+    const QByteArray base =
+        folder_ + "/." + QFile::encodeName(QFileInfo(QFile::decodeName(target_)).fileName()) + '.';
+    for (int tries = 0; tries < 100; ++tries) {
+        const QByteArray name = base + uniqueSuffix();
+        named_ = name;
+        note_ = noteBeside(fd_, QFile::decodeName(name));
+        if (::linkat(AT_FDCWD, selfLink(fd_).constData(), AT_FDCWD, name.constData(),
+                     AT_SYMLINK_FOLLOW)
+            == 0)
+            return true;
+        const int saved = errno;
+        named_.clear();
+        forgetBeside(note_);
+        note_ = 0;
+        if (saved != EEXIST) {
+            errno = saved;
+            return false;
+        }
+    }
+    errno = EEXIST;
+    return false;
+}
+
+bool NewFile::linkInPlace()
+{
+    if (!flush())
+        return false;
+    if (named_.isEmpty()) {
+        if (::linkat(AT_FDCWD, selfLink(fd_).constData(), AT_FDCWD, target_.constData(),
+                     AT_SYMLINK_FOLLOW)
+            != 0)
+            return false;
+    } else if (::link(named_.constData(), target_.constData()) != 0) {
+        return false;
+    }
+    forgetName();
+    ::close(fd_);
+    fd_ = -1;
+    // Others rely on the name once it is there: a name the disk may lose is taken back.
+    if (syncFolder(folder_))
+        return true;
+    const int saved = errno;
+    ::unlink(target_.constData());
+    errno = saved;
+    return false;
+}
+
+bool NewFile::replaceTarget()
+{
+    if (!flush() || (named_.isEmpty() && !nameUniquely()))
+        return false;
+    if (::rename(named_.constData(), target_.constData()) != 0)
+        return false;
+    named_.clear();
+    forgetName();
+    ::close(fd_);
+    fd_ = -1;
+    syncFolder(folder_);  // the rename is done; a folder that cannot be flushed changes nothing
+    return true;
+}
+
+}  // namespace fs

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <sys/types.h>
+
+// A file that others look for, or that replaces another, appears whole or not at all: it is
+// written in the folder of its final name without any name (O_TMPFILE) where the file system
+// allows, else under a unique name ".<name>.XXXXXX" made exclusively and noted in the run's
+// scratch record (so a killed run's file goes at the next start). Only once it is complete and
+// flushed does it take its final name. A file that never took it goes with the object.
+namespace fs {
+
+class NewFile {
+public:
+    // A new file for `target` with the permission bits `mode` (the umask does not apply).
+    // ok() says whether it could be made; errno tells why not.
+    NewFile(const QString &target, mode_t mode);
+    ~NewFile();
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+    // Copies every byte of the open file `from` into it, each piece as one write of the file
+    // layer (whose fault seam can make it fail). Raises vb::Error 61 when a write fails.
+    void copyFrom(int from);
+
+    // Flushes it and gives it the target's name, which must be free: false (errno EEXIST) when
+    // anything is there, which stays as it was. The folder is flushed too: when that fails the
+    // name is taken back and the answer is false.
+    bool linkInPlace();
+    // Flushes it and renames it over the target, replacing a file or link there (never writing
+    // through it). False when that fails: the target is then as it was.
+    bool replaceTarget();
+
+private:
+    bool flush();
+    bool nameUniquely();
+    void forgetName();
+
+    QByteArray target_;
+    QByteArray folder_;
+    QByteArray named_;  // the unique name while it has one
+    quint64 note_ = 0;
+    int fd_ = -1;
+};
+
+}  // namespace fs
