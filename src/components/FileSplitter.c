@@ -1,5 +1,4 @@
 /* FILESPLITTER.OCX: splitting a file into numbered parts and joining them (FileSplitter.h). */
-#define _GNU_SOURCE /* copy_file_range */
 #include "FileSplitter.h"
 #include "ZipDllSupport.h"
 
@@ -11,8 +10,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 struct FileSplitObject {
     int16_t fragmentCount;
@@ -25,9 +26,8 @@ struct FileSplitObject {
 /* The room for a temporary name of zdCreateTemp. */
 typedef char TempName[32];
 
-/* A copy moves at most this much per call, and the plain read-and-write copy uses a buffer of
- * this size. */
-enum { COPY_STEP = 64 << 20, BUFFER_SIZE = 1 << 20 };
+/* Copies go through a buffer of this size. */
+enum { BUFFER_SIZE = 1 << 20 };
 
 static int32_t fail(FileSplitObject *o, int32_t code, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
@@ -55,42 +55,59 @@ static int32_t failErrno(FileSplitObject *o, int err, const char *what, const ch
     return fail(o, code, "%s %s: %s", what, path, strerror(err));
 }
 
-/* A path as its folder, opened, and its last part. */
+/* One split or join: the file's folder, opened, the file's last part and the path as given. */
 typedef struct {
+    FileSplitObject *o;
     int dirFd;
     const char *leaf;
-} Place;
+    const char *path;
+    unsigned char *buffer;
+} Work;
 
-static int32_t openPlace(FileSplitObject *o, const char *path, Place *place)
+static int32_t openPlace(Work *w, const char *path)
 {
-    place->dirFd = -1;
+    w->dirFd = -1;
+    w->path = path;
     const char *slash = strrchr(path, '/');
-    place->leaf = slash ? slash + 1 : path;
-    if (!place->leaf[0] || !strcmp(place->leaf, ".") || !strcmp(place->leaf, ".."))
-        return fail(o, FILESPLIT_ERR_PATH_NOT_FOUND, "%s names no file", path);
+    w->leaf = slash ? slash + 1 : path;
+    if (!w->leaf[0] || !strcmp(w->leaf, ".") || !strcmp(w->leaf, ".."))
+        return fail(w->o, FILESPLIT_ERR_PATH_NOT_FOUND, "%s names no file", path);
     char *folder = slash ? strndup(path, slash == path ? 1 : (size_t)(slash - path)) : strdup(".");
-    if (!folder)
-        return fail(o, FILESPLIT_ERR_OUT_OF_MEMORY, "out of memory");
-    place->dirFd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    w->buffer = malloc(BUFFER_SIZE);
+    if (!folder || !w->buffer) {
+        free(folder);
+        return fail(w->o, FILESPLIT_ERR_OUT_OF_MEMORY, "out of memory");
+    }
+    w->dirFd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int err = errno;
     free(folder);
-    if (place->dirFd < 0)
-        return fail(o, FILESPLIT_ERR_PATH_NOT_FOUND, "The folder of %s cannot be opened: %s",
+    if (w->dirFd < 0)
+        return fail(w->o, FILESPLIT_ERR_PATH_NOT_FOUND, "The folder of %s cannot be opened: %s",
                     path, strerror(err));
     return 0;
 }
 
+static void closePlace(Work *w)
+{
+    if (w->dirFd >= 0)
+        close(w->dirFd);
+    free(w->buffer);
+}
+
+/* Part 0 is the set record. */
 static void partName(char *out, size_t size, const char *leaf, int number)
 {
     snprintf(out, size, "%s.%03d", leaf, number);
 }
 
-static int writeAll(int fd, const char *bytes, size_t size)
+static int writeAll(int fd, const unsigned char *bytes, size_t size)
 {
     while (size > 0) {
         const ssize_t done = write(fd, bytes, size);
         if (done < 0 && errno == EINTR)
             continue;
+        if (done == 0)
+            errno = EIO;
         if (done <= 0)
             return -1;
         bytes += done;
@@ -100,53 +117,184 @@ static int writeAll(int fd, const char *bytes, size_t size)
 }
 
 /* Copies `length` bytes of `in` from `offset` (or everything from there when `length` is -1)
- * to the end of `out`: in the kernel where it can, else through one small buffer. Returns 0,
- * or -1 with errno (EIO when the file ends early). */
-static int copyBytes(int in, off_t offset, off_t length, int out)
+ * to the end of `out` through the work's buffer, adding them to *crc. Returns 0, or -1 with
+ * errno (EIO when the file ends early). */
+static int copyBytes(Work *w, int in, off_t offset, off_t length, int out, uint32_t *crc)
 {
-    int kernel = 1;
-    char *buffer = NULL;
-    int rc = 0;
     while (length != 0) {
-        const size_t step = length < 0 || length > COPY_STEP ? COPY_STEP : (size_t)length;
-        ssize_t done;
-        if (kernel) {
-            done = copy_file_range(in, &offset, out, NULL, step, 0);
-            if (done < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS
-                             || errno == EOPNOTSUPP || errno == EBADF)) {
-                kernel = 0;
-                continue;
-            }
-        } else {
-            if (!buffer && !(buffer = malloc(BUFFER_SIZE))) {
-                rc = -1;
-                break;
-            }
-            done = pread(in, buffer, step < BUFFER_SIZE ? step : BUFFER_SIZE, offset);
-            if (done > 0 && writeAll(out, buffer, (size_t)done) != 0)
-                done = -1;
-            if (done > 0)
-                offset += done;
-        }
+        const size_t step = length < 0 || length > BUFFER_SIZE ? BUFFER_SIZE : (size_t)length;
+        const ssize_t done = pread(in, w->buffer, step, offset);
         if (done < 0 && errno == EINTR)
             continue;
-        if (done < 0) {
-            rc = -1;
-            break;
-        }
-        if (done == 0) {
-            if (length > 0) {
-                errno = EIO;
-                rc = -1;
-            }
-            break;
-        }
+        if (done < 0)
+            return -1;
+        if (done == 0 && length > 0)
+            errno = EIO;
+        if (done == 0)
+            return length > 0 ? -1 : 0;
+        if (writeAll(out, w->buffer, (size_t)done) != 0)
+            return -1;
+        *crc = (uint32_t)crc32(*crc, w->buffer, (uInt)done);
+        offset += done;
         if (length > 0)
             length -= done;
     }
-    free(buffer);
+    return 0;
+}
+
+/* ---- The set record -------------------------------------------------------------------------
+ * A split writes <file>.000 beside the parts: what it wrote, so that a join takes exactly that
+ * set or refuses. Little-endian:
+ *    0  "HOXPARTS"                     8  version (4)        12  number of parts n (4)
+ *   16  total size (8)                24  the folder that held the new parts (20 characters)
+ *   44  zero (4)                      48  per part: its size (8), its CRC-32 (4)
+ *   48 + 12 n  the CRC-32 of all the bytes before it (4)
+ * Renaming the record into place is the one step that commits a split: before it the old set
+ * stands whole, after it the new one, whose parts are then moved out of that folder to their
+ * names. A split or join that finds the folder of the record still there finishes the moves. */
+
+enum { RECORD_HEAD = 48, RECORD_ITEM = 12, RECORD_VERSION = 1, FOLDER_NAME = 20 };
+static const char kRecordMagic[8] = {'H', 'O', 'X', 'P', 'A', 'R', 'T', 'S'};
+
+typedef struct {
+    uint64_t size;
+    uint32_t crc;
+} PartInfo;
+
+typedef struct {
+    int count;
+    uint64_t total;
+    char folder[FOLDER_NAME + 1];
+    PartInfo *parts;
+} SetRecord;
+
+enum RecordState { RECORD_NONE, RECORD_READ, RECORD_BAD };
+
+static size_t recordSize(int count)
+{
+    return RECORD_HEAD + (size_t)count * RECORD_ITEM + 4;
+}
+
+static void put32(unsigned char *p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = (unsigned char)(v >> (8 * i));
+}
+
+static void put64(unsigned char *p, uint64_t v)
+{
+    put32(p, (uint32_t)v);
+    put32(p + 4, (uint32_t)(v >> 32));
+}
+
+static uint32_t get32(const unsigned char *p)
+{
+    return p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+static uint64_t get64(const unsigned char *p)
+{
+    return get32(p) | (uint64_t)get32(p + 4) << 32;
+}
+
+static uint32_t crcOf(const unsigned char *bytes, size_t size)
+{
+    return (uint32_t)crc32(crc32(0L, Z_NULL, 0), bytes, (uInt)size);
+}
+
+static unsigned char *encodeRecord(const SetRecord *r)
+{
+    const size_t size = recordSize(r->count);
+    unsigned char *b = calloc(1, size);
+    if (!b)
+        return NULL;
+    memcpy(b, kRecordMagic, sizeof kRecordMagic);
+    put32(b + 8, RECORD_VERSION);
+    put32(b + 12, (uint32_t)r->count);
+    put64(b + 16, r->total);
+    memcpy(b + 24, r->folder, FOLDER_NAME);
+    for (int i = 0; i < r->count; ++i) {
+        put64(b + RECORD_HEAD + RECORD_ITEM * i, r->parts[i].size);
+        put32(b + RECORD_HEAD + RECORD_ITEM * i + 8, r->parts[i].crc);
+    }
+    put32(b + size - 4, crcOf(b, size - 4));
+    return b;
+}
+
+/* Fills *r from the bytes of a record; 0 when they are not one, whole and sound. */
+static int decodeRecord(const unsigned char *b, size_t size, SetRecord *r)
+{
+    if (size < recordSize(1) || memcmp(b, kRecordMagic, sizeof kRecordMagic)
+        || get32(b + 8) != RECORD_VERSION || get32(b + 12) < 1 || get32(b + 12) > INT16_MAX)
+        return 0;
+    const int count = (int)get32(b + 12);
+    if (size != recordSize(count) || get32(b + size - 4) != crcOf(b, size - 4)
+        || get32(b + 44) != 0)
+        return 0;
+    memcpy(r->folder, b + 24, FOLDER_NAME);
+    r->folder[FOLDER_NAME] = '\0';
+    r->total = get64(b + 16);
+    if (!zdIsTempName(r->folder) || !(r->parts = calloc((size_t)count, sizeof *r->parts)))
+        return 0;
+    r->count = count;
+    uint64_t sum = 0;
+    for (int i = 0; i < count; ++i) {
+        r->parts[i].size = get64(b + RECORD_HEAD + RECORD_ITEM * i);
+        r->parts[i].crc = get32(b + RECORD_HEAD + RECORD_ITEM * i + 8);
+        if (r->parts[i].size == 0 || r->parts[i].size > r->total - sum)
+            return 0;
+        sum += r->parts[i].size;
+    }
+    return sum == r->total;
+}
+
+/* The record beside the parts, if there is one; a link or anything else unsound is BAD. */
+static enum RecordState readRecord(Work *w, SetRecord *r)
+{
+    char name[PATH_MAX];
+    partName(name, sizeof name, w->leaf, 0);
+    const int fd = openat(w->dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY
+                                              | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? RECORD_NONE : RECORD_BAD;
+    struct stat st;
+    unsigned char *bytes = NULL;
+    int sound = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= (off_t)recordSize(1)
+                && st.st_size <= (off_t)recordSize(INT16_MAX)
+                && (bytes = malloc((size_t)st.st_size)) != NULL
+                && pread(fd, bytes, (size_t)st.st_size, 0) == st.st_size
+                && decodeRecord(bytes, (size_t)st.st_size, r);
+    free(bytes);
+    close(fd);
+    return sound ? RECORD_READ : RECORD_BAD;
+}
+
+/* Writes the record under a temporary name and renames it into place: a split's commit. */
+static int32_t writeRecord(Work *w, const SetRecord *r)
+{
+    char name[PATH_MAX];
+    partName(name, sizeof name, w->leaf, 0);
+    unsigned char *bytes = encodeRecord(r);
+    if (!bytes)
+        return fail(w->o, FILESPLIT_ERR_OUT_OF_MEMORY, "out of memory");
+    TempName temp;
+    const int fd = zdCreateTemp(w->dirFd, temp, 0666);
+    int32_t rc = 0;
+    if (fd < 0)
+        rc = failErrno(w->o, errno, "The list of the fragments cannot be created beside", w->path);
+    else if (writeAll(fd, bytes, recordSize(r->count)) != 0 || fsync(fd) != 0)
+        rc = failErrno(w->o, errno, "The list of the fragments cannot be written as", name);
+    else if (renameat(w->dirFd, temp, w->dirFd, name) != 0)
+        rc = failErrno(w->o, errno, "The list of the fragments cannot be put in place as", name);
+    if (fd >= 0 && rc)
+        unlinkat(w->dirFd, temp, 0);
+    if (fd >= 0)
+        close(fd);
+    free(bytes);
     return rc;
 }
+
+/* ---- What every split and join does first ---------------------------------------------------- */
 
 /* Deletes the parts numbered from `first` on that follow without a gap; only files are
  * deleted, and the first name that is no file ends the walk. */
@@ -162,42 +310,105 @@ static void deleteFollowingParts(int dirFd, const char *leaf, int first)
     }
 }
 
-/* Writes the parts of `in` (size bytes) under new names in the folder, into temps[]. */
-static int32_t writeParts(FileSplitObject *o, int dirFd, int in, off_t size, int count,
-                          TempName *temps, int *written)
+/* Moves the parts of a committed split that are still in its folder to their names, then
+ * deletes the parts of higher numbers and the emptied folder. Once the folder is gone there is
+ * nothing to do. */
+static int32_t finishSplit(Work *w, const SetRecord *r)
 {
-    const off_t chunk = size / count;
-    for (int i = 0; i < count; ++i) {
-        const int fd = zdCreateTemp(dirFd, temps[i], 0666);
+    const int folderFd = openat(w->dirFd, r->folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW
+                                                         | O_CLOEXEC);
+    struct stat st;
+    if (folderFd < 0)
+        return 0;
+    if (fstat(folderFd, &st) != 0 || st.st_uid != geteuid()) {
+        close(folderFd);
+        return 0;
+    }
+    char from[16], to[PATH_MAX];
+    int32_t rc = 0;
+    for (int i = 1; i <= r->count && !rc; ++i) {
+        snprintf(from, sizeof from, "%03d", i);
+        partName(to, sizeof to, w->leaf, i);
+        if (renameat(folderFd, from, w->dirFd, to) != 0 && errno != ENOENT)
+            rc = failErrno(w->o, errno, "A fragment cannot be put in place as", to);
+    }
+    close(folderFd);
+    if (!rc) {
+        deleteFollowingParts(w->dirFd, w->leaf, r->count + 1);
+        unlinkat(w->dirFd, r->folder, AT_REMOVEDIR);
+    }
+    return rc;
+}
+
+/* Keeps other splits and joins out of the folder while this one works (the lock ends when the
+ * folder is closed), finishes a committed split and removes what runs cut short left behind.
+ * *r and *state tell the record found. */
+static int32_t prepareFolder(Work *w, SetRecord *r, enum RecordState *state)
+{
+    *state = RECORD_NONE;
+    if (flock(w->dirFd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        return fail(w->o, FILESPLIT_ERR_PATH_ACCESS,
+                    "Another split or join is at work in the folder of %s; try again when it "
+                    "has finished.", w->path);
+    *state = readRecord(w, r);
+    const int32_t rc = *state == RECORD_READ ? finishSplit(w, r) : 0;
+    if (!rc)
+        zdRemoveStaleTemps(w->dirFd, ZD_STALE_FOLDERS);
+    return rc;
+}
+
+/* ---- Split ----------------------------------------------------------------------------------- */
+
+/* Writes the parts of `in` (r->total bytes) into the new folder as 001, 002, ... */
+static int32_t writeParts(Work *w, int in, int folderFd, SetRecord *r)
+{
+    const off_t size = (off_t)r->total, chunk = size / r->count;
+    char name[16];
+    for (int i = 0; i < r->count; ++i) {
+        snprintf(name, sizeof name, "%03d", i + 1);
+        const int fd = openat(folderFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW
+                                                  | O_CLOEXEC, 0666);
         if (fd < 0)
-            return failErrno(o, errno, "A fragment cannot be created beside", o->splitSource);
-        *written = i + 1;
-        const off_t length = i == count - 1 ? size - chunk * i : chunk;
-        const int copied = copyBytes(in, chunk * i, length, fd);
-        const int err = errno;
-        if (close(fd) != 0 || copied != 0)
-            return failErrno(o, copied ? err : errno, "A fragment cannot be written from",
-                             o->splitSource);
+            return failErrno(w->o, errno, "A fragment cannot be created beside", w->path);
+        const off_t length = i == r->count - 1 ? size - chunk * i : chunk;
+        uint32_t crc = (uint32_t)crc32(0L, Z_NULL, 0);
+        int ok = copyBytes(w, in, chunk * i, length, fd, &crc) == 0 && fsync(fd) == 0;
+        int err = errno;
+        if (close(fd) != 0 && ok) {
+            ok = 0;
+            err = errno;
+        }
+        if (!ok)
+            return failErrno(w->o, err, "A fragment cannot be written from", w->path);
+        r->parts[i].size = (uint64_t)length;
+        r->parts[i].crc = crc;
     }
     return 0;
 }
 
-static int32_t renameParts(FileSplitObject *o, int dirFd, const char *leaf, int count,
-                           TempName *temps, int *renamed)
+/* Writes the new set beside the old one, commits it and puts its parts in place. */
+static int32_t writeSet(Work *w, int in, SetRecord *r)
 {
-    char name[PATH_MAX];
-    for (int i = 0; i < count; ++i) {
-        partName(name, sizeof name, leaf, i + 1);
-        if (renameat(dirFd, temps[i], dirFd, name) != 0)
-            return failErrno(o, errno, "A fragment cannot be put in place as", name);
-        *renamed = i + 1;
+    if (!(r->parts = calloc((size_t)r->count, sizeof *r->parts)))
+        return fail(w->o, FILESPLIT_ERR_OUT_OF_MEMORY, "out of memory");
+    const int folderFd = zdCreateTempFolder(w->dirFd, r->folder);
+    if (folderFd < 0)
+        return failErrno(w->o, errno, "A fragment cannot be created beside", w->path);
+    int32_t rc = writeParts(w, in, folderFd, r);
+    close(folderFd);
+    if (!rc)
+        rc = writeRecord(w, r);
+    if (rc) {
+        zdRemoveTempFolder(w->dirFd, r->folder);
+        return rc;
     }
-    return 0;
+    return finishSplit(w, r);
 }
 
-static int32_t splitInFolder(FileSplitObject *o, int dirFd, const char *leaf)
+static int32_t splitInFolder(Work *w)
 {
-    const int in = openat(dirFd, leaf, O_RDONLY | O_CLOEXEC);
+    FileSplitObject *o = w->o;
+    const int in = openat(w->dirFd, w->leaf, O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return failErrno(o, errno, "Cannot open", o->splitSource);
     struct stat st;
@@ -210,19 +421,16 @@ static int32_t splitInFolder(FileSplitObject *o, int dirFd, const char *leaf)
         rc = fail(o, FILESPLIT_ERR_BAD_VALUE,
                   "The number of fragments must be from 1 to the file's size in bytes (%lld); "
                   "it was %d.", (long long)st.st_size, o->fragmentCount);
-    TempName *temps = rc ? NULL : calloc((size_t)o->fragmentCount, sizeof(TempName));
-    if (!rc && !temps)
-        rc = fail(o, FILESPLIT_ERR_OUT_OF_MEMORY, "out of memory");
-    int written = 0, renamed = 0;
+    SetRecord old = {0}, r = {0};
+    enum RecordState state;
     if (!rc)
-        rc = writeParts(o, dirFd, in, st.st_size, o->fragmentCount, temps, &written);
+        rc = prepareFolder(w, &old, &state);
+    r.count = o->fragmentCount;
+    r.total = (uint64_t)st.st_size;
     if (!rc)
-        rc = renameParts(o, dirFd, leaf, o->fragmentCount, temps, &renamed);
-    if (!rc)
-        deleteFollowingParts(dirFd, leaf, o->fragmentCount + 1);
-    for (int i = renamed; i < written; ++i)
-        unlinkat(dirFd, temps[i], 0);
-    free(temps);
+        rc = writeSet(w, in, &r);
+    free(old.parts);
+    free(r.parts);
     close(in);
     return rc;
 }
@@ -231,14 +439,15 @@ static int32_t split(FileSplitObject *o)
 {
     if (!o->splitSource || !o->countSet)
         return fail(o, FILESPLIT_ERR_BAD_CALL, "SplitSourceFile and FragmentCount must be set");
-    Place place;
-    int32_t rc = openPlace(o, o->splitSource, &place);
+    Work w = {o, -1, NULL, NULL, NULL};
+    int32_t rc = openPlace(&w, o->splitSource);
     if (!rc)
-        rc = splitInFolder(o, place.dirFd, place.leaf);
-    if (place.dirFd >= 0)
-        close(place.dirFd);
+        rc = splitInFolder(&w);
+    closePlace(&w);
     return rc;
 }
+
+/* ---- Join ------------------------------------------------------------------------------------ */
 
 /* The highest number n of a part "<leaf>.nnn" in the folder; 0 when there is none. */
 static long highestPart(int dirFd, const char *leaf)
@@ -267,7 +476,8 @@ static long highestPart(int dirFd, const char *leaf)
     return highest;
 }
 
-/* The number of parts that follow each other from part 1 on. */
+/* For a set without a record (written by older builds): the number of parts that follow each
+ * other from part 1 on, whatever kind of file each name is. */
 static int countParts(int dirFd, const char *leaf)
 {
     char name[PATH_MAX];
@@ -275,54 +485,114 @@ static int countParts(int dirFd, const char *leaf)
     struct stat st;
     for (;;) {
         partName(name, sizeof name, leaf, count + 1);
-        if (count == INT16_MAX || fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+        if (count == INT16_MAX || fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             return count;
         ++count;
     }
 }
 
-static int32_t appendParts(FileSplitObject *o, int dirFd, const char *leaf, int count, int out)
+/* Opens part `number` to read it: a file, never through a link, of the size the record gives
+ * (when there is one). */
+static int32_t openPart(Work *w, int number, const PartInfo *want, int *fd)
 {
     char name[PATH_MAX];
+    partName(name, sizeof name, w->leaf, number);
+    *fd = openat(w->dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    int32_t rc = 0;
+    if (*fd < 0 && errno == ELOOP)
+        rc = fail(w->o, FILESPLIT_ERR_PATH_ACCESS,
+                  "The fragment %s.%03d is a symbolic link; nothing was joined.", w->path, number);
+    else if (*fd < 0 && errno == ENOENT)
+        rc = fail(w->o, FILESPLIT_ERR_FILE_NOT_FOUND, "The fragment %s.%03d is missing", w->path,
+                  number);
+    else if (*fd < 0)
+        rc = failErrno(w->o, errno, "Cannot open the fragment", name);
+    else if (fstat(*fd, &st) != 0)
+        rc = failErrno(w->o, errno, "Cannot open the fragment", name);
+    else if (!S_ISREG(st.st_mode))
+        rc = fail(w->o, FILESPLIT_ERR_PATH_ACCESS,
+                  "The fragment %s.%03d is not a file; nothing was joined.", w->path, number);
+    else if (want && (uint64_t)st.st_size != want->size)
+        rc = fail(w->o, FILESPLIT_ERR_BAD_FILE,
+                  "The fragment %s.%03d has %lld bytes where the split wrote %llu; nothing was "
+                  "joined.", w->path, number, (long long)st.st_size,
+                  (unsigned long long)want->size);
+    if (rc && *fd >= 0)
+        close(*fd);
+    return rc;
+}
+
+static int32_t appendParts(Work *w, const SetRecord *r, int count, int out)
+{
     for (int i = 1; i <= count; ++i) {
-        partName(name, sizeof name, leaf, i);
-        const int in = openat(dirFd, name, O_RDONLY | O_CLOEXEC);
-        if (in < 0)
-            return failErrno(o, errno, "Cannot open the fragment", name);
-        const int copied = copyBytes(in, 0, -1, out);
+        const PartInfo *want = r ? &r->parts[i - 1] : NULL;
+        int in;
+        int32_t rc = openPart(w, i, want, &in);
+        if (rc)
+            return rc;
+        uint32_t crc = (uint32_t)crc32(0L, Z_NULL, 0);
+        const int copied = copyBytes(w, in, 0, want ? (off_t)want->size : -1, out, &crc);
         const int err = errno;
         close(in);
+        char name[PATH_MAX];
+        partName(name, sizeof name, w->leaf, i);
         if (copied != 0)
-            return failErrno(o, err, "Cannot join the fragment", name);
+            return failErrno(w->o, err, "Cannot join the fragment", name);
+        if (want && crc != want->crc)
+            return fail(w->o, FILESPLIT_ERR_BAD_FILE,
+                        "The fragment %s.%03d is not the one the split wrote (its bytes differ); "
+                        "nothing was joined.", w->path, i);
     }
     return 0;
 }
 
-static int32_t joinInFolder(FileSplitObject *o, int dirFd, const char *leaf)
+/* How many parts to join: what the record says, or for a set without one the parts that
+ * follow each other from part 1 on, when no part after a gap would be left out. */
+static int32_t partsToJoin(Work *w, enum RecordState state, const SetRecord *r, int *count)
 {
-    const int count = countParts(dirFd, leaf);
-    if (count == 0)
-        return fail(o, FILESPLIT_ERR_FILE_NOT_FOUND, "No fragment found: %s.001", o->joinTarget);
-    if (highestPart(dirFd, leaf) > count)
-        return fail(o, FILESPLIT_ERR_FILE_NOT_FOUND, "The fragment %s.%03d is missing",
-                    o->joinTarget, count + 1);
+    if (state == RECORD_BAD)
+        return fail(w->o, FILESPLIT_ERR_BAD_FILE,
+                    "%s.000, the list of the fragments, is damaged or was not written by the "
+                    "file splitter; nothing was joined.", w->path);
+    *count = state == RECORD_READ ? r->count : countParts(w->dirFd, w->leaf);
+    if (*count == 0)
+        return fail(w->o, FILESPLIT_ERR_FILE_NOT_FOUND, "No fragment found: %s.001", w->path);
+    if (state == RECORD_NONE && highestPart(w->dirFd, w->leaf) > *count)
+        return fail(w->o, FILESPLIT_ERR_FILE_NOT_FOUND, "The fragment %s.%03d is missing",
+                    w->path, *count + 1);
+    return 0;
+}
+
+static int32_t joinInFolder(Work *w)
+{
+    SetRecord r = {0};
+    enum RecordState state;
+    int count = 0;
+    int32_t rc = prepareFolder(w, &r, &state);
+    if (!rc)
+        rc = partsToJoin(w, state, &r, &count);
     struct stat old;
-    const int exists = fstatat(dirFd, leaf, &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && S_ISDIR(old.st_mode))
-        return fail(o, FILESPLIT_ERR_PATH_ACCESS, "%s is a folder", o->joinTarget);
+    const int exists = fstatat(w->dirFd, w->leaf, &old, AT_SYMLINK_NOFOLLOW) == 0;
     TempName temp;
-    const int fd = zdCreateTemp(dirFd, temp, 0666);
-    if (fd < 0)
-        return failErrno(o, errno, "Cannot create a file beside", o->joinTarget);
-    int32_t rc = appendParts(o, dirFd, leaf, count, fd);
+    int fd = -1;
+    if (!rc && exists && S_ISDIR(old.st_mode))
+        rc = fail(w->o, FILESPLIT_ERR_PATH_ACCESS, "%s is a folder", w->path);
+    if (!rc && (fd = zdCreateTemp(w->dirFd, temp, 0666)) < 0)
+        rc = failErrno(w->o, errno, "Cannot create a file beside", w->path);
+    if (!rc)
+        rc = appendParts(w, state == RECORD_READ ? &r : NULL, count, fd);
     if (!rc && exists && S_ISREG(old.st_mode) && fchmod(fd, old.st_mode & 07777) != 0)
-        rc = failErrno(o, errno, "Cannot keep the permissions of", o->joinTarget);
-    if (close(fd) != 0 && !rc)
-        rc = failErrno(o, errno, "Cannot write", o->joinTarget);
-    if (!rc && renameat(dirFd, temp, dirFd, leaf) != 0)
-        rc = failErrno(o, errno, "Cannot put in place", o->joinTarget);
-    if (rc)
-        unlinkat(dirFd, temp, 0);
+        rc = failErrno(w->o, errno, "Cannot keep the permissions of", w->path);
+    if (!rc && fsync(fd) != 0)
+        rc = failErrno(w->o, errno, "Cannot write", w->path);
+    if (!rc && renameat(w->dirFd, temp, w->dirFd, w->leaf) != 0)
+        rc = failErrno(w->o, errno, "Cannot put in place", w->path);
+    if (fd >= 0 && rc)
+        unlinkat(w->dirFd, temp, 0);
+    if (fd >= 0)
+        close(fd);
+    free(r.parts);
     return rc;
 }
 
@@ -330,12 +600,11 @@ static int32_t join(FileSplitObject *o)
 {
     if (!o->joinTarget)
         return fail(o, FILESPLIT_ERR_BAD_CALL, "JoinTargetFile must be set");
-    Place place;
-    int32_t rc = openPlace(o, o->joinTarget, &place);
+    Work w = {o, -1, NULL, NULL, NULL};
+    int32_t rc = openPlace(&w, o->joinTarget);
     if (!rc)
-        rc = joinInFolder(o, place.dirFd, place.leaf);
-    if (place.dirFd >= 0)
-        close(place.dirFd);
+        rc = joinInFolder(&w);
+    closePlace(&w);
     return rc;
 }
 

@@ -40,6 +40,7 @@ enum {
     FILESPLIT_ERR_DISK_FULL = 61,
     FILESPLIT_ERR_PATH_ACCESS = 75,      /* a read, write or rename failed */
     FILESPLIT_ERR_PATH_NOT_FOUND = 76,
+    FILESPLIT_ERR_BAD_FILE = 321,        /* a part or the list of the parts is not as split */
     FILESPLIT_ERR_BAD_VALUE = 380,       /* a part count out of range */
     FILESPLIT_ERR_NO_MEMBER = 438,       /* no member of that dispatch id and kind */
 };
@@ -56,13 +57,20 @@ FILESPLITTER_API int32_t FileSplitPutText(FileSplitObject *object, int32_t dispI
                                           const char *value);
 /*
  * Split: SplitSourceFile, a regular file of n bytes, is cut into FragmentCount parts (1 to n):
- * parts 1 to k - 1 hold n / k bytes each (rounded down), the last one the rest. Every part is
- * written under a new name in the file's folder and renamed into place only once all of them are
- * complete; then parts of higher numbers left by an earlier split of the same file are deleted,
- * so that they are not joined in. A failed split leaves every file as it was.
- * Join: JoinTargetFile is rebuilt from <JoinTargetFile>.001 and the parts that follow it without
- * a gap, in a new file in the target's folder that replaces the target only once every part was
- * read. A gap (a missing part before one that is there) or no first part joins nothing.
+ * parts 1 to k - 1 hold n / k bytes each (rounded down), the last one the rest. The parts are
+ * written into a new folder beside the file, then <file>.000, the list of the parts (their
+ * number, sizes and check sums), is renamed into place: that one rename commits the split.
+ * Then the parts are moved to their names and parts of higher numbers left by an earlier split
+ * are deleted. A split that fails before the commit leaves every file as it was; one cut short
+ * after it is finished by the next split or join in that folder.
+ * Join: JoinTargetFile is rebuilt from the parts that <JoinTargetFile>.000 lists, each checked
+ * against its size and check sum, in a new file in the target's folder that replaces the target
+ * only once every part was read. A part that is missing, is no file, is a symbolic link or is
+ * not the one the split wrote joins nothing. A set without a list (written by older builds) is
+ * taken from <JoinTargetFile>.001 and the parts that follow it without a gap; a gap (a missing
+ * part before one that is there) or no first part joins nothing.
+ * Both first remove what splits and joins cut short left in the folder (its ".hoxzip-" files
+ * and folders), and refuse while another split or join works in the same folder.
  * Parts are copied in pieces; no part is ever held whole in memory.
  */
 FILESPLITTER_API int32_t FileSplitInvoke(FileSplitObject *object, int32_t dispId);

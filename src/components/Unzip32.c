@@ -760,6 +760,7 @@ static void unzipArchive(Run *run, unzFile uf, int32_t includeCount, const ZipNa
         raise(run, UZ_DISK);
         return;
     }
+    zdRemoveStaleTemps(run->targetFd, ZD_STALE_FILES);
     walkEntries(run, uf, includeCount, include, excludeCount, exclude);
     if (run->targetFd >= 0)
         setFolderModes(run);

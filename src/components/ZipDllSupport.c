@@ -1,12 +1,14 @@
 #define _GNU_SOURCE
 #include "ZipDllSupport.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,25 +42,133 @@ void zdPrint(ZdPrintFn print, const char *format, ...)
     va_end(args);
 }
 
+static const char kTempPrefix[] = ".hoxzip-";
+static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+enum { TEMP_PREFIX = sizeof kTempPrefix - 1, TEMP_RANDOM = 12 };
+
+static void randomName(char *name, int attempt)
+{
+    unsigned char random[TEMP_RANDOM];
+    if (getrandom(random, sizeof random, 0) != (ssize_t)sizeof random) {
+        for (size_t i = 0; i < sizeof random; ++i)
+            random[i] = (unsigned char)(rand() ^ (getpid() + attempt));
+    }
+    memcpy(name, kTempPrefix, TEMP_PREFIX);
+    for (size_t i = 0; i < sizeof random; ++i)
+        name[TEMP_PREFIX + i] = kLetters[random[i] % (sizeof kLetters - 1)];
+    name[TEMP_PREFIX + TEMP_RANDOM] = '\0';
+}
+
+int zdIsTempName(const char *name)
+{
+    return !strncmp(name, kTempPrefix, TEMP_PREFIX) && strlen(name) == TEMP_PREFIX + TEMP_RANDOM
+        && strspn(name + TEMP_PREFIX, kLetters) == TEMP_RANDOM;
+}
+
+/* Whether `name` in the folder is still the file open as `fd`. */
+static int stillNamed(int dirFd, const char *name, int fd)
+{
+    struct stat mine, named;
+    return fstat(fd, &mine) == 0 && mine.st_nlink > 0
+        && fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == mine.st_dev
+        && named.st_ino == mine.st_ino;
+}
+
 int zdCreateTemp(int dirFd, char *name, mode_t mode)
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char random[12];
-        if (getrandom(random, sizeof random, 0) != (ssize_t)sizeof random) {
-            for (size_t i = 0; i < sizeof random; ++i)
-                random[i] = (unsigned char)(rand() ^ (getpid() + attempt));
-        }
-        memcpy(name, ".hoxzip-", 8);
-        for (size_t i = 0; i < sizeof random; ++i)
-            name[8 + i] = letters[random[i] % (sizeof letters - 1)];
-        name[20] = '\0';
+        randomName(name, attempt);
         const int fd = openat(dirFd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                               mode);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return -1;
+        /* A cleaner may have taken the new file for a stale one before it was locked. */
+        if (flock(fd, LOCK_EX) == 0 && stillNamed(dirFd, name, fd))
             return fd;
+        close(fd);
     }
+    errno = EEXIST;
     return -1;
+}
+
+int zdCreateTempFolder(int dirFd, char *name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        randomName(name, attempt);
+        if (mkdirat(dirFd, name, 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            unlinkat(dirFd, name, AT_REMOVEDIR);
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+static int ownedBy(const struct stat *st, mode_t type)
+{
+    return (st->st_mode & S_IFMT) == type && st->st_uid == geteuid();
+}
+
+static void removeStaleFile(int dirFd, const char *name)
+{
+    const int fd = openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0)
+        return;
+    if (fstat(fd, &st) == 0 && ownedBy(&st, S_IFREG) && flock(fd, LOCK_EX | LOCK_NB) == 0
+        && stillNamed(dirFd, name, fd))
+        unlinkat(dirFd, name, 0);
+    close(fd);
+}
+
+void zdRemoveTempFolder(int dirFd, const char *name)
+{
+    const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    DIR *dir = fd >= 0 && fstat(fd, &st) == 0 && ownedBy(&st, S_IFDIR) ? fdopendir(fd) : NULL;
+    if (!dir) {
+        if (fd >= 0)
+            close(fd);
+        return;
+    }
+    for (struct dirent *e; (e = readdir(dir));) {
+        struct stat inner;
+        if (e->d_name[0] && strspn(e->d_name, "0123456789") == strlen(e->d_name)
+            && fstatat(fd, e->d_name, &inner, AT_SYMLINK_NOFOLLOW) == 0
+            && ownedBy(&inner, S_IFREG))
+            unlinkat(fd, e->d_name, 0);
+    }
+    closedir(dir);
+    unlinkat(dirFd, name, AT_REMOVEDIR);
+}
+
+void zdRemoveStaleTemps(int dirFd, int what)
+{
+    const int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = fd >= 0 ? fdopendir(fd) : NULL;
+    if (!dir) {
+        if (fd >= 0)
+            close(fd);
+        return;
+    }
+    for (struct dirent *e; (e = readdir(dir));) {
+        struct stat st;
+        if (!zdIsTempName(e->d_name)
+            || fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(st.st_mode))
+            removeStaleFile(dirFd, e->d_name);
+        else if (S_ISDIR(st.st_mode) && (what & ZD_STALE_FOLDERS))
+            zdRemoveTempFolder(dirFd, e->d_name);
+    }
+    closedir(dir);
 }
 
 mode_t zdUmask(void)

@@ -1,5 +1,6 @@
-/* What zip32.dll and Unzip32.dll share: printing through a callback, temporary files beside
- * their targets and ZIP times. Linked into each library, exported by neither. */
+/* What zip32.dll, Unzip32.dll and FILESPLITTER.OCX share: printing through a callback,
+ * temporary files beside their targets and their removal after a run that was cut short, ZIP
+ * times. Linked into each library, exported by none. */
 #ifndef HOXLEY_COMPONENTS_ZIPDLLSUPPORT_H
 #define HOXLEY_COMPONENTS_ZIPDLLSUPPORT_H
 
@@ -18,8 +19,28 @@ void zdPrintV(ZdPrintFn print, const char *format, va_list args)
 
 /* Creates a new file in the folder `dirFd` under a fresh name ".hoxzip-" + 12 random
  * characters, exclusively and without following links, with `mode` (the umask applies).
- * The name is written into `name` (at least 32 bytes). Returns the descriptor, or -1. */
+ * The name is written into `name` (at least 32 bytes). Returns the descriptor, or -1.
+ * The descriptor holds an exclusive flock on the file: that is how zdRemoveStaleTemps tells a
+ * file still being written from one that a run cut short left behind, so rename the file into
+ * place before closing it. */
 int zdCreateTemp(int dirFd, char *name, mode_t mode);
+
+/* Creates a new folder of such a name (mode 0700) and returns it opened, or -1. It is no
+ * protection of its own: only a caller that keeps every other run of its kind out of the parent
+ * folder may call zdRemoveStaleTemps with ZD_STALE_FOLDERS there. */
+int zdCreateTempFolder(int dirFd, char *name);
+
+/* Removes from the folder `dirFd` what runs that were cut short left there: regular files
+ * named as zdCreateTemp names them, owned by the user and locked by no one; with
+ * ZD_STALE_FOLDERS also folders of that name owned by the user, after the files in them
+ * (regular, owned by the user, named with digits only). Nothing else is touched; what cannot
+ * be removed stays. A folder of -1 is no folder: nothing is done. */
+enum { ZD_STALE_FILES = 0, ZD_STALE_FOLDERS = 1 };
+void zdRemoveStaleTemps(int dirFd, int what);
+/* Removes such a folder of the user's: the files in it as above, then the folder. */
+void zdRemoveTempFolder(int dirFd, const char *name);
+/* Whether `name` is one that zdCreateTemp or zdCreateTempFolder makes. */
+int zdIsTempName(const char *name);
 
 /* The umask of the process, read without changing it. */
 mode_t zdUmask(void);

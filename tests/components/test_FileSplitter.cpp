@@ -1,12 +1,21 @@
 // FILESPLITTER.OCX through its C interface: the members by dispatch id, the part names beyond
-// three digits, and a join that never writes through a link.
+// three digits, a join that never writes through a link nor reads through one, and splits and
+// joins killed at any write or stopped by a full disk (in a child process, under strace).
 #include "TestEnv.h"
 #include "components/FileSplitter.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <functional>
+#include <iostream>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,9 +70,75 @@ protected:
         return c.invoke(object, FILESPLIT_DISPID_JOIN);
     }
 
+    QString library() const
+    {
+        return qEnvironmentVariable("HOXLEY_PROGRAM_DIR") + "/" + HOX_FILESPLITTER_LIBRARY_NAME;
+    }
+
+    struct Child {
+        bool killed = false;
+        int result = -1;
+        QString output;
+    };
+    // One split ({"split", file, count}) or join ({"join", file}) in a child process, under
+    // strace with `inject` ("write:error=ENOSPC:when=3", ...) when one is given.
+    Child runChild(const QStringList &operation, const QString &inject = {}) const
+    {
+        QStringList arguments = QStringList{library()} + operation;
+        QString program = FILE_SPLIT_DRIVER;
+        if (!inject.isEmpty()) {
+            arguments = QStringList{"-f", "-qq", "-o", "/dev/null", "-e",
+                                    "trace=" + inject.section(':', 0, 0), "-e",
+                                    "inject=" + inject, program} + arguments;
+            program = "strace";
+        }
+        QProcess p;
+        p.start(program, arguments);
+        const bool finished = p.waitForFinished(120000);
+        EXPECT_TRUE(finished) << inject.toStdString();
+        return {p.exitStatus() == QProcess::CrashExit, p.exitCode(),
+                QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
+    }
+
     Control c{};
     FileSplitObject *object = nullptr;
 };
+
+QByteArray bytesOf(int size, int seed)
+{
+    QByteArray bytes(size, '\0');
+    uint32_t x = uint32_t(seed) * 2654435761u + 1;
+    for (char &b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = char(x >> 23);
+    }
+    return bytes;
+}
+
+// The names in a folder that a split or join makes for the time being, in order.
+std::string leftovers(const QString &folder)
+{
+    return QDir(folder)
+        .entryList({".hoxzip-*"}, QDir::AllEntries | QDir::Hidden | QDir::System)
+        .join(' ')
+        .toStdString();
+}
+
+// A set as older builds wrote it: the parts alone, no list.
+void writeOldSet(const QString &file, const QByteArray &bytes, int count)
+{
+    const int chunk = int(bytes.size()) / count;
+    for (int i = 0; i < count; ++i) {
+        QFile part(file + QString::asprintf(".%03d", i + 1));
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write(bytes.mid(i * chunk, i == count - 1 ? -1 : chunk));
+    }
+}
+
+// The kinds of system calls that write, each swept on its own.
+const char *const writeCalls[] = {"openat",   "write",  "renameat,renameat2", "unlinkat",
+                                  "mkdirat",  "fsync",  "close",              "flock",
+                                  "fchmod"};
 
 TEST_F(FileSplitter, RefusesWhatItDoesNotHaveAndWhatWasNotSet)
 {
@@ -113,6 +188,248 @@ TEST_F(FileSplitter, JoinReplacesALinkInsteadOfWritingThroughIt)
     EXPECT_FALSE(QFileInfo(file).isSymLink());
     EXPECT_EQ(readFile(file), "abcdef");
     EXPECT_EQ(readFile(elsewhere), "not to be touched");
+}
+
+// A split of a changed file over the set of its older version, killed at the k-th call of each
+// kind of write: the file split is untouched, the next join gives the old file or the new one,
+// whole, and leaves nothing behind. Over a set with its list and over one older builds wrote.
+TEST_F(FileSplitter, SplitKilledAtAnyWriteLeavesTheOldSetOrTheNew)
+{
+    const QString folder = path("s"), file = folder + "/f";
+    const QByteArray before = bytesOf(7000, 1), after = bytesOf(7003, 2);
+    int points = 0;
+    for (const bool listed : {true, false}) {
+        for (const char *call : writeCalls) {
+            for (int k = 1; k < 300; ++k) {
+                SCOPED_TRACE(QString("%1 set, %2 #%3").arg(listed ? "listed" : "old").arg(call)
+                                 .arg(k).toStdString());
+                QDir(folder).removeRecursively();
+                writeFile("s/f", before);
+                if (listed) {
+                    ASSERT_EQ(split(file, 7), 0) << c.errorText(object);
+                } else {
+                    writeOldSet(file, before, 7);
+                }
+                writeFile("s/f", after);
+                const Child child =
+                    runChild({"split", file, "5"}, QString("%1:signal=KILL:when=%2").arg(call)
+                                                       .arg(k));
+                EXPECT_EQ(readFile(file), after);
+                ASSERT_EQ(join(file), 0) << c.errorText(object);
+                const QByteArray joined = readFile(file);
+                EXPECT_TRUE(joined == before || joined == after) << joined.size();
+                EXPECT_EQ(leftovers(folder), "");
+                if (!child.killed) {
+                    EXPECT_EQ(joined, after) << child.output.toStdString();
+                    break;
+                }
+                ++points;
+            }
+        }
+    }
+    std::cout << "split: killed at " << points << " points\n";
+}
+
+// A join killed at the k-th call of each kind of write: the target is the file it was or the
+// joined one, whole; the next join gives the joined file and leaves nothing behind. Over a set
+// with its list, one older builds wrote, and one whose split was cut short after its commit.
+TEST_F(FileSplitter, JoinKilledAtAnyWriteLeavesTheTargetOldOrNew)
+{
+    const QString folder = path("j"), file = folder + "/f";
+    const QByteArray parts = bytesOf(9001, 3), target = bytesOf(4000, 4);
+    const struct {
+        const char *set;
+        std::function<void()> make;
+    } cases[] = {
+        {"listed", [&] { writeFile("j/f", parts); ASSERT_EQ(split(file, 5), 0); }},
+        {"old", [&] { writeOldSet(file, parts, 5); }},
+        {"committed", [&] {
+             writeFile("j/f", bytesOf(8000, 5));
+             ASSERT_EQ(split(file, 7), 0);
+             writeFile("j/f", parts);
+             ASSERT_TRUE(runChild({"split", file, "5"}, "renameat:signal=KILL:when=2").killed);
+             ASSERT_NE(leftovers(folder), "");  // the folder of the new parts
+         }},
+    };
+    int points = 0;
+    for (const auto &row : cases) {
+        for (const char *call : writeCalls) {
+            for (int k = 1; k < 300; ++k) {
+                SCOPED_TRACE(QString("%1 set, %2 #%3").arg(row.set, call).arg(k).toStdString());
+                QDir(folder).removeRecursively();
+                QDir().mkpath(folder);
+                row.make();
+                writeFile("j/f", target);
+                const Child child =
+                    runChild({"join", file}, QString("%1:signal=KILL:when=%2").arg(call).arg(k));
+                const QByteArray left = readFile(file);
+                EXPECT_TRUE(left == target || left == parts) << left.size();
+                ASSERT_EQ(join(file), 0) << c.errorText(object);
+                EXPECT_EQ(readFile(file), parts);
+                EXPECT_EQ(leftovers(folder), "");
+                if (!child.killed)
+                    break;
+                ++points;
+            }
+        }
+    }
+    std::cout << "join: killed at " << points << " points\n";
+}
+
+// A full disk at any write, sync or new folder of a split or a join: the failure is reported as
+// one, every file stays as it was and nothing is left behind.
+TEST_F(FileSplitter, AFullDiskLeavesEveryFileAsItWas)
+{
+    const QString folder = path("d"), file = folder + "/f";
+    const QByteArray before = bytesOf(7000, 6), after = bytesOf(7003, 7);
+    const struct {
+        const char *operation;
+        const char *call;
+    } cases[] = {{"split", "write"}, {"split", "fsync"}, {"split", "mkdirat"},
+                 {"join", "write"},  {"join", "fsync"}};
+    int failures = 0;
+    for (const auto &row : cases) {
+        const int failuresBefore = failures;
+        for (int k = 1; k < 100; ++k) {
+            SCOPED_TRACE(QString("%1, %2 #%3").arg(row.operation, row.call).arg(k).toStdString());
+            QDir(folder).removeRecursively();
+            writeFile("d/f", before);
+            ASSERT_EQ(split(file, 7), 0);
+            writeFile("d/f", after);
+            const bool splitting = !strcmp(row.operation, "split");
+            const QStringList operation =
+                splitting ? QStringList{"split", file, "5"} : QStringList{"join", file};
+            const Child child =
+                runChild(operation, QString("%1:error=ENOSPC:when=%2").arg(row.call).arg(k));
+            ASSERT_FALSE(child.killed);
+            if (child.result == 0)
+                break;
+            ++failures;
+            EXPECT_EQ(child.result, FILESPLIT_ERR_DISK_FULL);
+            EXPECT_TRUE(child.output.contains("No space left on device"))
+                << child.output.toStdString();
+            EXPECT_EQ(readFile(file), after);
+            EXPECT_EQ(leftovers(folder), "");
+            ASSERT_EQ(join(file), 0) << c.errorText(object);
+            EXPECT_EQ(readFile(file), before);
+        }
+        EXPECT_GT(failures, failuresBefore) << row.operation << " never met its " << row.call;
+    }
+    std::cout << "full disk: " << failures << " cases\n";
+}
+
+// A set that is not what the split wrote joins nothing and says why; the target stays.
+TEST_F(FileSplitter, JoinRefusesASetThatIsNotTheOneSplit)
+{
+    const QString folder = path("r"), file = folder + "/f";
+    const QString outside = writeFile("outside", bytesOf(5000, 8).mid(3000, 1000));
+    int held = -1;
+    auto replace = [](const QString &part, const QByteArray &bytes) {
+        QFile::remove(part);
+        QFile f(part);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const struct {
+        const char *what;
+        bool listed;
+        std::function<void()> spoil;
+        int32_t result;
+        QString message;
+    } cases[] = {
+        {"a part is a link to the same bytes outside", true,
+         [&] { QFile::remove(file + ".004"); QFile::link(outside, file + ".004"); },
+         FILESPLIT_ERR_PATH_ACCESS, "The fragment %1.004 is a symbolic link; nothing was joined."},
+        {"the same in a set older builds wrote", false,
+         [&] { QFile::remove(file + ".004"); QFile::link(outside, file + ".004"); },
+         FILESPLIT_ERR_PATH_ACCESS, "The fragment %1.004 is a symbolic link; nothing was joined."},
+        {"a part holds other bytes", true, [&] { replace(file + ".003", bytesOf(1000, 9)); },
+         FILESPLIT_ERR_BAD_FILE,
+         "The fragment %1.003 is not the one the split wrote (its bytes differ); nothing was "
+         "joined."},
+        {"a part is shorter", true, [&] { replace(file + ".002", bytesOf(999, 9)); },
+         FILESPLIT_ERR_BAD_FILE,
+         "The fragment %1.002 has 999 bytes where the split wrote 1000; nothing was joined."},
+        {"the last part is missing", true, [&] { QFile::remove(file + ".005"); },
+         FILESPLIT_ERR_FILE_NOT_FOUND, "The fragment %1.005 is missing"},
+        {"a part is a pipe", true,
+         [&] { QFile::remove(file + ".001"); mkfifo(QFile::encodeName(file + ".001"), 0600); },
+         FILESPLIT_ERR_PATH_ACCESS, "The fragment %1.001 is not a file; nothing was joined."},
+        {"the list is damaged", true,
+         [&] { QByteArray list = readFile(file + ".000"); list[30] = char(list[30] ^ 1);
+               replace(file + ".000", list); },
+         FILESPLIT_ERR_BAD_FILE,
+         "%1.000, the list of the fragments, is damaged or was not written by the file "
+         "splitter; nothing was joined."},
+        {"a gap in a set older builds wrote", false, [&] { QFile::remove(file + ".003"); },
+         FILESPLIT_ERR_FILE_NOT_FOUND, "The fragment %1.003 is missing"},
+        {"another join works in the folder", true,
+         [&] { held = open(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY);
+               ASSERT_EQ(flock(held, LOCK_EX), 0); },
+         FILESPLIT_ERR_PATH_ACCESS,
+         "Another split or join is at work in the folder of %1; try again when it has "
+         "finished."},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.what);
+        QDir(folder).removeRecursively();
+        const QByteArray bytes = bytesOf(5000, 8);
+        writeFile("r/f", bytes);
+        if (row.listed) {
+            ASSERT_EQ(split(file, 5), 0);
+        } else {
+            writeOldSet(file, bytes, 5);
+        }
+        writeFile("r/f", "kept");
+        row.spoil();
+        EXPECT_EQ(join(file), row.result);
+        EXPECT_EQ(QString::fromUtf8(c.errorText(object)), row.message.arg(file));
+        EXPECT_EQ(readFile(file), "kept");
+        EXPECT_EQ(leftovers(folder), "");
+        if (held >= 0)
+            close(held);
+        held = -1;
+    }
+    EXPECT_EQ(readFile(outside), bytesOf(5000, 8).mid(3000, 1000));
+}
+
+// What runs cut short left (temporary files and folders of ours that no live run holds) goes
+// with the next split or join in that folder; a temporary file a live run holds locked, a link,
+// someone else's file, a name of another shape and whatever else a folder holds stay.
+TEST_F(FileSplitter, ASplitOrJoinRemovesOnlyWhatRunsCutShortLeft)
+{
+    const QString folder = path("c"), file = folder + "/f";
+    const QString outside = writeFile("outside", "outside");
+    for (const bool splitting : {true, false}) {
+        SCOPED_TRACE(splitting ? "split" : "join");
+        QDir(folder).removeRecursively();
+        writeFile("c/f", bytesOf(3000, 10));
+        ASSERT_EQ(split(file, 3), 0);
+        writeFile("c/.hoxzip-staleFile001", "stale");
+        writeFile("c/.hoxzip-staleFolder1/001", "stale");
+        writeFile("c/.hoxzip-staleFolder1/002", "stale");
+        writeFile("c/.hoxzip-notOursDir01/001", "stale");
+        writeFile("c/.hoxzip-notOursDir01/notes.txt", "the user's");
+        writeFile("c/.hoxzip-short", "the user's");
+        const QString live = writeFile("c/.hoxzip-liveFile0001", "being written");
+        const int liveFd = open(QFile::encodeName(live), O_RDONLY);
+        ASSERT_EQ(flock(liveFd, LOCK_EX), 0);
+        ASSERT_TRUE(QFile::link(outside, folder + "/.hoxzip-linkToOutsid"));
+        QStringList kept = {".hoxzip-liveFile0001", ".hoxzip-linkToOutsid",
+                            ".hoxzip-notOursDir01", ".hoxzip-short"};
+        if (geteuid() == 0) {
+            const QString others = writeFile("c/.hoxzip-othersFile01", "someone else's");
+            ASSERT_EQ(chown(QFile::encodeName(others), 4242, 4242), 0);
+            kept << ".hoxzip-othersFile01";
+        }
+        kept.sort();
+        EXPECT_EQ(splitting ? split(file, 2) : join(file), 0) << c.errorText(object);
+        EXPECT_EQ(leftovers(folder), kept.join(' ').toStdString());
+        EXPECT_EQ(QDir(folder + "/.hoxzip-notOursDir01").entryList(QDir::Files),
+                  QStringList({"notes.txt"}));
+        EXPECT_EQ(readFile(outside), "outside");
+        close(liveFd);
+    }
 }
 
 }  // namespace

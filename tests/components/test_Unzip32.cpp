@@ -4,7 +4,10 @@
 #include "ZipDllTestSupport.h"
 
 #include <QFileInfo>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace zipdll;
@@ -332,4 +335,21 @@ TEST_F(Unzip32, AMissingArchiveOrBadArgumentsAreReported)
     list.ExtractList = 2;
     EXPECT_EQ(unzip(list), UZ_PARAM);
     EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+// An unzip into a folder removes the temporary files that an unzip cut short left there; one
+// that a live run holds locked stays, and so does anything that is no such file of ours.
+TEST_F(Unzip32, AnUnzipRemovesTheTemporaryFilesOfAnUnzipCutShort)
+{
+    writeBytes(target + "/.hoxzip-staleFile001", "stale");
+    writeBytes(target + "/.hoxzip-liveFile0001", "being written");
+    writeBytes(target + "/.hoxzip-staleFolder1/001", "a split's part");
+    writeBytes(target + "/.hoxzip-short", "the user's");
+    const int live = open(QFile::encodeName(target + "/.hoxzip-liveFile0001"), O_RDONLY);
+    ASSERT_EQ(flock(live, LOCK_EX), 0);
+    EXPECT_EQ(unzipInto({{"a.txt", "fine"}}), UZ_OK);
+    close(live);
+    EXPECT_EQ(tree(target), QStringList({"d .hoxzip-staleFolder1", "f .hoxzip-liveFile0001",
+                                         "f .hoxzip-short", "f .hoxzip-staleFolder1/001",
+                                         "f a.txt"}));
 }

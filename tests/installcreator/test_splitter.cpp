@@ -69,8 +69,8 @@ TEST_F(Splitter, SplitsIntoThreePartsAndJoinsThemBackByteForByte)
     const QByteArray original = noise(100001);
     const QString file = writeFile("data/game.bin", original);
     split(file, "3");
-    ASSERT_EQ(filesIn("data"), QStringList({"game.bin", "game.bin.001", "game.bin.002",
-                                            "game.bin.003"}));
+    ASSERT_EQ(filesIn("data"), QStringList({"game.bin", "game.bin.000", "game.bin.001",
+                                            "game.bin.002", "game.bin.003"}));
     EXPECT_EQ(readFile(file + ".001"), original.left(33333));
     EXPECT_EQ(readFile(file + ".002"), original.mid(33333, 33333));
     EXPECT_EQ(readFile(file + ".003"), original.mid(66666));
@@ -79,7 +79,7 @@ TEST_F(Splitter, SplitsIntoThreePartsAndJoinsThemBackByteForByte)
     EXPECT_EQ(window->Text3->text(), file);  // the file to rebuild follows the file to split
     window->Command2->click();
     EXPECT_EQ(readFile(file), original);
-    EXPECT_EQ(filesIn("data").size(), 4);  // nothing left beside them
+    EXPECT_EQ(filesIn("data").size(), 5);  // nothing left beside them
 }
 
 TEST_F(Splitter, NumberThatIsNoWholeNumberOrOutOfRangeSplitsNothing)
@@ -110,9 +110,11 @@ TEST_F(Splitter, JoinWithAPartMissingLeavesTheExistingFileUntouched)
     split(file, "3");
     const QByteArray kept = noise(77);
     writeFile("data/movie.avi", kept);
+    // Each case takes one more file away: a part, then the first, then the list of the parts.
     struct Case { QString gone, message; } cases[] = {
         {".002", "The fragment " + file + ".002 is missing"},
-        {".001", "No fragment found: " + file + ".001"},
+        {".001", "The fragment " + file + ".001 is missing"},
+        {".000", "No fragment found: " + file + ".001"},
     };
     for (const Case &c : cases) {
         QFile::rename(file + c.gone, file + c.gone + ".away");
@@ -121,9 +123,8 @@ TEST_F(Splitter, JoinWithAPartMissingLeavesTheExistingFileUntouched)
         window->Command2->click();
         EXPECT_EQ(text, "Hoxley File Splitter|The fragments could not be joined.\n" + c.message);
         EXPECT_EQ(readFile(file), kept) << c.gone.toStdString();
-        QFile::rename(file + c.gone + ".away", file + c.gone);
     }
-    EXPECT_EQ(filesIn("data").size(), 4);  // no temporary file left
+    EXPECT_EQ(filesIn("data").size(), 5);  // no temporary file left
 }
 
 TEST_F(Splitter, FailedSplitKeepsTheOldPartsAndASmallerSplitDropsTheSurplusOnes)
@@ -134,13 +135,13 @@ TEST_F(Splitter, FailedSplitKeepsTheOldPartsAndASmallerSplitDropsTheSurplusOnes)
     QString text;
     answerBox("OK", &text);
     split(file, "51");
-    EXPECT_EQ(filesIn("data").size(), 6);
+    EXPECT_EQ(filesIn("data").size(), 7);
     EXPECT_EQ(readFile(file + ".005"), first.mid(40));
 
     const QByteArray second = noise(20);
     writeFile("data/a.txt", second);
     split(file, "2");
-    EXPECT_EQ(filesIn("data"), QStringList({"a.txt", "a.txt.001", "a.txt.002"}));
+    EXPECT_EQ(filesIn("data"), QStringList({"a.txt", "a.txt.000", "a.txt.001", "a.txt.002"}));
     QFile::remove(file);
     window->Command2->click();
     EXPECT_EQ(readFile(file), second);
