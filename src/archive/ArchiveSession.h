@@ -42,6 +42,9 @@ public:
     // batch then looks at the file no more).
     virtual bool add(const QString &archive, const QString &file, const QString &entry,
                      const fs::FileLook *source = nullptr);
+    // KvlExtract as the commands extract: a file at the destination is replaced by the entry
+    // once the entry is complete (KvlExtractBatch::replace), never deleted before; a failure
+    // leaves it as it was, and the system's reason, if any, in state().ExtractFailure.
     virtual bool extract(const QString &archive, const kvlsupport::EntryName &entry,
                          const QString &destination);
 
