@@ -46,8 +46,8 @@ bool ArchiveSession::extract(const QString &archive, const kvlsupport::EntryName
                              const QString &destination)
 {
     if (extractBatch_ && extractBatch_->archive() == archive)
-        return extractBatch_->extract(entry, destination);
-    return KvlExtract(state_, window_, archive, entry, destination);
+        return extractBatch_->replace(entry, destination);
+    return KvlExtractBatch(state_, window_, archive).replace(entry, destination);
 }
 
 void ArchiveSession::beginAddBatch(const QString &archive)

@@ -45,6 +45,9 @@ public:
                      const fs::FileLook *source = nullptr);
     // KvlDelete: the archive file goes, unless another window holds it.
     virtual bool remove(const QString &archive);
+    // KvlExtract as the commands extract: a file at the destination is replaced by the entry
+    // once the entry is complete (KvlExtractBatch::replace), never deleted before; a failure
+    // leaves it as it was, and the system's reason, if any, in state().ExtractFailure.
     virtual bool extract(const QString &archive, const kvlsupport::EntryName &entry,
                          const QString &destination);
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,9 +28,10 @@ constexpr qint64 SmallPart = 64 * 1024;
 {
     throw vb::Error(vb::errDeviceIO, f.path, "Device I/O error");
 }
+// The system's reason (a full disk, a failing device) goes with the error.
 [[noreturn]] void writeFailed(const OpenFile &f)
 {
-    throw vb::Error(vb::errDiskFull, f.path, "Disk full");
+    throw vb::Error(vb::errDiskFull, f.path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 void writeZeros(const OpenFile &to, off_t at, qint64 n)

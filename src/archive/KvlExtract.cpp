@@ -15,15 +15,19 @@
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Faults.h"
+#include "platform/vb/FileOps.h"
 #include "platform/vb/Swallowed.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,28 +65,59 @@ kvl::ArchiveKind kindOfFlags(const ProgramState &state)
                                          : kvl::ArchiveKind::Plain;
 }
 
-[[noreturn]] void accessError(const QString &path)
+// The system's reason for the last failed call.
+QString systemReason()
 {
-    throw vb::Error(vb::errPathFileAccess, path, "Path/File access error");
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The name beside a destination under which its entry, complete, waits to take the
+// destination's place: the same for the same destination, so the next extraction there finds
+// what a killed one left (removeDeadPart).
+QByteArray partNameFor(const QString &folder, const QString &destination)
+{
+    const QByteArray leaf = QFile::encodeName(destination.mid(destination.lastIndexOf('/') + 1));
+    const QByteArray digest = QCryptographicHash::hash(leaf, QCryptographicHash::Sha1);
+    return QFile::encodeName(folder) + ".hoxley-" + digest.left(8).toHex() + ".part";
+}
+
+// Removes a part file that an extraction cut short left behind: a regular file of this user
+// whose lock no running extraction holds (each holds it while the part has its name). True
+// when it went; anything else of that name stays.
+bool removeDeadPart(const QByteArray &part)
+{
+    const int fd = ::open(part.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat held {}, named {};
+    const bool dead = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)
+                      && held.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+                      && ::lstat(part.constData(), &named) == 0 && named.st_dev == held.st_dev
+                      && named.st_ino == held.st_ino && ::unlink(part.constData()) == 0;
+    ::close(fd);
+    return dead;
 }
 
 // The file an entry is written to before it takes the destination's name: a new file in the
 // destination's folder, never reached through a link. Where the file system allows, it has no
 // name at all until it is complete (O_TMPFILE), so no part of it is ever seen and a killed run
-// leaves nothing; elsewhere it is made exclusively under a unique name. commit() gives it the
-// destination's name, replacing whatever was there; otherwise it goes.
+// leaves nothing; elsewhere it is made exclusively under the destination's part name. commit()
+// gives it the destination's name; a file already there is replaced by a rename, once the
+// entry is on disk, so it stays whole until then. Otherwise the new file goes. Each failure
+// raises a vb::Error whose source is the destination and whose text is the system's reason.
 class NewFile {
 public:
     explicit NewFile(const QString &destination)
-        : destination_(destination), folder_(destination.left(destination.lastIndexOf('/') + 1))
+        : destination_(destination), folder_(destination.left(destination.lastIndexOf('/') + 1)),
+          part_(partNameFor(folder_, destination))
     {
         const QByteArray folder = QFile::encodeName(folder_.isEmpty() ? "." : folder_);
         file_.path = destination;
         file_.fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (file_.fd < 0)
-            file_.fd = createUnique(O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
+            file_.fd = createPart();
         if (file_.fd < 0)
-            accessError(destination);
+            fail(errno == ENOSPC ? vb::errDiskFull : vb::errPathFileAccess);
     }
     ~NewFile()
     {
@@ -101,7 +136,7 @@ public:
     {
         vb::faults::beforeWrite(file_.path);
         if (!fs::writeAllAt(file_.fd, data, n, offset))
-            writeFailed();
+            fail(vb::errDiskFull);
     }
 
     // The entry is complete: it takes the destination's place, whatever was there.
@@ -113,23 +148,67 @@ public:
             if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, destination.constData(),
                          AT_SYMLINK_FOLLOW) == 0) {
                 closeFile();
+                removeDeadPart(part_);  // what a killed replacement left beside it
                 return;
             }
-            // Something is there already: the file takes a unique name and replaces it.
-            if (errno != EEXIST || createUnique(0, self) < 0)
-                accessError(destination_);
+            // Something is there already: the file takes the part name and replaces it.
+            if (errno != EEXIST)
+                fail(vb::errPathFileAccess);
+            flush();
+            if (!lockFile() || !linkAsPart(self))
+                fail(vb::errPathFileAccess);
+        } else if (struct stat st {}; ::lstat(destination.constData(), &st) == 0) {
+            flush();
         }
-        closeFile();
+        // The lock is held until the part name is gone: nothing takes the part for a dead one.
         if (::rename(named_.constData(), destination.constData()) != 0)
-            accessError(destination_);
+            fail(vb::errPathFileAccess);
         named_.clear();
+        ::close(file_.fd);  // the bytes are on disk already
+        file_.fd = -1;
     }
 
 private:
     QString destination_;
     QString folder_;
+    QByteArray part_;
     kvlcopy::OpenFile file_;
-    QByteArray named_;  // the unique name while the file has one
+    QByteArray named_;  // the name the file has while it has one (the part name, or a unique one)
+
+    bool lockFile() const { return ::flock(file_.fd, LOCK_EX) == 0; }
+
+    // Opens the file under the part name, locked; what a killed extraction left there goes
+    // first. While another extraction of the same destination runs, a unique name serves.
+    // Returns the descriptor, -1 on failure.
+    int createPart()
+    {
+        const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        int fd = ::open(part_.constData(), flags, 0666);
+        if (fd < 0 && errno == EEXIST && removeDeadPart(part_))
+            fd = ::open(part_.constData(), flags, 0666);
+        if (fd < 0)
+            return createUnique(flags);
+        named_ = part_;
+        if (::flock(fd, LOCK_EX) == 0)
+            return fd;
+        ::close(fd);
+        return -1;
+    }
+
+    // Links the unnamed file `self` to the part name, or to a unique one while another
+    // extraction of the same destination holds it.
+    bool linkAsPart(const QByteArray &self)
+    {
+        const auto link = [&] {
+            return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, part_.constData(),
+                            AT_SYMLINK_FOLLOW) == 0;
+        };
+        if (link() || (errno == EEXIST && removeDeadPart(part_) && link())) {
+            named_ = part_;
+            return true;
+        }
+        return createUnique(0, self) >= 0;
+    }
 
     // Opens a new file under a unique name in the folder (flags for open), or links the
     // unnamed file `self` to one (flags 0). Returns the descriptor (0 for a link), -1 on
@@ -154,17 +233,24 @@ private:
         return -1;
     }
 
+    // The bytes reach the disk before the file replaces another.
+    void flush() const
+    {
+        if (::fsync(file_.fd) != 0)
+            fail(vb::errDiskFull);
+    }
+
     void closeFile()
     {
         const int fd = file_.fd;
         file_.fd = -1;
         if (::close(fd) != 0)
-            writeFailed();
+            fail(vb::errDiskFull);
     }
 
-    [[noreturn]] void writeFailed() const
+    [[noreturn]] void fail(int number) const
     {
-        throw vb::Error(vb::errDiskFull, file_.path, "Disk full");
+        throw vb::Error(number, destination_, systemReason());
     }
 };
 
@@ -278,15 +364,35 @@ KvlExtractBatch::~KvlExtractBatch() = default;
 bool KvlExtractBatch::extract(const kvlsupport::EntryName &FileToExtract,
                                  const QString &DestinationFile)
 {
+    return run(FileToExtract, DestinationFile, false);
+}
+
+bool KvlExtractBatch::replace(const kvlsupport::EntryName &FileToExtract,
+                              const QString &DestinationFile)
+{
+    return run(FileToExtract, DestinationFile, true);
+}
+
+bool KvlExtractBatch::run(const kvlsupport::EntryName &name, const QString &destination,
+                          bool replacing)
+{
+    state_.ExtractFailure.clear();
     try {
-        return extractEntry(FileToExtract, DestinationFile);
+        return extractEntry(name, destination, replacing);
+    } catch (const vb::Error &error) {
+        vb::noteSwallowed(__func__);
+        // The destination's own file failed: the system's reason is kept for the commands.
+        if (error.source == destination)
+            state_.ExtractFailure = error.description;
+        return false;
     } catch (...) {
         vb::noteSwallowed(__func__);
         return false;
     }
 }
 
-bool KvlExtractBatch::extractEntry(const kvlsupport::EntryName &name, const QString &destination)
+bool KvlExtractBatch::extractEntry(const kvlsupport::EntryName &name, const QString &destination,
+                                   bool replacing)
 {
     state_.CryptDirection = -1;
     // Once found valid, the archive is held by the batch's lock and not looked at again.
@@ -294,8 +400,9 @@ bool KvlExtractBatch::extractEntry(const kvlsupport::EntryName &name, const QStr
         return false;
     if (!reader_->ready(fileKvl_) || name.isEmpty() || nameFormsUnsafePath(name, destination))
         return false;
-    // The archive holds data: ChkFile has seen it.
-    if (FileHasData(destination))
+    // The archive holds data: ChkFile has seen it. A file that holds data is replaced only
+    // where the commands' Kill would have deleted it.
+    if (FileHasData(destination) && !(replacing && vb::mayKillFile(destination)))
         return false;
     if (!reader_->valid(state_, window_, fileKvl_))
         return false;

@@ -22,10 +22,14 @@ struct ProgramState;
 // path that was built from it.
 //
 // The entry is written to a new file made in the destination's folder (mode 0666 less the
-// umask): unnamed (O_TMPFILE) where the file system allows, else exclusively under a unique name,
-// never through a link. It is decoded there and, once complete, linked or renamed into the
-// destination's place: a link there is replaced, never followed. A failure leaves the
-// destination as it was, and neither that file nor the decryption copy behind.
+// umask): unnamed (O_TMPFILE) where the file system allows, else exclusively under a part name
+// of the destination's (".hoxley-<16 hex digits>.part"), never through a link. It is decoded
+// there and, once complete, linked into the destination's place; a file or link already there
+// (an empty one) is replaced by a rename from the part name once the entry is flushed to disk,
+// never followed. A failure leaves the destination as it was, and neither that file nor the
+// decryption copy behind; a part that a killed extraction left is removed by the next one of
+// the same destination. When the destination's own file fails (it cannot be made, written,
+// flushed or placed), state.ExtractFailure gives the system's reason; it is empty otherwise.
 bool KvlExtract(ProgramState &state, ArchiveWindow &window, const QString &KvlFile,
                 const kvlsupport::EntryName &FileToExtract, const QString &DestinationFile);
 
@@ -46,6 +50,11 @@ public:
     const QString &archive() const { return fileKvl_; }
     // KvlExtract(state, window, archive(), FileToExtract, DestinationFile) within the batch.
     bool extract(const kvlsupport::EntryName &FileToExtract, const QString &DestinationFile);
+    // The same, but a file at the destination that holds data is replaced rather than
+    // refused, where Kill would delete it (not a read-only file, nor one this program holds
+    // open): it stays whole until the entry is complete and on disk, then the entry takes its
+    // place in one rename; a failure leaves it as it was.
+    bool replace(const kvlsupport::EntryName &FileToExtract, const QString &DestinationFile);
 
     struct Reader;
 
@@ -55,7 +64,9 @@ private:
     const QString fileKvl_;
     std::unique_ptr<Reader> reader_;
 
-    bool extractEntry(const kvlsupport::EntryName &name, const QString &destination);
+    bool run(const kvlsupport::EntryName &name, const QString &destination, bool replacing);
+    bool extractEntry(const kvlsupport::EntryName &name, const QString &destination,
+                      bool replacing);
 };
 
 // "INF~KVL10.tmp" in the temp folder (a "/" between them unless the folder ends with one).

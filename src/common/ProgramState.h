@@ -28,6 +28,8 @@ struct ProgramState {
     QString CommandLineArguments;  // the text after the program's name on its command line
     int16_t RowOnAdd = vbFalse;
     QString AddRefusal;  // why the last KvlAdd failed, when it was for a rule of our own
+    QString ExtractFailure;  // why the last extraction could not write its file: the system's
+                             // reason; empty when it failed for another cause
     int16_t MainWindowLoaded = vbFalse;
 
     double TotalOriginalSize = 0;  // sums of the listed entries' sizes

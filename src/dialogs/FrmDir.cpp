@@ -257,15 +257,10 @@ void FrmDir::ExtractAllBatch(const QString &folder)
         main_.SetStatusText("Kordavel Extracting to (" + folder + ") from ("
                             + state_.CurrentArchiveTitle + ") file (" + name + ")");
         // The name comes from the archive: one that is not a plain file name would reach
-        // outside the folder, so nothing is deleted or written for it.
-        if (!entry.isPlain()) {
+        // outside the folder, so nothing is written for it. An existing file is replaced
+        // without asking, once the entry is complete.
+        if (!entry.isPlain() || !session_.extract(state_.CurrentArchivePath, entry, destination))
             LogFailure(name, reason);
-        } else {
-            if (FileHasData(destination))
-                DeleteFileQuiet(destination);
-            if (!session_.extract(state_.CurrentArchivePath, entry, destination))
-                LogFailure(name, reason);
-        }
         events.doEvents(i == n);
     }
     batch.end();

@@ -163,6 +163,9 @@ public:
     // frmMainExtractCommands.cpp
     void ExtractSelected();
     void ExtractAll();
+    // After a failed extraction whose file could not be made or written: names the entry, the
+    // file and the system's reason (the state's ExtractFailure). Nothing otherwise.
+    void ShowExtractFailure(const QString &entry, const QString &destination);
     // frmMainEntryCommands.cpp
     void ShowEntryProperties();
     void RefreshArchive();

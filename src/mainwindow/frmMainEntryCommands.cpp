@@ -40,10 +40,9 @@ void ShowSelectedFileInfo(frmMain &main)
             return;
         const QString copy = state.TempFolder + "/" + entry.text();
         // A name that is not a plain file name would lead outside the temp folder: nothing is
-        // deleted or written for it, and the dialog reports the missing copy.
+        // written for it, and the dialog reports the missing copy. An older copy is replaced
+        // once the entry is complete.
         if (entry.isPlain()) {
-            if (FileHasData(copy))
-                DeleteFileQuiet(copy);
             BusyScope busy(main);
             main.session().extract(state.CurrentArchivePath, entry, copy);
             busy.end(BusyScope::KeepLights);

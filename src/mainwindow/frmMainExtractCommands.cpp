@@ -47,13 +47,15 @@ void ExtractSelectedToPath(frmMain &main, const QString &destination)
         main.SetStatusText("Kordavel Extracted (" + main.CommonDialog.FileTitle + ") from ("
                            + state.CurrentArchiveTitle + ")");
         // The entry's name comes from the archive: one that is not a plain file name would
-        // lead outside the folder, so nothing is deleted or written for it.
+        // lead outside the folder, so nothing is written for it. An existing file of that name
+        // is replaced, once the entry is complete, without a question.
         const bool plain = entry.isPlain();
-        if (plain && FileHasData(destination))
-            DeleteFileQuiet(destination);
         BusyScope busy(main, BusyScope::KeepLights);
-        if (!plain || !main.session().extract(state.CurrentArchivePath, entry, destination))
+        if (!plain || !main.session().extract(state.CurrentArchivePath, entry, destination)) {
+            if (plain)
+                main.ShowExtractFailure(entry.text(), destination);
             main.ShowMessage(extractFailed, 0, 0);
+        }
         busy.end();
         main.takeFocus();
         reopenIfAsked(main, main.CommonDialog.FileTitle);
@@ -85,11 +87,13 @@ void ExtractSelectedWithDialog(frmMain &main)
             return;
         main.SetStatusText("Kordavel Extracted (" + dialog.FileTitle + ") from ("
                            + state.CurrentArchiveTitle + ")");
-        if (FileHasData(chosen))
-            DeleteFileQuiet(chosen);
+        // The dialog has asked before it returned an existing file: the entry replaces it
+        // once complete.
         busy.emplace(main, BusyScope::KeepLights);
-        if (!main.session().extract(state.CurrentArchivePath, entry, chosen))
+        if (!main.session().extract(state.CurrentArchivePath, entry, chosen)) {
+            main.ShowExtractFailure(entry.text(), chosen);
             main.ShowMessage(extractFailed, 0, 0);
+        }
         busy->end();
         reopenIfAsked(main, dialog.FileTitle);
     } catch (const std::exception &error) {
@@ -121,11 +125,12 @@ void ExtractAllToFolder(frmMain &main, const QString &folder)
             const kvlsupport::EntryName entry = main.ListFiles->rowName(i);
             const QString target = folder + "/" + entry.text();
             // A name that is not a plain file name would lead outside the folder: it fails
-            // like an entry that cannot be extracted, before anything is deleted.
+            // like an entry that cannot be extracted, before anything is written. An existing
+            // file is replaced, once the entry is complete, without a question.
             const bool plain = entry.isPlain();
-            if (plain && FileHasData(target))
-                DeleteFileQuiet(target);
             if (!plain || !session.extract(state.CurrentArchivePath, entry, target)) {
+                if (plain)
+                    main.ShowExtractFailure(entry.text(), target);
                 main.ShowMessage(extractAllFailed, 0, 0);
                 break;
             }
@@ -166,6 +171,14 @@ void frmMain::ExtractSelected()
         if (!raised || raised->number != vb::errCancel)
             ShowMessage("An unknown error occured!", 0, 0);
     }
+}
+
+void frmMain::ShowExtractFailure(const QString &entry, const QString &destination)
+{
+    if (!state_.ExtractFailure.isEmpty())
+        ShowMessage("Error, could not extract (" + entry + ") to (" + destination
+                        + "): " + state_.ExtractFailure + ".",
+                    0, 0);
 }
 
 void frmMain::ExtractAll()

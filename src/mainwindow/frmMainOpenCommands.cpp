@@ -118,11 +118,11 @@ void extractForScan(frmMain &main, BusyScope &busy, const QString &folder)
         const kvlsupport::EntryName entry = main.ListFiles->rowName(i);
         const QString target = folder + entry.text();
         // A name that is not a plain file name would lead outside the folder: it fails like
-        // an entry that cannot be extracted, before anything is deleted.
+        // an entry that cannot be extracted, before anything is written.
         const bool plain = entry.isPlain();
-        if (plain && FileHasData(target))
-            DeleteFileQuiet(target);
         if (!plain || !main.session().extract(state.CurrentArchivePath, entry, target)) {
+            if (plain)
+                main.ShowExtractFailure(entry.text(), target);
             main.ShowMessage(scanExtractFailed, 0, 0);
             busy.end(BusyScope::KeepLights);
             break;
@@ -156,11 +156,9 @@ void frmMain::OpenEntryWithAssociation()
     std::optional<BusyScope> busy;
     try {
         // A name that is not a plain file name builds no path: the user may still extract the
-        // entry where they choose.
+        // entry where they choose. An older copy is replaced once the entry is complete.
         const bool plain = entry.isPlain();
         const QString copy = state_.TempFolder + "/" + entry.text();
-        if (plain)
-            DeleteFileQuiet(copy);
         busy.emplace(*this, BusyScope::KeepLights);
         if (plain && session_.extract(state_.CurrentArchivePath, entry, copy)) {
             OpenWithAssociation(state_, this, copy);
@@ -197,10 +195,11 @@ void frmMain::QuickViewEntry()
             throw vb::Error(vb::errInvalidCall, "QuickView", "No entry selected");
         const kvlsupport::EntryName entry = ListFiles->selectedName();
         const QString target = *base + "/" + entry.text();
+        // An older copy is replaced once the entry is complete.
         const bool plain = entry.isPlain();
-        if (plain && FileHasData(target))
-            DeleteFileQuiet(target);
         if (!plain || !session_.extract(state_.CurrentArchivePath, entry, target)) {
+            if (plain)
+                ShowExtractFailure(entry.text(), target);
             ShowMessage(viewFailed, 0, 0);
             busy->end(BusyScope::KeepLights);
             takeFocus();

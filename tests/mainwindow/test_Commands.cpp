@@ -263,8 +263,11 @@ TEST_F(CommandsTest, ExtractAllToTheFixedFolderStopsAtTheFirstFailure)
     path("out/3.txt/");  // a folder where the third file should go
     state.ExtractPath = path("out");
     answerMessage("OK");
+    answerMessage("OK");
     w->ExtractAll();
-    EXPECT_EQ(messages, QStringList{"An error occured when trying to extract the file(s)!"});
+    EXPECT_EQ(messages, QStringList({"Error, could not extract (3.txt) to (" + path("out")
+                                         + "/3.txt): Is a directory.",
+                                     "An error occured when trying to extract the file(s)!"}));
     EXPECT_EQ(QDir(path("out")).entryList(QDir::Files), QStringList({"1.txt", "2.txt"}));
     EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(readyLights());

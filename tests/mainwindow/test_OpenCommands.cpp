@@ -284,11 +284,18 @@ TEST_F(OpenCommands, QuickViewFailuresShowTheViewerMessage)
     QList<QByteArray> names = {"a.txt", "../evil"};
     openArchive(writeFile("arch/x.Hox", kvltest::storedArchive(names)));
     state.QuickViewUseFolder = vbTrue;
-    const struct { const char *program, *folder; int row; bool extracted; } cases[] = {
-        {"/no/such/viewer", "work", 0, true},   // extracted, then the viewer cannot start
-        {nullptr, "missing", 0, false},         // the working folder does not exist
-        {nullptr, "work", 1, false},            // a name that is no plain file name
-    };
+    // The reason the copy could not be made comes first, naming it.
+    const QString noFolder = "Error, could not extract (a.txt) to (" + root()
+                             + "/missing/a.txt): No such file or directory.";
+    const struct { const char *program, *folder; int row; bool extracted; QStringList shown; }
+        cases[] = {
+            // extracted, then the viewer cannot start
+            {"/no/such/viewer", "work", 0, true, {viewFailed}},
+            // the working folder does not exist
+            {nullptr, "missing", 0, false, {noFolder, viewFailed}},
+            // a name that is no plain file name
+            {nullptr, "work", 1, false, {viewFailed}},
+        };
     const QString viewer = stubProgram("viewer");
     for (const auto &c : cases) {
         state.QuickViewProgram = c.program ? QString(c.program) : viewer;
@@ -297,9 +304,10 @@ TEST_F(OpenCommands, QuickViewFailuresShowTheViewerMessage)
         QFile::remove(path("work") + "/a.txt");
         w->ListFiles->selectRow(c.row);
         messages.clear();
-        answerMessage("OK");
+        for (qsizetype i = 0; i < c.shown.size(); ++i)
+            answerMessage("OK");
         w->QuickViewEntry();
-        EXPECT_EQ(messages, QStringList{viewFailed});
+        EXPECT_EQ(messages, c.shown);
         EXPECT_EQ(QFile::exists(path("work") + "/a.txt"), c.extracted);
         EXPECT_TRUE(restored());
     }

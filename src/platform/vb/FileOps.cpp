@@ -45,15 +45,25 @@ void splitPath(const QString &path, QString &folder, QString &name)
     throw Error(number, path, text);
 }
 
+// The error Kill gives for the file it found (its lstat in st), before it tries to delete it;
+// 0 when it goes on.
+int refusalOf(const QString &path, const struct stat &st)
+{
+    if (S_ISLNK(st.st_mode))
+        return 0;
+    if (!(st.st_mode & S_IWUSR))
+        return errPathFileAccess;
+    return isHeldOpen(path) ? errFileAlreadyOpen : 0;
+}
+
 void deleteOne(const QString &path)
 {
     struct stat st {};
     if (!lstatOf(path, st))
         fail(errFileNotFound, path, "File not found");
-    if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
-        fail(errPathFileAccess, path, "Path/File access error");
-    if (isHeldOpen(path) && !S_ISLNK(st.st_mode))
-        fail(errFileAlreadyOpen, path, "File already open");
+    if (const int refusal = refusalOf(path, st))
+        fail(refusal, path,
+             refusal == errFileAlreadyOpen ? "File already open" : "Path/File access error");
     if (::unlink(native(path).constData()) != 0)
         fail(errPathFileAccess, path, "Path/File access error");
 }
@@ -125,6 +135,15 @@ void killFile(const QString &path)
     if (leaf.isEmpty() || !lstatOf(path, st) || S_ISDIR(st.st_mode))
         fail(errFileNotFound, path, "File not found");
     deleteOne(path);
+}
+
+bool mayKillFile(const QString &path)
+{
+    QString folder, leaf;
+    splitPath(path, folder, leaf);
+    struct stat st {};
+    return isDir(folder) && !leaf.isEmpty() && lstatOf(path, st) && !S_ISDIR(st.st_mode)
+           && refusalOf(path, st) == 0;
 }
 
 void fileCopy(const QString &source, const QString &destination)

@@ -20,6 +20,8 @@ void kill(const QString &pathPattern);
 // Kill of exactly one file: "?" and "*" are ordinary characters of the name here. The same
 // errors as kill.
 void killFile(const QString &path);
+// True when killFile would delete the file, raising none of its errors; nothing is deleted.
+bool mayKillFile(const QString &path);
 
 // FileCopy: copies the bytes of source over destination (created or truncated). Error 53 when
 // the source is missing, 76 when a folder is missing, 75 when the destination is read-only, a
