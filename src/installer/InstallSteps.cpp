@@ -101,9 +101,12 @@ void CreateShortcut(const QString &libraryFolder, const QString &target, const Q
         throw vb::Error(453, "CreateShortcut",
                         QString("Can't find DLL entry point fCreateShellLink in %1")
                             .arg(HOX_SHORTCUT_LIBRARY_NAME));
-    create(group.toUtf8().constData(), StripQuotes(linkName).toUtf8().constData(),
-           StripQuotes(target).toUtf8().constData(), arguments.toUtf8().constData(),
-           privateFlag, parent.toUtf8().constData());
+    const QString name = StripQuotes(linkName);
+    if (!create(group.toUtf8().constData(), name.toUtf8().constData(),
+                StripQuotes(target).toUtf8().constData(), arguments.toUtf8().constData(),
+                privateFlag, parent.toUtf8().constData()))
+        throw vb::Error(75, "CreateShortcut",
+                        QString("The menu entry %1 could not be made.").arg(name));
 }
 
 }  // namespace setup

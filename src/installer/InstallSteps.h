@@ -28,7 +28,8 @@ bool CopyFiles(const QString &source, const QString &target, const QString &patt
                const CopyHost &host, QStringList &failed);
 
 // Calls the shortcut library's fCreateShellLink (the library loaded by its absolute path in
-// `libraryFolder`). Raises vb::Error when the library or its function cannot be had.
+// `libraryFolder`). Raises vb::Error when the library or its function cannot be had, or when
+// the entry was not written.
 void CreateShortcut(const QString &libraryFolder, const QString &target, const QString &group,
                     const QString &arguments, const QString &linkName, int privateFlag,
                     const QString &parent);

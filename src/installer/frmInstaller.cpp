@@ -121,9 +121,16 @@ void frmInstaller::installSequence()
     if (!prepareFolder(folder))
         return;
     cmdExtract_->setEnabled(false);
-    copyComponents();
-    if (!UnzipProgramFiles())
+    if (!copyComponents()) {
+        installStopped();
         return;
+    }
+    const StepOutcome unzipped = UnzipProgramFiles();
+    if (unzipped != StepOutcome::GoOn) {
+        if (unzipped == StepOutcome::Stopped)
+            installStopped();
+        return;
+    }
     try {
         const QString ini = setupInfoFile();
         const QString exename = setup::ReadINI(ini, payload::kDataSection, "exename");
@@ -135,10 +142,16 @@ void frmInstaller::installSequence()
         showRegistration();
     } catch (const vb::Error &e) {
         message(e.description);
+        installStopped();
     }
 }
 
-void frmInstaller::copyComponents()
+void frmInstaller::installStopped()
+{
+    message(kInstallNotCompletedText, win::vbCritical);
+}
+
+bool frmInstaller::copyComponents()
 {
     const QString system = setup::legacySystemFolder();
     QStringList failed;
@@ -158,12 +171,14 @@ void frmInstaller::copyComponents()
         }};
     for (const char *pattern : kPatterns)
         setup::CopyFiles(setup::WorkFolder(), system, pattern, host, failed);
-    if (!failed.isEmpty())
-        message("These files could not be copied into " + system + ":\r\r" + failed.join("\r"),
-                win::vbExclamation);
+    if (failed.isEmpty())
+        return true;
+    message("These files could not be copied into " + system + ":\r\r" + failed.join("\r"),
+            win::vbExclamation);
+    return false;
 }
 
-bool frmInstaller::UnzipProgramFiles()
+frmInstaller::StepOutcome frmInstaller::UnzipProgramFiles()
 {
     try {
         // Unzip32.dll is the one the payload carried: the work folder is searched first.
@@ -175,17 +190,20 @@ bool frmInstaller::UnzipProgramFiles()
             unzip.setZipFileName(setup::WorkFolder() + "/" + payload::kProgramZipName);
             unzip.setExtractDir(txtdirectory_->text());
             unzip.setHonorDirectories(false);
-            if (unzip.Unzip() != 0)
+            if (unzip.Unzip() != 0) {
+                // Some program file is missing or old: the install goes no further.
                 message(unzip.GetLastMessage());
+                return StepOutcome::Stopped;
+            }
         }
         lblExtract_->setText("Installing...");
         if (!QFile::remove(setup::WorkFolder() + "/" + payload::kProgramZipName))
             throw vb::Error(53, "UnzipProgramFiles", "File not found");
-        return true;
+        return StepOutcome::GoOn;
     } catch (const vb::Error &e) {
         message(QString::number(e.number) + " Extracting fail... " + e.description);
         endProgram();
-        return false;
+        return StepOutcome::Ending;
     }
 }
 

@@ -34,8 +34,11 @@ public:
     void installSequence();
     void cancel();
     void about();
+    // How a step of the install ended: the install goes on, it stops (the not-completed
+    // message follows), or the program is ending.
+    enum class StepOutcome { GoOn, Stopped, Ending };
     // The install's unpacking of DummyIns.ZIP of the work folder into the install folder.
-    bool UnzipProgramFiles();
+    StepOutcome UnzipProgramFiles();
 
 private:
     QLabel *lblWelcome_ = nullptr;
@@ -51,8 +54,13 @@ private:
     void createControls();
     QString setupInfoFile() const;
     bool prepareFolder(const QString &folder);
-    void copyComponents();
+    bool copyComponents();
+    void installStopped();
     void showRegistration();
     void finishInstall();
     int message(const QString &prompt, int flags = 0, const QString &title = "Installer");
 };
+
+// The last message of an install that stopped at a failed step.
+inline const char kInstallNotCompletedText[] =
+    "The installation did not complete. Press Cancel to remove the temp files.";

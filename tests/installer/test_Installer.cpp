@@ -12,8 +12,36 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <sys/mount.h>
 
 namespace {
+
+// A small tmpfs mounted on a folder and filled up: every write into it fails with ENOSPC.
+// Mounting needs root (as CI runs); elsewhere isMounted() is false.
+class FullDisk {
+public:
+    explicit FullDisk(const QString &folder) : folder_(QFile::encodeName(folder))
+    {
+        QDir().mkpath(folder);
+        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, "size=64k") == 0;
+        QFile filler(folder + "/.filler");
+        if (mounted_ && filler.open(QIODevice::WriteOnly)) {
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+    }
+    ~FullDisk()
+    {
+        if (mounted_)
+            ::umount2(folder_.constData(), MNT_DETACH);
+    }
+    bool isMounted() const { return mounted_; }
+
+private:
+    QByteArray folder_;
+    bool mounted_ = false;
+};
 
 QStringList names(const QString &folder)
 {
@@ -114,6 +142,52 @@ TEST_F(Installer, InstallUnpacksCopiesAndMakesTheMenuEntry)
     validate.start("desktop-file-validate", {entry});
     ASSERT_TRUE(validate.waitForFinished());
     EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString();
+}
+
+// A full disk at any step stops the install there: its message, then the not-completed one; no
+// menu entry, no registration, and the install is never called complete.
+TEST_F(Installer, AFullDiskStopsTheInstallAndSaysItDidNotComplete)
+{
+    const QString menu = path("home/.local/share/applications");
+    const QString notCompleted = QString("0\t16\t") + kInstallNotCompletedText + "\tOK";
+    const struct {
+        const char *what;
+        QString full;
+        QString failure;
+    } cases[] = {
+        // In the order of the steps: each case gets as far as its full folder.
+        // (The log keeps no CR and writes LF as "\\n".)
+        {"system folder", system_,
+         "0\t48\tThese files could not be copied into " + system_
+             + ":reg.dll" HOX_SHORTCUT_LIBRARY_NAME "Unzip32.dllcomp.ocx\tOK"},
+        {"install folder", root() + "/inst",
+         "0\t0\tunzip: cannot write " + target_ + "/app.bin (No space left on device)\\n\tOK"},
+        {"menu folder", menu, "0\t0\tThe menu entry My App could not be made.\tOK"},
+    };
+    setEnv("HOXLEY_TEST_REGISTER_LOG", root() + "/registered.log");
+    ASSERT_TRUE(QFile::copy(program_ + "/../tests/register/register_ok.dll",
+                            work_ + "/reg.dll"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(system_).removeRecursively();
+        QDir(root() + "/inst").removeRecursively();
+        const FullDisk disk(c.full);
+        if (!disk.isMounted())
+            GTEST_SKIP() << "a tmpfs cannot be mounted here";
+        QFile::remove(root() + "/boxes.log");
+        frmInstaller window;
+        window.endProgram = [] { ADD_FAILURE() << "the program ended"; };
+        ASSERT_TRUE(window.load());
+        window.cmdExtract()->click();
+
+        EXPECT_EQ(boxes(), (QStringList{c.failure, notCompleted}));
+        EXPECT_FALSE(window.findChild<frmregister *>());
+        EXPECT_FALSE(QFileInfo::exists(root() + "/registered.log"));
+        EXPECT_EQ(QDir(menu).entryList({"*.desktop"}, QDir::Files), QStringList());
+        EXPECT_NE(window.lblExtract()->text(), "Installation is completed...");
+        EXPECT_EQ(window.cmdCancel()->text(), "Cancel");
+        EXPECT_FALSE(window.cmdExtract()->isEnabled());
+    }
 }
 
 TEST_F(Installer, AFolderThatIsNoFullPathIsRefusedBeforeAnythingIsCopied)
