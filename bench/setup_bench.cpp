@@ -92,7 +92,7 @@ int install(const QStringList &args)
         return 1;
     window.txtdirectory()->setText(args[1]);
     setup::CreatePath(args[1] + "/");
-    const bool unpacked = window.UnzipProgramFiles();
+    const bool unpacked = window.UnzipProgramFiles() == frmInstaller::StepOutcome::GoOn;
     setup::EmptyFolder(work + "/");
     return unpacked ? 0 : 1;
 }
