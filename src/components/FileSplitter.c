@@ -235,7 +235,8 @@ static int decodeRecord(const unsigned char *b, size_t size, SetRecord *r)
     memcpy(r->folder, b + 24, FOLDER_NAME);
     r->folder[FOLDER_NAME] = '\0';
     r->total = get64(b + 16);
-    if (r->total > INT64_MAX || !zdIsTempName(r->folder) || !(r->parts = calloc((size_t)count, sizeof *r->parts)))
+    if (r->total > INT64_MAX || !zdIsTempName(r->folder)
+        || !(r->parts = calloc((size_t)count, sizeof *r->parts)))
         return 0;
     r->count = count;
     uint64_t sum = 0;
@@ -296,7 +297,7 @@ static int32_t writeRecord(Work *w, const SetRecord *r)
     return rc;
 }
 
-/* ---- What every split and join does first ---------------------------------------------------- */
+/* ---- What every split and join does first --------------------------------------------------- */
 
 /* Deletes the parts numbered from `first` on that follow without a gap; only files are
  * deleted, and the first name that is no file ends the walk. */
@@ -359,7 +360,7 @@ static int32_t prepareFolder(Work *w, SetRecord *r, enum RecordState *state)
     return rc;
 }
 
-/* ---- Split ----------------------------------------------------------------------------------- */
+/* ---- Split ---------------------------------------------------------------------------------- */
 
 /* Writes the parts of `in` (r->total bytes) into the new folder as 001, 002, ... */
 static int32_t writeParts(Work *w, int in, int folderFd, SetRecord *r)
@@ -449,7 +450,7 @@ static int32_t split(FileSplitObject *o)
     return rc;
 }
 
-/* ---- Join ------------------------------------------------------------------------------------ */
+/* ---- Join ----------------------------------------------------------------------------------- */
 
 /* The highest number n of a part "<leaf>.nnn" in the folder; 0 when there is none. */
 static long highestPart(int dirFd, const char *leaf)
