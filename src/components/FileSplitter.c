@@ -166,6 +166,7 @@ typedef struct {
     uint64_t total;
     char folder[FOLDER_NAME + 1];
     PartInfo *parts;
+    int ours; /* the record is the user's own file, so its moves may be finished */
 } SetRecord;
 
 enum RecordState { RECORD_NONE, RECORD_READ, RECORD_BAD };
@@ -234,7 +235,8 @@ static int decodeRecord(const unsigned char *b, size_t size, SetRecord *r)
     memcpy(r->folder, b + 24, FOLDER_NAME);
     r->folder[FOLDER_NAME] = '\0';
     r->total = get64(b + 16);
-    if (!zdIsTempName(r->folder) || !(r->parts = calloc((size_t)count, sizeof *r->parts)))
+    if (r->total > INT64_MAX || !zdIsTempName(r->folder)
+        || !(r->parts = calloc((size_t)count, sizeof *r->parts)))
         return 0;
     r->count = count;
     uint64_t sum = 0;
@@ -264,6 +266,7 @@ static enum RecordState readRecord(Work *w, SetRecord *r)
                 && (bytes = malloc((size_t)st.st_size)) != NULL
                 && pread(fd, bytes, (size_t)st.st_size, 0) == st.st_size
                 && decodeRecord(bytes, (size_t)st.st_size, r);
+    r->ours = sound && st.st_uid == geteuid();
     free(bytes);
     close(fd);
     return sound ? RECORD_READ : RECORD_BAD;
@@ -294,7 +297,7 @@ static int32_t writeRecord(Work *w, const SetRecord *r)
     return rc;
 }
 
-/* ---- What every split and join does first ---------------------------------------------------- */
+/* ---- What every split and join does first --------------------------------------------------- */
 
 /* Deletes the parts numbered from `first` on that follow without a gap; only files are
  * deleted, and the first name that is no file ends the walk. */
@@ -351,13 +354,13 @@ static int32_t prepareFolder(Work *w, SetRecord *r, enum RecordState *state)
                     "Another split or join is at work in the folder of %s; try again when it "
                     "has finished.", w->path);
     *state = readRecord(w, r);
-    const int32_t rc = *state == RECORD_READ ? finishSplit(w, r) : 0;
+    const int32_t rc = *state == RECORD_READ && r->ours ? finishSplit(w, r) : 0;
     if (!rc)
         zdRemoveStaleTemps(w->dirFd, ZD_STALE_FOLDERS);
     return rc;
 }
 
-/* ---- Split ----------------------------------------------------------------------------------- */
+/* ---- Split ---------------------------------------------------------------------------------- */
 
 /* Writes the parts of `in` (r->total bytes) into the new folder as 001, 002, ... */
 static int32_t writeParts(Work *w, int in, int folderFd, SetRecord *r)
@@ -447,7 +450,7 @@ static int32_t split(FileSplitObject *o)
     return rc;
 }
 
-/* ---- Join ------------------------------------------------------------------------------------ */
+/* ---- Join ----------------------------------------------------------------------------------- */
 
 /* The highest number n of a part "<leaf>.nnn" in the folder; 0 when there is none. */
 static long highestPart(int dirFd, const char *leaf)

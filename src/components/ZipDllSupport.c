@@ -84,8 +84,10 @@ int zdCreateTemp(int dirFd, char *name, mode_t mode)
             continue;
         if (fd < 0)
             return -1;
-        /* A cleaner may have taken the new file for a stale one before it was locked. */
-        if (flock(fd, LOCK_EX) == 0 && stillNamed(dirFd, name, fd))
+        /* A cleaner may have taken the new file for a stale one before it was locked. Where
+         * the file system has no locks, no cleaner removes it either. */
+        flock(fd, LOCK_EX);
+        if (stillNamed(dirFd, name, fd))
             return fd;
         close(fd);
     }
