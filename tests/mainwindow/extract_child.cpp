@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 int main(int argc, char **argv)
@@ -38,6 +39,8 @@ int main(int argc, char **argv)
                 w.ListFiles->selectRow(row);
         }
     }
+    // The test's strace is no ancestor of this process: it may attach all the same.
+    ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
     std::printf("ready\n");
     std::fflush(stdout);
     char line[16];
