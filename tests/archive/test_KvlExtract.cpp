@@ -1,11 +1,16 @@
 #include "KvlTestSupport.h"
 
+#include "archive/ArchiveSession.h"
 #include "archive/KvlExtract.h"
 #include "archive/KvlJournal.h"
 #include "archive/KvlOpen.h"
 
 #include <QDir>
+#include <QCryptographicHash>
 #include <QFileInfo>
+
+#include <functional>
+#include <sys/file.h>
 
 #include <sys/stat.h>
 #include <tuple>
@@ -409,6 +414,118 @@ TEST_F(KvlExtractTest, AFailureLeavesTheOldFileAndNoPartFile)
     ::umask(umask);
     EXPECT_EQ(modeOf(old), 0640);
     EXPECT_EQ(QDir(path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"old.txt"});
+}
+
+// The commands' extraction replaces a file that holds data where Kill would have deleted it,
+// but only once the entry is complete: a file that must stay, or a failure, leaves the old one
+// byte for byte and nothing beside it. A failure of the destination's own file gives its
+// system reason.
+TEST_F(KvlExtractTest, ReplacingAnOlderFile)
+{
+    const QByteArray data = noiseBytes(250000, 5);
+    const QString archive = archiveWith(ArchiveKind::Compressed, "e.bin", data);
+    const QByteArray old = "an older file";
+    const struct {
+        const char *what;
+        std::function<void(const QString &)> plant;  // puts what is there before
+        bool replaced;
+        QString failure;
+    } cases[] = {
+        {"a file", [&](const QString &d) { writeFile(d, old); }, true, ""},
+        {"a read-only file",
+         [&](const QString &d) {
+             writeFile(d, old);
+             QFile::setPermissions(path(d), QFileDevice::ReadOwner);
+         },
+         false, ""},
+        {"a link to a file",
+         [&](const QString &d) {
+             QFile::link(writeFile("outside/kept", old), path(d));
+         },
+         true, ""},
+        {"a folder", [&](const QString &d) { QDir().mkpath(path(d + "/inner")); }, false,
+         "Is a directory"},
+        {"a full disk",
+         [&](const QString &d) {
+             writeFile(d, old);
+             vb::faults::failNthWrite(1);
+         },
+         false, "Disk full"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = QString("r%1/").arg(++n);
+        const QString destination = path(folder) + "e.bin";
+        c.plant(folder + "e.bin");
+        const QByteArray before = readAll(destination);
+        ArchiveSession session(state, window);
+        EXPECT_EQ(session.extract(archive, "e.bin", destination), c.replaced);
+        vb::faults::reset();
+        EXPECT_EQ(state.ExtractFailure, c.failure);
+        EXPECT_TRUE(readAll(destination) == (c.replaced ? data : before));
+        EXPECT_EQ(QDir(path(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                               | QDir::NoDotAndDotDot),
+                  QStringList{"e.bin"});
+    }
+    EXPECT_EQ(readAll(path("outside/kept")), old);
+}
+
+// The part name under which a complete entry waits beside its destination: what a killed
+// extraction left there goes with the next extraction; a part that a running extraction holds
+// (locked), a link and a file of another user stay.
+TEST_F(KvlExtractTest, OnlyAPartThatNoExtractionHoldsIsRemoved)
+{
+    const QString archive = archiveWith(ArchiveKind::Plain, "e.bin", "new bytes");
+    const QByteArray digest = QCryptographicHash::hash("e.bin", QCryptographicHash::Sha1);
+    const QString partName = ".hoxley-" + QString(digest.left(8).toHex()) + ".part";
+    const struct {
+        const char *what;
+        std::function<int(const QString &)> plant;  // returns a descriptor to close after
+        bool removed;
+    } cases[] = {
+        {"left by a killed extraction",
+         [&](const QString &p) { writeFile(p, "dead"); return -1; }, true},
+        {"held by a running one",
+         [&](const QString &p) {
+             const int fd = ::open(QFile::encodeName(writeFile(p, "live")).constData(), O_RDONLY);
+             EXPECT_EQ(::flock(fd, LOCK_EX), 0);
+             return fd;
+         },
+         false},
+        {"a link",
+         [&](const QString &p) {
+             QFile::link(writeFile("elsewhere", "x"), path(p));
+             return -1;
+         },
+         false},
+        {"another user's",
+         [&](const QString &p) {
+             EXPECT_EQ(::chown(QFile::encodeName(writeFile(p, "theirs")).constData(),
+                               ::geteuid() + 1, -1),
+                       0);
+             return -1;
+         },
+         false},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = QString("p%1/").arg(++n);
+        writeFile(folder + "e.bin", "older bytes");
+        const int held = c.plant(folder + partName);
+        ArchiveSession session(state, window);
+        ASSERT_TRUE(session.extract(archive, "e.bin", path(folder) + "e.bin"));
+        EXPECT_EQ(readAll(path(folder) + "e.bin"), QByteArray("new bytes"));
+        QStringList left = {"e.bin"};
+        if (!c.removed)
+            left.prepend(partName);
+        EXPECT_EQ(QDir(path(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                               | QDir::NoDotAndDotDot),
+                  left);
+        if (held >= 0)
+            ::close(held);
+    }
 }
 
 // A batch finds each entry as one extraction after another does (the first record of a name

@@ -19,6 +19,7 @@
 #include "dialogs/FrmErrors.h"
 #include "platform/dialogs/DirListBox.h"
 #include "platform/fs/TempFolder.h"
+#include "platform/vb/Faults.h"
 #include "platform/vb/Process.h"
 
 #include <QAbstractItemView>
@@ -565,6 +566,75 @@ TEST_F(CommandsTest, ExtractAllNeverWritesThroughALink)
         EXPECT_EQ(readFile(outside + "/empty"), "");
         EXPECT_EQ(readFile(outside + "/full"), "keep me");
         EXPECT_TRUE(messages.isEmpty());
+    }
+}
+
+// A full disk while an entry is extracted over an older file, for every kind of archive and each
+// extract road: the older file stays byte for byte, nothing is left beside it, and the message
+// names the file and the cause before the command's own text (the folder dialog logs the entry).
+TEST_F(CommandsTest, AFullDiskLeavesTheOlderFileAndNamesIt)
+{
+    const QByteArray entryBytes = kvltest::noiseBytes(250000, 3);
+    const QByteArray oldBytes = "an older a.txt";
+    enum Road { All, Selected, Dialog };
+    const struct {
+        const char *what;
+        Road road;
+        QString last;  // the command's own message
+    } roads[] = {
+        {"Extract All", All, "An error occured when trying to extract the file(s)!"},
+        {"Extract Selected", Selected, "An error occured when trying to extract the file!"},
+        {"folder dialog", Dialog, QString()},
+    };
+    int n = 0;
+    for (const kvl::ArchiveKind kind : {kvl::ArchiveKind::Plain, kvl::ArchiveKind::Compressed,
+                                        kvl::ArchiveKind::Encrypted, kvl::ArchiveKind::Swap}) {
+        const QString archive = path(QString("arch/k%1.Hox").arg(int(kind)));
+        FakeArchiveWindow fake(&state);
+        ASSERT_TRUE(KvlCreate(state, fake, [&] { state.NewArchiveType = int16_t(kind); },
+                              archive));
+        ASSERT_TRUE(KvlAdd(state, fake, archive, writeFile("src/a.txt", entryBytes), "a.txt"));
+        openArchive(archive);
+        for (const auto &r : roads) {
+            SCOPED_TRACE(std::string(r.what) + ", kind " + std::to_string(int(kind)));
+            const QString folder = path(QString("out%1").arg(++n));
+            writeFile(QString("out%1/a.txt").arg(n), oldBytes);
+            messages.clear();
+            QString log;
+            if (r.road == Dialog) {
+                state.ExtractPath.clear();
+                w->ExtractAll();
+                ASSERT_NE(folders().dialog(), nullptr);
+                folders().dialog()->DirS->setPath(folder);
+                hoxtest::answerNextModal("Close", [&](QWidget *wnd) {
+                    if (auto *e = qobject_cast<FrmErrors *>(wnd))
+                        log = e->Log();
+                });
+                vb::faults::failNthWrite(1);
+                hoxtest::clickButton(folders().dialog(), "OK");
+            } else {
+                state.ExtractPath = folder;
+                answerMessage("OK");
+                answerMessage("OK");
+                w->ListFiles->selectRow(0);
+                vb::faults::failNthWrite(1);
+                r.road == All ? w->ExtractAll() : w->ExtractSelected();
+            }
+            vb::faults::reset();
+            EXPECT_EQ(readFile(folder + "/a.txt"), oldBytes);
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                             | QDir::NoDotAndDotDot),
+                      QStringList{"a.txt"});
+            if (r.road == Dialog) {
+                EXPECT_EQ(log, "\r\na.txt" + extractReason);
+                EXPECT_TRUE(messages.isEmpty());
+            } else {
+                EXPECT_EQ(messages, QStringList({"Error, could not extract (a.txt) to (" + folder
+                                                     + "/a.txt): Disk full.",
+                                                 r.last}));
+            }
+            EXPECT_TRUE(restored());
+        }
     }
 }
 
