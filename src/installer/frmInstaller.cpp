@@ -191,7 +191,7 @@ frmInstaller::StepOutcome frmInstaller::UnzipProgramFiles()
             unzip.setExtractDir(txtdirectory_->text());
             unzip.setHonorDirectories(false);
             if (unzip.Unzip() != 0) {
-                // Some program file is missing or old: the install goes no further.
+                // Some program file was not unpacked: the install goes no further.
                 message(unzip.GetLastMessage());
                 return StepOutcome::Stopped;
             }
