@@ -228,10 +228,10 @@ void frmInstaller::cancel()
     try {
         if (setup::FolderExists(setup::WorkFolder()))
             setup::EmptyFolder(setup::WorkFolder() + "/");
+        message("All tempfiles have now been removed from your computer.");
     } catch (const vb::Error &e) {
         message("Some temp files could not be removed:\r\r" + e.description, win::vbExclamation);
     }
-    message("All tempfiles have now been removed from your computer.");
     endProgram();
 }
 

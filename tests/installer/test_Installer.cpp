@@ -197,4 +197,23 @@ TEST_F(Installer, CancelEmptiesTheWorkFolderAndEndsTheProgram)
               QStringList{"0\t0\tAll tempfiles have now been removed from your computer.\tOK"});
 }
 
+// A work folder that cannot be emptied (a folder in it is a mount point, busy) is reported, and
+// the program never says that every temp file was removed.
+TEST_F(Installer, CancelThatCannotEmptyTheWorkFolderSaysSoAlone)
+{
+    const hoxtest::FullTmpfs busy(work_ + "/busy");
+    if (!busy.isMounted())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    frmInstaller window;
+    bool ended = false;
+    window.endProgram = [&] { ended = true; };
+    ASSERT_TRUE(window.load());
+    window.cmdCancel()->click();
+    EXPECT_TRUE(ended);
+    const QStringList shown = boxes();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("0\t48\tSome temp files could not be removed:"))
+        << shown[0].toStdString();
+}
+
 }  // namespace
