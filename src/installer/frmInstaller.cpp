@@ -191,7 +191,7 @@ frmInstaller::StepOutcome frmInstaller::UnzipProgramFiles()
             unzip.setExtractDir(txtdirectory_->text());
             unzip.setHonorDirectories(false);
             if (unzip.Unzip() != 0) {
-                // Some program file is missing or old: the install goes no further.
+                // Some program file was not unpacked: the install goes no further.
                 message(unzip.GetLastMessage());
                 return StepOutcome::Stopped;
             }
@@ -228,10 +228,10 @@ void frmInstaller::cancel()
     try {
         if (setup::FolderExists(setup::WorkFolder()))
             setup::EmptyFolder(setup::WorkFolder() + "/");
+        message("All tempfiles have now been removed from your computer.");
     } catch (const vb::Error &e) {
         message("Some temp files could not be removed:\r\r" + e.description, win::vbExclamation);
     }
-    message("All tempfiles have now been removed from your computer.");
     endProgram();
 }
 

@@ -1,11 +1,13 @@
 #include "frmInstaller.h"
 #include "frmPreinstall.h"
+#include "modSelfExtract.h"
 
 #include <QApplication>
 
-int main(int argc, char *argv[])
+namespace {
+
+int run()
 {
-    QApplication app(argc, argv);
     frmPreinstall preinstall;
     if (!preinstall.load())
         return 0;
@@ -14,5 +16,15 @@ int main(int argc, char *argv[])
         return 0;
     installer.show();
     preinstall.close();
-    return app.exec();
+    return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const int code = run();
+    setup::releaseWorkFolder();
+    return code;
 }

@@ -1,5 +1,6 @@
 // Unzip32.dll through its C interface, on archives written here: hostile names and links,
 // damaged and encrypted entries, and what the options change.
+#include "FullTmpfs.h"
 #include "TestEnv.h"
 #include "ZipDllTestSupport.h"
 
@@ -137,6 +138,24 @@ TEST_F(Unzip32, DamagedEntriesAreNotWrittenAndLeaveNoScratchFiles)
     EXPECT_EQ(tree(target), QStringList({"f good.txt"}));
     EXPECT_TRUE(recorder().printed.contains("skipping bad.txt: bad CRC"));
     EXPECT_TRUE(recorder().printed.contains("skipping odd.bin: unsupported compression method"));
+}
+
+// A full disk stops the run at the file it cannot write: the file that was there stays whole,
+// nothing half-written or scratch is left, and the message names the file and the cause.
+TEST_F(Unzip32, AFullDiskStopsTheRunAndLeavesTheOldFileWhole)
+{
+    const hoxtest::FullTmpfs disk(target);
+    if (!disk.isMounted())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    writeBytes(target + "/a.txt", "old");
+    disk.fill();
+    EXPECT_EQ(unzipInto({TestEntry("a.txt", QByteArray(70000, 'a')).withMethod(8),
+                         {"b.txt", "b"}}),
+              UZ_DISK);
+    EXPECT_EQ(tree(target), QStringList({"f .filler", "f a.txt"}));
+    EXPECT_EQ(readFile(target + "/a.txt"), "old");
+    EXPECT_TRUE(recorder().printed.contains("unzip: cannot write " + target.toLocal8Bit()
+                                            + "/a.txt (No space left on device)"));
 }
 
 TEST_F(Unzip32, AWrongPasswordIsAskedAgainThreeTimesInAll)

@@ -1,3 +1,4 @@
+#include "FullTmpfs.h"
 #include "TestEnv.h"
 #include "components/ShellLink.h"
 #include "installer/frmInstaller.h"
@@ -12,36 +13,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <sys/mount.h>
 
 namespace {
-
-// A small tmpfs mounted on a folder and filled up: every write into it fails with ENOSPC.
-// Mounting needs root (as CI runs); elsewhere isMounted() is false.
-class FullDisk {
-public:
-    explicit FullDisk(const QString &folder) : folder_(QFile::encodeName(folder))
-    {
-        QDir().mkpath(folder);
-        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, "size=64k") == 0;
-        QFile filler(folder + "/.filler");
-        if (mounted_ && filler.open(QIODevice::WriteOnly)) {
-            const QByteArray block(4096, 'f');
-            while (filler.write(block) == block.size() && filler.flush()) {
-            }
-        }
-    }
-    ~FullDisk()
-    {
-        if (mounted_)
-            ::umount2(folder_.constData(), MNT_DETACH);
-    }
-    bool isMounted() const { return mounted_; }
-
-private:
-    QByteArray folder_;
-    bool mounted_ = false;
-};
 
 QStringList names(const QString &folder)
 {
@@ -171,9 +144,10 @@ TEST_F(Installer, AFullDiskStopsTheInstallAndSaysItDidNotComplete)
         SCOPED_TRACE(c.what);
         QDir(system_).removeRecursively();
         QDir(root() + "/inst").removeRecursively();
-        const FullDisk disk(c.full);
+        const hoxtest::FullTmpfs disk(c.full);
         if (!disk.isMounted())
             GTEST_SKIP() << "a tmpfs cannot be mounted here";
+        disk.fill();
         QFile::remove(root() + "/boxes.log");
         frmInstaller window;
         window.endProgram = [] { ADD_FAILURE() << "the program ended"; };
@@ -221,6 +195,25 @@ TEST_F(Installer, CancelEmptiesTheWorkFolderAndEndsTheProgram)
     EXPECT_EQ(readFile(path("payload") + "/comp.ocx"), "component");
     EXPECT_EQ(boxes(),
               QStringList{"0\t0\tAll tempfiles have now been removed from your computer.\tOK"});
+}
+
+// A work folder that cannot be emptied (a folder in it is a mount point, busy) is reported, and
+// the program never says that every temp file was removed.
+TEST_F(Installer, CancelThatCannotEmptyTheWorkFolderSaysSoAlone)
+{
+    const hoxtest::FullTmpfs busy(work_ + "/busy");
+    if (!busy.isMounted())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    frmInstaller window;
+    bool ended = false;
+    window.endProgram = [&] { ended = true; };
+    ASSERT_TRUE(window.load());
+    window.cmdCancel()->click();
+    EXPECT_TRUE(ended);
+    const QStringList shown = boxes();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("0\t48\tSome temp files could not be removed:"))
+        << shown[0].toStdString();
 }
 
 }  // namespace

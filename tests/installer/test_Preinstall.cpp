@@ -5,8 +5,10 @@
 #include "platform/vb/Error.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <fcntl.h>
+#include <csignal>
 #include <sys/file.h>
 
 using namespace setuptest;
@@ -142,6 +144,183 @@ TEST_F(Preinstall, ASecondRunAtOnceTakesAFolderOfItsOwn)
     const QStringList own = QDir(temp).entryList({"brenmoor.??????"}, QDir::Dirs);
     ASSERT_EQ(own.size(), 1);
     EXPECT_EQ(readFile(temp + "/" + own[0] + "/mine.dll"), "mine");
+}
+
+// The fresh folders of runs that another run's lock kept off the shared one.
+QStringList freshFolders()
+{
+    QStringList names = QDir(QFileInfo(sharedWorkFolder()).path())
+                            .entryList({"brenmoor.??????"}, QDir::Dirs);
+    names.sort();
+    return names;
+}
+
+TEST_F(Preinstall, AFreshFolderGoesAtTheEndOfItsRunOrWithTheNextRun)
+{
+    ASSERT_TRUE(makeSetup({writeFile("in/mine.dll", "mine")}, root() + "/setup"));
+    const QString temp = QFileInfo(sharedWorkFolder()).path();
+    // Left by killed runs: two fresh folders, one of them emptied. Not ours: a link, a file and
+    // folders of other names.
+    writeFile("tmp/hoxley-" + QString::number(::getuid()) + "/brenmoor.a1B2c3/mine.dll", "old");
+    QDir().mkpath(temp + "/brenmoor.Zz9Yy8");
+    writeFile("outside/kept", "kept");
+    QFile::link(root() + "/outside", temp + "/brenmoor.link00");
+    writeFile("tmp/hoxley-" + QString::number(::getuid()) + "/brenmoor.file00", "file");
+    QDir().mkpath(temp + "/brenmoor.toolong1");
+    QDir().mkpath(temp + "/brenmoor.ab-cde");
+    // A live run holds the shared folder, and a fresh folder of its own.
+    const QByteArray lockPath = QFile::encodeName(sharedWorkFolder() + ".lock");
+    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    QDir().mkpath(temp + "/brenmoor.LIVE00");
+    const int live = ::open(QFile::encodeName(temp + "/brenmoor.LIVE00").constData(),
+                            O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+    // Cancel in the setup window ends the run.
+    setEnv("HOXLEY_TEST_DRIVE", "frmInstaller/cmdCancel");
+    setEnv("HOXLEY_TEST_DRIVE_LOG", path("drive.log"));
+    setEnv("LD_PRELOAD", SETUP_DRIVER);
+    const RunResult run = runSetup(root() + "/setup", log_, "ok");
+    unsetEnv("LD_PRELOAD");
+    ::close(live);
+    ::close(fd);
+
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.boxes,
+              QStringList{"0\t0\tAll tempfiles have now been removed from your computer.\tOK"});
+    EXPECT_EQ(freshFolders(), (QStringList{"brenmoor.LIVE00", "brenmoor.ab-cde",
+                                           "brenmoor.link00"}));
+    EXPECT_TRUE(QFileInfo(temp + "/brenmoor.link00").isSymLink());
+    EXPECT_EQ(readFile(root() + "/outside/kept"), "kept");
+    EXPECT_EQ(readFile(temp + "/brenmoor.file00"), "file");
+    EXPECT_TRUE(QFileInfo(temp + "/brenmoor.toolong1").isDir());
+}
+
+// Runs the setup program under strace, killed at the k-th call of `syscall`. True when the run
+// got through the extraction instead (every file of `payload` whole in its work folder): it is
+// then ended here.
+bool runKilledAt(const QString &setup, const QString &syscall, int k,
+                 const std::function<QString()> &folder,
+                 const std::map<QString, QByteArray> &payload)
+{
+    const auto extracted = [&] {
+        const QString work = folder();
+        for (const auto &[name, bytes] : payload) {
+            QFile file(work + "/" + name);
+            if (work.isEmpty() || !file.open(QIODevice::ReadOnly) || file.readAll() != bytes)
+                return false;
+        }
+        return true;
+    };
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.start("strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + syscall, "-e",
+                             QString("inject=%1:signal=KILL:when=%2").arg(syscall).arg(k),
+                             setup});
+    for (int turn = 0; turn < 1200 && !process.waitForFinished(50); ++turn) {
+        if (extracted()) {
+            // strace's only child is the setup program; strace ends with it.
+            const pid_t strace = pid_t(process.processId());
+            QFile children(QString("/proc/%1/task/%1/children").arg(strace));
+            EXPECT_TRUE(children.open(QIODevice::ReadOnly));
+            const pid_t child = pid_t(children.readAll().trimmed().toInt());
+            EXPECT_GT(child, 0);
+            if (child > 0)
+                ::kill(child, SIGKILL);
+            EXPECT_TRUE(process.waitForFinished(60000));
+            return true;
+        }
+    }
+    EXPECT_EQ(process.state(), QProcess::NotRunning);
+    return false;
+}
+
+// Each file of `payload` in the folder is absent, whole, or the whole file that `earlier` names;
+// anything else is only a scratch file of the extraction (".<name>.XXXXXX").
+void expectAbsentOrWhole(const QString &folder, const std::map<QString, QByteArray> &payload,
+                         const std::map<QString, QByteArray> &earlier)
+{
+    for (const QString &name : folder.isEmpty() ? QStringList() : folderNames(folder)) {
+        const auto it = payload.find(name);
+        if (it == payload.end()) {
+            EXPECT_TRUE(name.startsWith('.') && payload.count(name.mid(1, name.size() - 8)))
+                << name.toStdString();
+            continue;
+        }
+        QFile file(folder + "/" + name);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : "(unreadable)";
+        const auto old = earlier.find(name);
+        EXPECT_TRUE(bytes == it->second || (old != earlier.end() && bytes == old->second))
+            << name.toStdString();
+    }
+}
+
+// Killed at the k-th call of each kind of write that the extraction makes (k = 1 until a run
+// gets through): every payload file is then absent or whole (or the last run's, whole), and the
+// next setup run leaves nothing of it: the shared folder is emptied, a fresh folder removed.
+TEST_F(Preinstall, AKilledExtractionLeavesEachFileAbsentOrWholeAndTheNextRunNoLeftover)
+{
+    if (QProcess::execute("strace", {"-V"}) != 0)
+        GTEST_SKIP() << "strace is not installed";
+    QByteArray big(300000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char(i * 131 % 251);
+    const std::map<QString, QByteArray> payload = {
+        {"setupinfo.ini", "[data]\r\ndir=/opt/App\r\n"},
+        {"Empty.dll", {}},
+        {"DummyIns.ZIP", big},
+        {"comp.ocx", "component"},
+    };
+    QStringList list;
+    for (const auto &[name, bytes] : payload)
+        list << writeFile("in/" + name, bytes);
+    const QString setup = root() + "/setup";
+    ASSERT_TRUE(makeSetup(list, setup));
+    const QString temp = QFileInfo(sharedWorkFolder()).path();
+    const QString work = sharedWorkFolder();
+    const QByteArray lastRun = "the last run's archive";
+
+    const struct {
+        const char *syscall;
+        bool rival;  // another run holds the shared folder: the run takes a fresh one
+    } rows[] = {{"mkdir", false},   {"unlink", false}, {"fchmod", false}, {"pwrite64", false},
+                {"rename", false},  {"mkdir", true},     {"rename", true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.syscall) + (row.rival ? " beside a rival" : ""));
+        int rival = -1;
+        if (row.rival) {
+            writeFile("tmp/hoxley-" + QString::number(::getuid()) + "/brenmoor/theirs", "theirs");
+            rival = ::open(QFile::encodeName(work + ".lock").constData(), O_RDWR | O_CREAT, 0600);
+            ASSERT_EQ(::flock(rival, LOCK_EX), 0);
+        }
+        const auto runFolder = [&] {
+            const QStringList fresh = freshFolders();
+            return !row.rival ? work : fresh.size() == 1 ? temp + "/" + fresh[0] : QString();
+        };
+        bool through = false;
+        int k = 1;
+        for (; k <= 40 && !through; ++k) {
+            SCOPED_TRACE(k);
+            if (!row.rival)
+                writeFile("tmp/hoxley-" + QString::number(::getuid()) + "/brenmoor/DummyIns.ZIP",
+                          lastRun);
+            through = runKilledAt(setup, row.syscall, k, runFolder, payload);
+            if (!through)
+                expectAbsentOrWhole(runFolder(), payload, {{"DummyIns.ZIP", lastRun}});
+            // The next run (the template alone ends at the damage message).
+            const RunResult next = runSetup(templatePath(), log_);
+            EXPECT_EQ(next.boxes, QStringList{kDamageBox});
+            EXPECT_EQ(freshFolders(), QStringList());
+            EXPECT_EQ(folderNames(work), row.rival ? QStringList{"theirs"} : QStringList());
+        }
+        EXPECT_TRUE(through) << "no run got through";
+        if (rival >= 0)
+            ::close(rival);
+        QDir(work).removeRecursively();
+    }
 }
 
 TEST(SetupFolders, CreatePathMakesTheFoldersBeforeTheLastSeparator)
