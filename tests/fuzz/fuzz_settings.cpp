@@ -143,7 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The next start reads the file anew.
     put(setup, setup.reread, after);
     for (const Entry &e : before) {
-        if (!oneOfOurs(e) && get(e.section.constData(), e.key.constData(), setup.reread) != e.value)
+        if (oneOfOurs(e))
+            continue;
+        if (get(e.section.constData(), e.key.constData(), setup.reread) != e.value)
             abort();
     }
     for (const Entry &w : written) {
