@@ -50,13 +50,17 @@ void RegisterArchiveType(const QString &programFolder, const QString &programNam
 {
     // The folder and the separator are joined as they come: a program in "/" gives "//name".
     const QString program = programFolder + "/" + programName;
-    CreateRegKey(extensionKey, HKEY_CLASSES_ROOT);
-    SetRegKeyValue(extensionKey, "", fileTypeKey, REG_SZ);
-    CreateRegKey(commandKey, HKEY_CLASSES_ROOT);
-    CreateRegKey(iconKey, HKEY_CLASSES_ROOT);
-    SetRegKeyValue(iconKey, "", program + ",0", REG_SZ);
-    SetRegKeyValue(fileTypeKey, "", "Kordavel file", REG_SZ);
-    SetRegKeyValue(commandKey, "", program + " %1", REG_SZ);
+    {
+        // The hive is written once for all of them, and only when a value changed.
+        const RegBatch batch;
+        CreateRegKey(extensionKey, HKEY_CLASSES_ROOT);
+        SetRegKeyValue(extensionKey, "", fileTypeKey, REG_SZ);
+        CreateRegKey(commandKey, HKEY_CLASSES_ROOT);
+        CreateRegKey(iconKey, HKEY_CLASSES_ROOT);
+        SetRegKeyValue(iconKey, "", program + ",0", REG_SZ);
+        SetRegKeyValue(fileTypeKey, "", "Kordavel file", REG_SZ);
+        SetRegKeyValue(commandKey, "", program + " %1", REG_SZ);
+    }
 
     desktop::registerKvlHandler(QDir::cleanPath(program),
                                 settings::InstalledProgram()

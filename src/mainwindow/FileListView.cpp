@@ -172,6 +172,18 @@ kvlsupport::EntryName FileListView::selectedName() const
     return rowName(selectedRow());
 }
 
+// Dropped files are copied into the archive, never taken from their place: the drag source is
+// told Copy whatever it proposed (a source that honours Move would delete the user's files).
+// A drag that cannot be a copy is not taken.
+bool FileListView::acceptAsCopy(QDropEvent *event)
+{
+    if (!event->mimeData()->hasUrls() || !(event->possibleActions() & Qt::CopyAction))
+        return false;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
 bool FileListView::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
@@ -193,18 +205,13 @@ bool FileListView::eventFilter(QObject *watched, QEvent *event)
             emit keyReleased();
         break;
     case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto drag = static_cast<QDropEvent *>(event);
-        if (drag->mimeData()->hasUrls()) {
-            drag->acceptProposedAction();
+    case QEvent::DragMove:
+        if (acceptAsCopy(static_cast<QDropEvent *>(event)))
             return true;
-        }
         break;
-    }
     case QEvent::Drop: {
         auto drop = static_cast<QDropEvent *>(event);
-        if (drop->mimeData()->hasUrls()) {
-            drop->acceptProposedAction();
+        if (acceptAsCopy(drop)) {
             emit filesDropped(drop->mimeData());
             return true;
         }

@@ -7,6 +7,7 @@
 
 class FileListModel;
 class QAbstractItemView;
+class QDropEvent;
 class QListView;
 class QMimeData;
 class QTableView;
@@ -65,6 +66,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static bool acceptAsCopy(QDropEvent *event);
     void watch(QAbstractItemView *view);
     void fitHeaderFont();
 

@@ -216,6 +216,29 @@ TEST_F(Options, NoViewSelectedLeavesTheViewAndWritesFalseForAllFour)
         EXPECT_EQ(ReadSetting(kSettings, key), "False") << key;
 }
 
+// Sort and Grid each come from a box of their own, in the file and in the list.
+TEST_F(Options, SortAndGridAreWrittenEachFromItsOwnBox)
+{
+    const struct { bool sort, grid; } cases[] = {{true, false}, {false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString("sort %1, grid %2").arg(c.sort).arg(c.grid).toStdString());
+        FrmOptions &d = load();
+        if (d.ArchS01->isChecked() != c.sort)
+            d.ArchS01->click();
+        if (d.ArchS02->isChecked() != c.grid)
+            d.ArchS02->click();
+        d.OK->click();
+        EXPECT_EQ(ReadSetting(kSettings, kSort), c.sort ? "1" : "0");
+        EXPECT_EQ(ReadSetting(kSettings, kGrid), c.grid ? "1" : "0");
+        EXPECT_EQ(list.sorted, c.sort);
+        EXPECT_EQ(list.grid, c.grid);
+        // And the next showing reads them back into their own boxes.
+        FrmOptions &again = load();
+        EXPECT_EQ(again.ArchS01->isChecked(), c.sort);
+        EXPECT_EQ(again.ArchS02->isChecked(), c.grid);
+    }
+}
+
 TEST_F(Options, AGreyedBoxIsWrittenBackGreyedAndCountsAsOff)
 {
     writeSettings("[Settings]\nSort=2\nWarn=2\n");

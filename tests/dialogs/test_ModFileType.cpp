@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace win;
 
@@ -110,6 +112,80 @@ TEST_F(FileType, ARepeatedRegistrationLeavesTheHiveUntouched)
     QByteArray expected = first;
     expected.replace("/opt/tools/hoxley", "/usr/local/bin/hoxley");
     EXPECT_EQ(readFile(hive), expected);
+}
+
+// How many times a file is written: every rename onto its name and every write of it in place,
+// as the kernel reports them.
+class FileWrites {
+public:
+    explicit FileWrites(const QString &file) : name_(QFileInfo(file).fileName().toUtf8())
+    {
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        EXPECT_GE(inotify_add_watch(fd_, QFile::encodeName(QFileInfo(file).path()).constData(),
+                                    IN_MOVED_TO | IN_CLOSE_WRITE),
+                  0);
+    }
+    ~FileWrites() { ::close(fd_); }
+    int count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char *p = buffer; p < buffer + n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(p);
+                if (e->len && name_ == e->name)
+                    ++count_;
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return count_;
+    }
+
+private:
+    QByteArray name_;
+    int fd_ = -1;
+    int count_ = 0;
+};
+
+// The seven writes of a start reach the hive in one write, which holds what they hold written
+// one by one; a start that changes nothing writes nothing. The hive ends in a value cut short,
+// so a section added after it must be found again at the next start.
+TEST_F(FileType, AStartWritesTheHiveOnceWithWhatItChanged)
+{
+    const QByteArray before = "REGEDIT4\n; the user's note\n\n[HKEY_CLASSES_ROOT\\.txt]\n"
+                              "@=\"txtfile\"\nnot a hive line\n\"bin\"=hex:01,02\\\\";
+    const QString oneByOne = writeFile("one/registry.reg", before);
+    FileWrites oneByOneWrites(oneByOne);
+    setEnv("HOXLEY_REGISTRY_FILE", oneByOne);
+    const QString program = "/opt/tools/hoxley";
+    CreateRegKey(".Kvl", HKEY_CLASSES_ROOT);
+    SetRegKeyValue(".Kvl", "", "KvlFile", REG_SZ);
+    CreateRegKey("KvlFile\\shell\\Open in Kordavel\\command", HKEY_CLASSES_ROOT);
+    CreateRegKey("KvlFile\\DefaultIcon", HKEY_CLASSES_ROOT);
+    SetRegKeyValue("KvlFile\\DefaultIcon", "", program + ",0", REG_SZ);
+    SetRegKeyValue("KvlFile", "", "Kordavel file", REG_SZ);
+    SetRegKeyValue("KvlFile\\shell\\Open in Kordavel\\command", "", program + " %1", REG_SZ);
+    EXPECT_GT(oneByOneWrites.count(), 1);
+
+    const QString hive = writeFile("start/registry.reg", before);
+    FileWrites writes(hive);
+    setEnv("HOXLEY_REGISTRY_FILE", hive);
+    RegisterArchiveType("/opt/tools", "hoxley");
+    EXPECT_EQ(writes.count(), 1);
+    EXPECT_EQ(readFile(hive), readFile(oneByOne));
+    EXPECT_EQ(storedDefault("KvlFile\\shell\\Open in Kordavel\\command"),
+              program.toUtf8() + " %1" + '\0');
+
+    // The next start reads the file anew (another instance may have written it) and finds
+    // every value in place.
+    const QString copy = path("start/copy");
+    ASSERT_TRUE(QFile::copy(hive, copy));
+    ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(hive).constData()),
+              0);
+    const int written = writes.count();
+    RegisterArchiveType("/opt/tools", "hoxley");
+    EXPECT_EQ(writes.count(), written);
+    EXPECT_EQ(readFile(hive), readFile(oneByOne));
+    EXPECT_EQ(readFile(hive).count("[HKEY_CLASSES_ROOT\\.Kvl]"), 1);
 }
 
 TEST_F(FileType, RegistrationAlsoRegistersWithTheDesktop)

@@ -2,6 +2,8 @@
 #include "MainWindowTest.h"
 
 #include "FileDialogDriver.h"
+#include "archive/KvlExtract.h"
+#include "archive/KvlLock.h"
 #include "archive/KvlWrite.h"
 #include "platform/vb/Faults.h"
 
@@ -35,6 +37,17 @@ protected:
             urls << QUrl::fromLocalFile(p);
         data.setUrls(urls);
         w->ListFiles_OLEDragDrop(data);
+    }
+    // The bytes the archive stores for the entry, read back through an extraction of its own;
+    // "<not stored>" when there is no such entry.
+    QByteArray stored(const QString &archive, const QString &entry)
+    {
+        const QString out = path("stored/" + entry);
+        QFile::remove(out);
+        FakeArchiveWindow fake(&state);
+        if (!KvlExtract(state, fake, archive, entry, out))
+            return "<not stored>";
+        return readFile(out);
     }
     // The window's state that a drop of an archive must not change.
     QString untouched() const
@@ -100,6 +113,11 @@ TEST_F(Drop, FilesAreAddedOneAfterAnotherAndTheArchiveListedAgain)
         drop({first, empty, last});
         EXPECT_EQ(messages, QStringList{emptyFileMessage(empty)});
         EXPECT_EQ(rows(), QStringList({"old.txt", c.first, "last.txt"}));
+        const QString archive = state.CurrentArchivePath;
+        EXPECT_EQ(stored(archive, "old.txt"), "data of old.txt");
+        EXPECT_EQ(stored(archive, c.first), "first");
+        EXPECT_EQ(stored(archive, "last.txt"), "last");
+        EXPECT_EQ(stored(archive, "empty.txt"), "<not stored>");
         EXPECT_EQ(state.RowOnAdd, vbTrue);
         EXPECT_EQ(state.StartedFromCommandLine, vbFalse);
         EXPECT_TRUE(readyLights());
@@ -220,21 +238,78 @@ TEST_F(Drop, AThousandFilesAreAddedAsOneBatch)
     EXPECT_TRUE(restored());
 }
 
-// The drop reaches the handler through the list's own drop event.
-TEST_F(Drop, TheListTakesFileManagerDrops)
+// The drop reaches the handler through the list's own events, and the drag source is told the
+// files were copied, whatever it proposed: a source that honours Move deletes the originals.
+TEST_F(Drop, TheListTakesFileManagerDropsAsCopies)
 {
-    useNewArchive(makeArchive("arch/x.Hox", {}));
-    const QString file = writeFile("in/a b.txt", "a");
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(file)});
-    QWidget *target = w->ListFiles->currentView()->viewport();
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &dropped);
-    EXPECT_EQ(rows(), QStringList{"a b.txt"});
+    const struct {
+        const char *what;
+        Qt::DropActions offered;
+        Qt::KeyboardModifiers keys;  // Shift makes the proposal Move
+        bool taken;
+    } cases[] = {
+        {"copy offered", Qt::CopyAction, Qt::NoModifier, true},
+        {"move proposed", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, true},
+        {"every action offered", Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
+         Qt::ShiftModifier, true},
+        {"move only", Qt::MoveAction, Qt::ShiftModifier, false},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = makeArchive(QString("arch/x%1.Hox").arg(++n), {});
+        useNewArchive(archive);
+        w->ListFiles->clear();
+        const QString file = writeFile(QString("in%1/a b.txt").arg(n), "dropped bytes");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        QWidget *target = w->ListFiles->currentView()->viewport();
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, c.offered, &data, Qt::LeftButton, c.keys);
+        QDragMoveEvent move(at, c.offered, &data, Qt::LeftButton, c.keys);
+        QDropEvent dropped(at, c.offered, &data, Qt::LeftButton, c.keys);
+        if (c.keys & Qt::ShiftModifier) {
+            ASSERT_EQ(dropped.proposedAction(), Qt::MoveAction);
+        }
+        for (QDropEvent *e : std::initializer_list<QDropEvent *>{&enter, &move, &dropped}) {
+            e->setAccepted(false);
+            QApplication::sendEvent(target, e);
+            EXPECT_EQ(e->isAccepted(), c.taken) << e->type();
+            if (c.taken) {
+                EXPECT_EQ(e->dropAction(), Qt::CopyAction) << e->type();
+            }
+        }
+        EXPECT_TRUE(QFile::exists(file));
+        EXPECT_EQ(rows(), c.taken ? QStringList{"a b.txt"} : QStringList());
+        EXPECT_EQ(stored(archive, "a b.txt"), c.taken ? "dropped bytes" : "<not stored>");
+    }
+}
+
+// Another window holds the archive: the engine refuses each dropped file with its message and
+// the archive keeps its bytes.
+TEST_F(Drop, ADroppedFileTheArchiveRefusesShowsWhyAndAddsNothing)
+{
+    const QString archive = makeArchive("arch/x.Hox", {"old.txt"});
+    openArchive(archive);
+    const QByteArray before = readFile(archive);
+    const QString file = writeFile("in/new.txt", "new bytes");
+    {
+        kvllock::ArchiveLock otherWindow;
+        ASSERT_EQ(otherWindow.take(archive, kvllock::Mode::Exclusive), kvllock::Outcome::Held);
+        answerMessage("OK", [this] {
+            answerMessage("OK", [this] { answerMessage("OK"); });
+        });
+        drop({file});
+    }
+    // The add's refusal, then the listing at the end is refused as well.
+    EXPECT_EQ(messages, QStringList({"Error, could not add (" + file + ") to the archive: "
+                                         + kvllock::busyReason() + ".",
+                                     kvllock::busyText(archive),
+                                     "Error, could not access file."}));
+    EXPECT_TRUE(restored());
+    EXPECT_EQ(readFile(archive), before);
+    EXPECT_EQ(stored(archive, "old.txt"), "data of old.txt");
+    EXPECT_EQ(stored(archive, "new.txt"), "<not stored>");
 }
 
 }  // namespace

@@ -454,23 +454,18 @@ TEST_F(StartUpProcess, AnotherInstanceIsSeenWhileItRuns)
     EXPECT_FALSE(instance::PrevInstance().anotherRunning());
 
     std::unique_ptr<QProcess> other(launch({}));
-    const QString lock = path("run/hoxley") + QString("/hoxley-%1.lock").arg(other->processId());
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(lock); }));
-    {
-        instance::PrevInstance self;
-        EXPECT_TRUE(self.anotherRunning());
-    }
+    // Seen as soon as it holds its lock.
+    const auto anotherSeen = [] { return instance::PrevInstance().anotherRunning(); };
+    EXPECT_TRUE(waitFor(anotherSeen, 30000));
     other->kill();
     other->waitForFinished(10000);
-    // The killed instance's lock is free again: it no longer counts, and its file goes.
+    // The killed instance's lock is free again: it no longer counts.
     EXPECT_FALSE(instance::PrevInstance().anotherRunning());
-    EXPECT_FALSE(QFile::exists(lock));
 
     // The splash of this instance then takes the short road.
     state.CommandLineArguments.clear();
     other.reset(launch({}));
-    const QString lock2 = path("run/hoxley") + QString("/hoxley-%1.lock").arg(other->processId());
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(lock2); }));
+    ASSERT_TRUE(waitFor(anotherSeen, 30000));
     main = std::make_unique<frmMain>(state);
     splash = std::make_unique<FrmSplash>(state, *main,
                                          instance::PrevInstance().anotherRunning(), 20);

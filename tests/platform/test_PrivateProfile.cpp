@@ -107,6 +107,21 @@ TEST_F(PrivateProfileTest, WritesKeepEveryOtherLineByteForByte)
     }
 }
 
+// A last line without a break whose bytes end in a CR keeps that CR when a line goes after it.
+TEST_F(PrivateProfileTest, ALastLineEndingInACarriageReturnKeepsIt)
+{
+    const QByteArray before = "[Settings]\nSort=1\n; note\r";
+    const struct { const char *section, *key; QByteArray expected; } cases[] = {
+        {"Settings", "Grid", before + "\r\nGrid=0\n"},
+        {"TipSettings", "Report", before + "\r\n\n[TipSettings]\nReport=0\n"},
+    };
+    for (const auto &c : cases) {
+        writeFile("prog/Settings.ini", before);
+        EXPECT_TRUE(WritePrivateProfileString(c.section, c.key, "0", ini()));
+        EXPECT_EQ(readFile(ini()), c.expected) << c.section;
+    }
+}
+
 TEST_F(PrivateProfileTest, FirstWriteCreatesTheFileWithWindowsLineBreaks)
 {
     EXPECT_TRUE(WritePrivateProfileString("Compression", "Level", "1", ini()));

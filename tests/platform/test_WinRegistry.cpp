@@ -1,6 +1,7 @@
 #include "KeptBytes.h"
 #include "TestEnv.h"
 #include "platform/fs/KeptFile.h"
+#include "platform/registry/HiveFile.h"
 #include "platform/registry/WinRegistry.h"
 
 #include <QDir>
@@ -61,6 +62,20 @@ void writeSparse(const QString &p, const QByteArray &head, qint64 hole, const QB
     f.write(head);
     f.seek(head.size() + hole);
     f.write(tail);
+}
+
+// Every line of `before` stands in `after` in its order, byte for byte.
+bool keepsEveryLine(const QByteArray &before, const QByteArray &after)
+{
+    const QList<fs::Line> kept = fs::splitLines(after);
+    qsizetype at = 0;
+    for (const fs::Line &line : fs::splitLines(before)) {
+        while (at < kept.size() && kept[at].body != line.body)
+            ++at;
+        if (at++ >= kept.size())
+            return false;
+    }
+    return true;
 }
 
 TEST_F(WinRegistryTest, TextValueRoundTripsWithItsTerminatorCounted)
@@ -274,6 +289,68 @@ TEST_F(WinRegistryTest, TheUsersLinesStayAndOnlyAChangedValueIsWritten)
     EXPECT_EQ(readFile(hiveFile()),
               before + "\n[HKEY_CLASSES_ROOT\\KvlFile]\n"
                        "\n[HKEY_CLASSES_ROOT\\KvlFile\\DefaultIcon]\n@=\"x\"\n");
+}
+
+// A "\" at the end of a line carries hex data on to the next line only when that line holds
+// hex data: what follows a value cut short (a blank line, a section, a value) is never taken
+// into it, so a section added after it is found again and not added twice.
+TEST_F(WinRegistryTest, ATrailingBackslashNeverTakesInTheLinesAfterIt)
+{
+    const QByteArray head = "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\.txt]\n@=\"txtfile\"\n";
+    struct Case {
+        const char *what;
+        QByteArray tail;  // after head
+        QByteArray bin;   // the value "bin" of .txt as read; empty: not a value that reads
+    } cases[] = {
+        {"one at the end of the file", "\"bin\"=hex:01,02,\\", "\x01\x02"},
+        {"two at the end of the file", "\"bin\"=hex:01,02\\\\", {}},
+        {"one, then the last line break", "\"bin\"=hex:01,02,\\\n", "\x01\x02"},
+        {"two, then the last line break", "\"bin\"=hex:01,02\\\\\n", {}},
+        {"one, then a blank line", "\"bin\"=hex:01,\\\n\n", "\x01"},
+        {"two, then a blank line", "\"bin\"=hex:01\\\\\n\n", {}},
+        {"one, then a section", "\"bin\"=hex:01,\\\n[HKEY_CLASSES_ROOT\\.doc]\n@=\"docfile\"\n",
+         "\x01"},
+        {"one, then a value", "\"bin\"=hex:01,\\\n\"next\"=\"v\"\n", "\x01"},
+        {"one on a text value", "\"bin\"=\"a=hex\\\\", {}},
+        {"a value over three lines", "\"bin\"=hex:01,\\\n  02,\\\n  03\n", "\x01\x02\x03"},
+    };
+    const QByteArray kvl = "HKEY_CLASSES_ROOT\\.Kvl";
+    const QByteArray icon = "HKEY_CLASSES_ROOT\\KvlFile\\DefaultIcon";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray before = head + c.tail;
+        hive::Hive h = hive::Hive::parse(before);
+        ASSERT_EQ(h.bytes(), before);
+        const hive::Key *txt = h.find("HKEY_CLASSES_ROOT\\.TXT");
+        ASSERT_TRUE(txt);
+        const hive::Value *bin = hive::findValue(txt->values, "bin");
+        EXPECT_EQ(bin ? bin->data : QByteArray(), c.bin);
+        const bool doc = before.contains(".doc]");
+        if (doc) {
+            EXPECT_TRUE(h.find("HKEY_CLASSES_ROOT\\.doc"));
+        }
+
+        // Values added at the end and after the cut value, as a start and the user add them.
+        ASSERT_TRUE(h.setValue(kvl, "", REG_SZ, text("KvlFile")));
+        ASSERT_TRUE(h.setValue(icon, "", REG_SZ, text("/bin/hoxley,0")));
+        ASSERT_TRUE(h.setValue("HKEY_CLASSES_ROOT\\.txt", "added", REG_SZ, text("a")));
+        const QByteArray after = h.bytes();
+        EXPECT_TRUE(keepsEveryLine(before, after)) << after.toStdString();
+
+        // The next start reads all of it back and has nothing to add.
+        hive::Hive next = hive::Hive::parse(after);
+        EXPECT_FALSE(next.setValue(kvl, "", REG_SZ, text("KvlFile")));
+        EXPECT_FALSE(next.setValue(icon, "", REG_SZ, text("/bin/hoxley,0")));
+        EXPECT_FALSE(next.setValue("HKEY_CLASSES_ROOT\\.txt", "added", REG_SZ, text("a")));
+        EXPECT_EQ(next.bytes(), after);
+        EXPECT_EQ(after.count("[HKEY_CLASSES_ROOT\\.Kvl]"), 1);
+        const hive::Value *binAgain =
+            hive::findValue(next.find("HKEY_CLASSES_ROOT\\.txt")->values, "bin");
+        EXPECT_EQ(binAgain ? binAgain->data : QByteArray(), c.bin);
+        if (doc) {
+            EXPECT_TRUE(next.find("HKEY_CLASSES_ROOT\\.doc"));
+        }
+    }
 }
 
 TEST_F(WinRegistryTest, AHugeHiveIsReadOncePerChange)

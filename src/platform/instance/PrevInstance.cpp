@@ -1,5 +1,6 @@
 #include "PrevInstance.h"
 
+#include "platform/fs/AtomicFile.h"
 #include "platform/fs/TempFolder.h"
 #include "platform/vb/Error.h"
 
@@ -28,11 +29,6 @@ bool privateFolder(const QString &folder)
     return ::chmod(name.constData(), 0700) == 0;
 }
 
-int openLockFile(const QString &path, int flags)
-{
-    return ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
-}
-
 }  // namespace
 
 QString lockFolder()
@@ -49,49 +45,33 @@ QString lockFolder()
     return privateFolder(folder) ? folder : QString();
 }
 
-bool otherLockHeld(const QString &folder, const QString &own)
-{
-    const QStringList names =
-        QDir(folder).entryList({"hoxley-*.lock"}, QDir::Files | QDir::Hidden | QDir::System);
-    bool held = false;
-    for (const QString &name : names) {
-        const QString path = folder + "/" + name;
-        if (path == own)
-            continue;
-        const int fd = openLockFile(path, O_RDONLY);
-        if (fd < 0)
-            continue;
-        if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
-            held = held || errno == EWOULDBLOCK;
-        } else {
-            // Nobody holds it: its instance has ended.
-            ::unlink(QFile::encodeName(path).constData());
-        }
-        ::close(fd);
-    }
-    return held;
-}
-
 PrevInstance::PrevInstance()
 {
     const QString folder = lockFolder();
     if (folder.isEmpty())
         return;
-    path_ = folder + QString("/hoxley-%1.lock").arg(::getpid());
-    fd_ = openLockFile(path_, O_RDWR | O_CREAT | O_TRUNC);
-    if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+    const QString path = folder + "/instances";
+    // One start at a time: the test and the change to the shared lock are one step for the
+    // others, which cannot try the file meanwhile.
+    const fs::FileLock turn(path);
+    if (!turn.isLocked())
+        return;
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                 0600);
+    if (fd_ < 0)
+        return;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+        another_ = errno == EWOULDBLOCK;
+    if (::flock(fd_, LOCK_SH | LOCK_NB) != 0) {
         ::close(fd_);
         fd_ = -1;
     }
-    another_ = otherLockHeld(folder, path_);
 }
 
 PrevInstance::~PrevInstance()
 {
-    if (fd_ < 0)
-        return;
-    ::unlink(QFile::encodeName(path_).constData());
-    ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 }  // namespace instance

@@ -2,11 +2,13 @@
 
 #include <QString>
 
-// Whether an earlier instance of the program is running. Every running instance holds an
-// exclusive flock on a lock file of its own, "hoxley-<pid>.lock" in $XDG_RUNTIME_DIR/hoxley
-// (or in the private temp folder when XDG_RUNTIME_DIR is not set); another instance runs
-// exactly when one of the other lock files there is locked. Files left by instances that
-// ended are removed on the way.
+// Whether an earlier instance of the program is running. Every running instance holds a shared
+// flock on one file, "instances" in $XDG_RUNTIME_DIR/hoxley (or in the private temp folder when
+// XDG_RUNTIME_DIR is not set). A starting instance takes its turn under the lock beside that
+// file, tries it exclusively (which succeeds exactly when no running instance holds it) and then
+// holds it shared for its whole run; so of instances that start together exactly one is the
+// first. Neither file is ever deleted: a flock ends with its process, so what an instance that
+// was killed leaves behind counts for nothing.
 namespace instance {
 
 class PrevInstance {
@@ -20,17 +22,13 @@ public:
 
     // The answer found when this instance started.
     bool anotherRunning() const { return another_; }
-    QString lockFile() const { return path_; }
 
 private:
     int fd_ = -1;
-    QString path_;
     bool another_ = false;
 };
 
 // The folder of the lock files (created 0700 when missing); empty when none can be had.
 QString lockFolder();
-// True when a lock file other than `own` in the folder is locked by a running process.
-bool otherLockHeld(const QString &folder, const QString &own);
 
 }  // namespace instance

@@ -49,6 +49,14 @@ bool keyLine(const QByteArray &body, QByteArray &key, QByteArray *value = nullpt
     return true;
 }
 
+// Ends a line that has no break yet. One whose bytes end in a CR takes CR LF, as a LF alone
+// would turn that CR into part of its break.
+void endLine(Line &line, const QByteArray &nl)
+{
+    if (line.end.isEmpty())
+        line.end = line.body.endsWith('\r') ? QByteArray("\r\n") : nl;
+}
+
 bool isComment(const QByteArray &body)
 {
     const QByteArray t = body.trimmed();
@@ -113,8 +121,10 @@ public:
         if (!s) {
             if (!key || !value)
                 return false;
-            if (!lines_.isEmpty())
+            if (!lines_.isEmpty()) {
+                endLine(lines_.last(), nl);
                 fs::appendLine(lines_, {}, nl);
+            }
             fs::appendLine(lines_, '[' + QByteArray(section) + ']', nl);
             fs::appendLine(lines_, QByteArray(key) + '=' + value, nl);
             return reindexed();
@@ -204,8 +214,7 @@ private:
             if (!lines_[i].body.trimmed().isEmpty())
                 last = i;
         }
-        if (lines_[last].end.isEmpty())
-            lines_[last].end = nl;
+        endLine(lines_[last], nl);
         lines_.insert(last + 1, Line{body, nl});
     }
 

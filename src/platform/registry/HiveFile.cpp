@@ -1,5 +1,6 @@
 #include "HiveFile.h"
 
+#include <cctype>
 #include <cstring>
 #include <utility>
 
@@ -130,6 +131,31 @@ bool continues(const QByteArray &line)
     return line.endsWith('\\') && !line.startsWith('[') && line.contains("=hex");
 }
 
+// A line that carries on hex data: hex bytes, commas and blanks, with a trailing "\" when it
+// goes on again. Anything else (a blank line, a section, a value, a comment) starts afresh, so
+// a value cut short never takes in what follows it.
+bool continuesHexData(const QByteArray &line)
+{
+    QByteArray t = line.trimmed();
+    if (t.endsWith('\\'))
+        t.chop(1);
+    if (t.trimmed().isEmpty())
+        return false;
+    for (char c : t) {
+        if (!isxdigit(uchar(c)) && c != ',' && c != ' ' && c != '\t')
+            return false;
+    }
+    return true;
+}
+
+// Ends a line that has no break yet. One whose bytes end in a CR takes CR LF, as a LF alone
+// would turn that CR into part of its break.
+void endLine(fs::Line &line, const QByteArray &nl)
+{
+    if (line.end.isEmpty())
+        line.end = line.body.endsWith('\r') ? QByteArray("\r\n") : nl;
+}
+
 QByteArray quoted(const QByteArray &s)
 {
     QByteArray out = "\"";
@@ -196,7 +222,7 @@ Hive Hive::parse(const QByteArray &text)
         QByteArray line = h.lines_[i].body;
         while (continues(line)) {
             line.chop(1);
-            if (i + 1 >= h.lines_.size())
+            if (i + 1 >= h.lines_.size() || !continuesHexData(h.lines_[i + 1].body))
                 break;
             line += h.lines_[++i].body.trimmed();
         }
@@ -275,6 +301,7 @@ void Hive::appendSection(Key &key)
     const QByteArray nl = fs::lineBreakOf(lines_, "\n");
     if (lines_.isEmpty())
         fs::appendLine(lines_, "REGEDIT4", nl);
+    endLine(lines_.last(), nl);
     fs::appendLine(lines_, {}, nl);
     fs::appendLine(lines_, '[' + key.path + ']', nl);
     key.after = int(lines_.size()) - 1;
@@ -312,8 +339,7 @@ bool Hive::setValue(const QByteArray &path, const QByteArray &name, DWORD type,
         return true;
     }
     const int at = k->after + 1;
-    if (lines_[k->after].end.isEmpty())
-        lines_[k->after].end = nl;
+    endLine(lines_[k->after], nl);
     const Value added{name, type, data, at, at};
     splice(at, 0, {{entryText(added), nl}});
     k->values.push_back(added);

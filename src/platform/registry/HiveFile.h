@@ -29,7 +29,8 @@ struct Key {
 // A REGEDIT4 hive file as its lines, byte for byte, and the keys they hold, in file order. Lines
 // it cannot read (a comment, a broken line, binary bytes, a deleted key's section) stay where
 // they are; a change rewrites or adds only the lines of what it changes. Names are found without
-// regard to case.
+// regard to case. Hex data goes on over the next line after a trailing "\" only when that line
+// holds hex data, so no line written after a value cut short is ever taken into it.
 class Hive {
 public:
     static Hive parse(const QByteArray &text);

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace win {
 
@@ -26,6 +28,11 @@ struct Registry {
     std::map<HKEY, OpenKey> handles;
     HKEY nextHandle = 0x1000;
     fs::KeptFile<hive::Hive> file;
+    // A batch's hive: the file as it was read, with the batch's changes; they reach the file
+    // when the outermost batch ends.
+    int batchDepth = 0;
+    std::optional<hive::Hive> batched;
+    std::vector<fs::KeptFile<hive::Hive>::Change> batchChanges;
 };
 
 Registry &registry()
@@ -45,14 +52,14 @@ QString hivePath()
     return config + "/hoxley/registry.reg";
 }
 
-// The hive as the file holds it now, with the changes kept in memory.
+// The hive as the file holds it now, with the changes kept in memory (and a batch's).
 const hive::Hive &currentHive(Registry &r)
 {
-    return r.file.current(hivePath());
+    return r.batched ? *r.batched : r.file.current(hivePath());
 }
 
-// One change of the hive; it keeps the values it is given, as it may be replayed on a new read.
-LONG modifyHive(Registry &r, const fs::KeptFile<hive::Hive>::Change &change)
+// Writes the change to the file, which is read first when it changed.
+LONG writeHive(Registry &r, const fs::KeptFile<hive::Hive>::Change &change)
 {
     const QString path = hivePath();
     if (!fs::stampOf(path).present)
@@ -68,6 +75,35 @@ LONG modifyHive(Registry &r, const fs::KeptFile<hive::Hive>::Change &change)
         break;
     }
     return ERROR_WRITE_FAULT;
+}
+
+// One change of the hive; it keeps the values it is given, as it may be replayed on a new read.
+// Within a batch it is kept for the batch's one write, when it changed something.
+LONG modifyHive(Registry &r, const fs::KeptFile<hive::Hive>::Change &change)
+{
+    if (r.batchDepth == 0)
+        return writeHive(r, change);
+    if (!r.batched)
+        r.batched = r.file.current(hivePath());
+    if (change(*r.batched))
+        r.batchChanges.push_back(change);
+    return ERROR_SUCCESS;
+}
+
+// The batch's changes, in their order, as one change of the file.
+void writeBatch(Registry &r)
+{
+    const std::vector<fs::KeptFile<hive::Hive>::Change> changes = std::move(r.batchChanges);
+    r.batchChanges.clear();
+    r.batched.reset();
+    if (changes.empty())
+        return;
+    writeHive(r, [changes](hive::Hive &h) {
+        bool changed = false;
+        for (const auto &change : changes)
+            changed = change(h) || changed;
+        return changed;
+    });
 }
 
 const char *rootName(HKEY key)
@@ -281,6 +317,21 @@ LONG RegCloseKey(HKEY key)
     Registry &r = registry();
     std::lock_guard guard(r.mutex);
     return r.handles.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+RegBatch::RegBatch()
+{
+    Registry &r = registry();
+    std::lock_guard guard(r.mutex);
+    ++r.batchDepth;
+}
+
+RegBatch::~RegBatch()
+{
+    Registry &r = registry();
+    std::lock_guard guard(r.mutex);
+    if (--r.batchDepth == 0)
+        writeBatch(r);
 }
 
 int regOpenKeyCount()

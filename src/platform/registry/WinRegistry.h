@@ -76,6 +76,18 @@ LONG RegSetValueEx(HKEY key, const char *valueName, DWORD reserved, DWORD type, 
                    DWORD dataSize);
 LONG RegCloseKey(HKEY key);
 
+// Holds the hive's writes back while it lives: what is written meanwhile is seen at once by
+// every call, and reaches the file in one write when the batch ends (only when a value
+// changed, atomically under the file's lock, over what another instance wrote meanwhile).
+// Batches nest; the outermost one writes. A failure of that write is not reported.
+class RegBatch {
+public:
+    RegBatch();
+    ~RegBatch();
+    RegBatch(const RegBatch &) = delete;
+    RegBatch &operator=(const RegBatch &) = delete;
+};
+
 // Test seam: how many keys opened or created are not closed yet.
 int regOpenKeyCount();
 
