@@ -373,3 +373,20 @@ TEST_F(TempFolder, AnIdleEmptyFreshFolderGoesAtTheNextStart)
     for (const auto &c : cases)
         EXPECT_EQ(exists(base + c.suffix), !c.gone) << c.suffix;
 }
+
+// A run that made scratch files and ends as the program ends (endProcess) takes its record
+// with it; the scratch files stay to their makers.
+TEST_F(TempFolder, ARunThatEndsNormallyLeavesNoRecord)
+{
+    const QString t = privateTempFolder();
+    OtherRun run([&] {
+        startScratchRecord(t);
+        for (int i = 0; i < 12; ++i)
+            createFreshFile(t + QString("copy %1").arg(i));
+        return QByteArray("ready");
+    }, true);
+    ASSERT_EQ(run.report(), "ready");
+    run.waitForEnd();
+    EXPECT_EQ(recordsIn(t), QStringList());
+    EXPECT_TRUE(exists(t + "copy 11"));
+}
