@@ -132,7 +132,8 @@ TEST_F(KvlKillTest, ArchivesSurviveAKillAtAnyWrite)
                 const hoxtest::ChildRun run = hoxtest::runTraced(program, args, kind, k);
                 EXPECT_TRUE(run.output.startsWith("go\n")) << run.output.toStdString();
                 checkAndReset(kind.toStdString() + " #" + std::to_string(k - count.before));
-                EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.Kvl"});
+                EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden),
+                          QStringList{"a.Kvl"});
                 ++points;
             }
         }
