@@ -172,7 +172,10 @@ TEST_F(ArchiveFileKillTest, EveryOperationKilledAtAnyWriteLeavesOldOrNewAndNothi
         const std::map<QString, hoxtest::CallCount> counts =
             hoxtest::countCalls(program, args, hoxtest::writeSyscalls());
         int points = 0;
+        QStringList perKind;
         for (const auto &[kind, count] : counts) {
+            if (count.total > count.before)
+                perKind << QString("%1 %2").arg(kind).arg(count.total - count.before);
             for (int k = count.before + 1; k <= count.total; ++k) {
                 SCOPED_TRACE(kind.toStdString() + " #" + std::to_string(k - count.before));
                 reset(before);
@@ -187,7 +190,8 @@ TEST_F(ArchiveFileKillTest, EveryOperationKilledAtAnyWriteLeavesOldOrNewAndNothi
         }
         EXPECT_GT(points, 0);
         runs += points;
-        std::printf("%s: %d kill points\n", op.name, points);
+        std::printf("%s: %d kill points (%s)\n", op.name, points,
+                    perKind.join(", ").toUtf8().constData());
     }
     std::printf("%d kill points in all\n", runs);
 }
