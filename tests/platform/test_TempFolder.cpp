@@ -344,7 +344,7 @@ TEST_F(TempFolder, AKilledRunsFilesBesideArchivesGoAtTheNextStart)
     EXPECT_TRUE(QDir(t).entryList(QDir::Hidden | QDir::Files).isEmpty());
 }
 
-// An empty fresh folder of ours beside the usual one, which no run touched for over an hour,
+// An empty fresh folder of ours beside the usual one, which no run touched for over a day,
 // goes at the next start; a recent one, or one holding anything, stays.
 TEST_F(TempFolder, AnIdleEmptyFreshFolderGoesAtTheNextStart)
 {

@@ -45,7 +45,7 @@ constexpr off_t kMaxRecordSize = off_t(64) << 20;
 
 constexpr char kBeside[] = "beside ";
 constexpr char kDone[] = "done ";
-constexpr qint64 kIdleFolderSeconds = 3600;
+constexpr qint64 kIdleFolderSeconds = 24 * 3600;
 
 struct Record {
     std::mutex mutex;
