@@ -11,8 +11,10 @@
 #include "common/ProgramState.h"
 #include "platform/fs/AtomicFile.h"
 #include "platform/fs/NewFile.h"
+#include "platform/fs/FdIo.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
+#include "platform/vb/Faults.h"
 #include "platform/vb/Swallowed.h"
 
 #include <QFile>
@@ -117,62 +119,48 @@ bool insideDataBlocks(const OldRecord &r, int32_t directoryPosition)
            && qint64(r.dataPosition) - 1 + r.storedSize <= qint64(directoryPosition) - 1;
 }
 
-// A new, empty file beside the destination, made exclusively; removed again unless kept.
-class ScratchBeside {
-public:
-    explicit ScratchBeside(const QString &destination)
-    {
-        const QFileInfo info(destination);
-        QByteArray pattern = QFile::encodeName(info.absolutePath() + "/.conv-XXXXXX");
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0)
-            throw vb::Error(vb::errPathFileAccess, "ModConvertArch", "Cannot create a file");
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-        ::close(fd);
-        path_ = QFile::decodeName(pattern);
-    }
-    ~ScratchBeside()
-    {
-        if (!path_.isEmpty())
-            ::unlink(QFile::encodeName(path_).constData());
-    }
-    const QString &path() const { return path_; }
-    // Renames the scratch file into the destination's place.
-    bool keepAs(const QString &destination)
-    {
-        if (::rename(QFile::encodeName(path_).constData(),
-                     QFile::encodeName(destination).constData())
-            != 0)
-            return false;
-        path_.clear();
-        return true;
-    }
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
 
-private:
-    QString path_;
-};
-
+// The entry decoded into a new file beside the destination (fs::NewFile), which takes the
+// destination's name once complete.
 bool decodeEntry(ProgramState &state, ArchiveWindow &window, const QString &archivePath,
                  const QByteArray &magic, const OldRecord &r, const QString &destinationPath)
 {
-    ScratchBeside out(destinationPath);
+    fs::NewFile out(destinationPath, newFileMode());
+    if (!out.ok())
+        throw vb::Error(vb::errPathFileAccess, "ModConvertArch", "Cannot create a file");
+    const kvlcopy::Fd in(archivePath, O_RDONLY);
+    const kvlcopy::OpenFile to{out.fd(), destinationPath};
     if (magic == "KVL3.0") {
         modEncrypt::CipherState cipher =
             modEncrypt::KeyedCipher(archivekey::CurrentArchiveKey(state));
         modEncrypt::ShowCryptStep(destinationPath, state.CryptDirection, window);
-        kvlcopy::CodeBlock(archivePath, r.dataPosition, out.path(), 1, r.storedSize,
+        kvlcopy::CodeBlock(in.file(), r.dataPosition, to, 1, r.storedSize,
                            kvlcopy::Direction::Extract, false, window,
                            [&](char *data, qint64 n) { cipher.crypt(data, n); });
+    } else if (magic == "KVL2.0") {
+        qint64 written = 0;
+        modCompression::BlockInflater inflater(r.storedSize, [&](const char *data, qint64 n) {
+            vb::faults::beforeWrite(destinationPath);
+            if (!fs::writeAllAt(out.fd(), data, n, written))
+                throw vb::Error(vb::errDiskFull, destinationPath, "Disk full");
+            written += n;
+        });
+        kvlcopy::ReadBlock(in.file(), r.dataPosition, r.storedSize, kvlcopy::Direction::Extract,
+                           false, window,
+                           [&](const char *data, qint64 n, qint64) { inflater.feed(data, n); });
+        if (modCompression::DecompressBlock(inflater, FileNameOf(destinationPath), window) != 0)
+            return false;
     } else {
-        kvlcopy::CopyBlock(archivePath, r.dataPosition, out.path(), 1, r.storedSize,
+        kvlcopy::CopyBlock(in.file(), r.dataPosition, to, 1, r.storedSize,
                            kvlcopy::Direction::Extract, false, window);
     }
-    if (magic == "KVL2.0"
-        && modCompression::DecompressFile(out.path(), out.path(), window) != 0)
-        return false;
-    return out.keepAs(destinationPath);
+    return out.replaceTarget();
 }
 
 // The engine's own state for one write of the converter: the program's settings and key, the
@@ -323,9 +311,7 @@ void ReplaceWithCopy(const QString &source, const QString &target)
                         kvljournal::refusalReason(hold, place));
     struct stat old {};
     const bool hadFile = ::stat(QFile::encodeName(place).constData(), &old) == 0;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    fs::NewFile copy(place, hadFile ? old.st_mode & 07777 : 0666 & ~mask);
+    fs::NewFile copy(place, hadFile ? old.st_mode & 07777 : newFileMode());
     const kvlcopy::Fd in(source, O_RDONLY);
     if (!copy.ok())
         throw vb::Error(vb::errPathFileAccess, "ReplaceWithCopy", "Cannot create the copy");

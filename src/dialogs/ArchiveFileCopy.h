@@ -10,8 +10,8 @@ class ArchiveSession;
 // not finish is undone first (kvljournal::lockExclusively): only the archive as it stands is
 // copied, and no journal of it is left under the old name. The copy is written in the target's
 // folder under no name (or a unique one) and renamed into place, so a failed or killed copy
-// leaves nothing behind and the target is never written through a link. A target that is the archive
-// itself (same device and inode) is a failed copy.
+// leaves nothing behind and the target is never written through a link. A target that is the
+// archive itself (same device and inode) is a failed copy.
 namespace archivefile {
 
 // The folder part of a path, up to and including its last "\" or "/"; empty without one.

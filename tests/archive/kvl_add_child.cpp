@@ -2,8 +2,9 @@
 // stop part-way when the busy window's progress is set for the n-th time: "kill" (the default)
 // kills itself with SIGKILL there, "pause" prints "paused" and waits for a line on its standard
 // input before it goes on. With "batch" it adds the file twice in one batch, as the folder
-// dialog's add batch does (killed at the n-th progress value, if n > 0).
-//   kvl_add_child <archive> <file> <name> <temp folder> [n [kill|pause|batch]]
+// dialog's add batch does (killed at the n-th progress value, if n > 0). With "marked" it prints
+// "go" just before the add, for a test that kills it at a system call (n is then 0).
+//   kvl_add_child <archive> <file> <name> <temp folder> [n [kill|pause|batch|marked]]
 // Prints the reason of a refusal of ours ("refused: <reason>"), if any. Exit status 0 when the
 // add succeeded, 1 when it failed, 2 on bad arguments.
 #include "FakeArchiveWindow.h"
@@ -65,6 +66,10 @@ int main(int argc, char **argv)
         KvlAddBatch batch(state, window, args[1]);
         const bool added = batch.add(args[2], args[3]) && batch.add(args[2], args[3]);
         return report(state, batch.finish() && added);
+    }
+    if (mode == "marked") {
+        std::printf("go\n");
+        std::fflush(stdout);
     }
     return report(state, KvlAdd(state, window, args[1], args[2], args[3]));
 }

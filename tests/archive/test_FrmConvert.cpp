@@ -32,6 +32,8 @@ const QString NoArchiveToConvert = "Error, no archive to convert.";
 const QString MaybeCorrupt =
     "The archive you are trying to convert might be corrupt, if the problem continues then "
     "please read the help documents, which you can find in the menu.";
+const QString NotWritten =
+    "The new archive could not be written, so the old archive was left as it was.";
 const QByteArray Key = "QUIVERLY";
 
 void flushDeletes()
@@ -281,6 +283,33 @@ TEST_F(FrmConvertTest, AFailingFinalCopyLeavesTheOldArchive)
     EXPECT_TRUE(openWindows<FrmConvert>().isEmpty());
     EXPECT_TRUE(openWindows<FrmConvertLoader>().isEmpty());
     EXPECT_EQ(finishedCount, 1);
+    EXPECT_EQ(readFile(archive), old);
+    EXPECT_EQ(QDir(path("there")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"old.Kvl"});
+}
+
+// The disk fills while the new archive is written: the second entry's add fails. The old
+// archive stays as it was, the user is told so, and the converter window comes back.
+TEST_F(FrmConvertTest, AFailingAddLeavesTheOldArchiveAndSaysTheNewOneCouldNotBeWritten)
+{
+    const QByteArray old = oldkvl::oldArchive(
+        "KVL1.0", {{"a.txt", "alpha"}, {"b.bin", kvltest::noiseBytes(40000, 2)}});
+    const QString archive = writeFile("there/old.Kvl", old);
+    bool extracted = false, armed = false;
+    convert(archive, 0, [&](FrmConvert *c) {
+        QObject::connect(c, &FrmConvert::progressWindowShown, [&](FrmConvertLoader *loader) {
+            QObject::connect(loader, &FrmConvertLoader::progressShown, [&](int v, int m) {
+                if (v == m && m > 0) {
+                    extracted = true;
+                } else if (extracted && v == 1 && !armed) {
+                    armed = true;  // the first entry is in: the next write fails
+                    vb::faults::failNthWrite(1);
+                }
+            });
+        });
+    });
+    EXPECT_TRUE(armed);
+    expectStoppedWith(NotWritten);
     EXPECT_EQ(readFile(archive), old);
     EXPECT_EQ(QDir(path("there")).entryList(QDir::Files | QDir::Hidden),
               QStringList{"old.Kvl"});

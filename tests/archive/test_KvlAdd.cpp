@@ -1,4 +1,7 @@
 #include "KvlTestSupport.h"
+#include "OldArchiveSupport.h"
+
+#include "archive/ArchiveSession.h"
 
 #include "archive/KvlExtract.h"
 #include "archive/KvlJournal.h"
@@ -528,4 +531,31 @@ TEST_F(KvlAddTest, ABatchWithoutAnEntryChangesNothing)
     EXPECT_TRUE(batch.finish());
     EXPECT_TRUE(readAll(archive) == before);
     EXPECT_FALSE(journalLeft(archive));
+}
+
+// While a session's batch on one archive is open, an add to another archive is not taken into
+// the batch: it is written at once, as a lone add, and the batch's archive gets only its own.
+TEST_F(KvlAddTest, ASessionsBatchTakesOnlyTheAddsForItsOwnArchive)
+{
+    const QString batched = newArchive(ArchiveKind::Plain, "batched.Kvl");
+    const QString other = newArchive(ArchiveKind::Plain, "other.Kvl");
+    const QByteArray batchedBefore = readAll(batched);
+    ArchiveSession session(state, window);
+    session.beginAddBatch(batched);
+    EXPECT_TRUE(session.add(batched, writeFile("in/mine.txt", "mine"), "mine.txt"));
+    EXPECT_TRUE(session.add(other, writeFile("in/theirs.txt", "theirs"), "theirs.txt"));
+    bool ok = false;
+    // The other archive holds its entry already, whole; the batch has not written its own yet.
+    EXPECT_EQ(oldkvl::readCurrent(readAll(other), "QUIVERLY", ok),
+              (QList<oldkvl::Entry>{{"theirs.txt", "theirs"}}));
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(journalLeft(other));
+    EXPECT_TRUE(readAll(batched).left(10) == batchedBefore);
+    session.endAddBatch();
+    EXPECT_EQ(oldkvl::readCurrent(readAll(batched), "QUIVERLY", ok),
+              (QList<oldkvl::Entry>{{"mine.txt", "mine"}}));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(oldkvl::readCurrent(readAll(other), "QUIVERLY", ok),
+              (QList<oldkvl::Entry>{{"theirs.txt", "theirs"}}));
+    EXPECT_FALSE(journalLeft(batched));
 }

@@ -231,3 +231,54 @@ TEST_F(KvlJournalTest, ANewArchiveDropsOnlyAStaleJournalOfItsOwnFile)
         ASSERT_TRUE(KvlAdd(state, window, archive, path("in/one.txt"), "one.txt"));
     }
 }
+
+// A journal an older build cut short (created, then killed before or while writing it): empty or
+// shorter than its identity part, mode 0600, its bytes the beginning of this archive's journal.
+// It is recognised and removed, and the add goes ahead; a short file that differs in any of
+// these stays, and the add is refused as before.
+TEST_F(KvlJournalTest, AJournalAnOlderBuildCutShortIsRemovedAndTheAddGoesAhead)
+{
+    const struct {
+        const char *what;
+        qint64 size;
+        mode_t mode;
+        bool flipLength;  // its archive length is not this archive's
+        bool ours;
+    } cases[] = {
+        {"empty", 0, 0600, false, true},
+        {"its magic only", 8, 0600, false, true},
+        {"one byte short of its identity", 39, 0600, false, true},
+        {"empty, readable by others", 0, 0644, false, false},
+        {"one byte short, readable by others", 39, 0644, false, false},
+        {"one byte short, of another length", 39, 0600, true, false},
+    };
+    int added = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        journalOfAnAdd(archive);
+        ASSERT_TRUE(QFile::resize(journal, c.size));
+        ASSERT_EQ(::chmod(QFile::encodeName(journal).constData(), c.mode), 0);
+        if (c.flipLength) {
+            QFile f(journal);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.seek(8);
+            f.write("\x7f");
+        }
+        const Found placed = lookAt(journal);
+        const QByteArray before = readAll(archive);
+        const bool addedNow = KvlAdd(state, window, archive, path("in/one.txt"), "more.txt");
+        EXPECT_EQ(addedNow, c.ours);
+        EXPECT_EQ(lookAt(journal).exists, !c.ours);
+        if (c.ours) {
+            ++added;
+        } else {
+            EXPECT_TRUE(lookAt(journal) == placed);
+            EXPECT_TRUE(readAll(archive) == before);
+            EXPECT_TRUE(state.AddRefusal.contains("is in the way"));
+        }
+        QFile::remove(journal);
+    }
+    window.rows.clear();
+    EXPECT_TRUE(KvlOpen(state, window, archive));
+    EXPECT_EQ(window.rows.size(), size_t(2 + added));
+}

@@ -1,4 +1,5 @@
 #include "KvlTestSupport.h"
+#include "SyscallKill.h"
 
 #include "archive/KvlExtract.h"
 #include "archive/KvlJournal.h"
@@ -8,7 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
+
 
 using kvl::ArchiveKind;
 using namespace kvltest;
@@ -25,21 +26,20 @@ protected:
     QByteArray big;
     QString bigFile;
 
-    void prepare(ArchiveKind kind)
+    void prepare(ArchiveKind kind, qint64 bigSize = 48 * 1000000 + 123)
     {
         archive = newArchive(kind);
         for (const char *name : {"one.txt", "two.txt"})
             ASSERT_TRUE(KvlAdd(state, window, archive,
                                writeFile(QString("in/") + name, name), name));
         before = readAll(archive);
-        big = noiseBytes(48 * 1000000 + 123, 5);
+        big = noiseBytes(bigSize, 5);
         bigFile = writeFile("in/big.bin", big);
     }
 
-    // Runs the child; killAfterMs >= 0 kills it after that long, killAtProgress > 0 makes it
-    // kill itself at that progress step; a batch adds the file twice in one batch. True when
-    // it was killed.
-    bool runChild(int killAfterMs, int killAtProgress = 0, bool batch = false)
+    // Runs the child; killAtProgress > 0 makes it kill itself at that progress step; a batch
+    // adds the file twice in one batch. True when it was killed.
+    bool runChild(bool batch, int killAtProgress = 0)
     {
         QProcess child;
         QStringList args{archive, bigFile, "big.bin", state.TempFolder};
@@ -49,10 +49,6 @@ protected:
             args << "batch";
         child.start(QCoreApplication::applicationDirPath() + "/kvl_add_child", args);
         EXPECT_TRUE(child.waitForStarted());
-        if (killAfterMs >= 0) {
-            QThread::msleep(killAfterMs);
-            child.kill();
-        }
         EXPECT_TRUE(child.waitForFinished(60000));
         if (child.exitStatus() == QProcess::NormalExit) {
             EXPECT_EQ(child.exitCode(), 0);
@@ -98,7 +94,7 @@ TEST_F(KvlKillTest, PlainArchiveSurvivesKillsDuringTheCopy)
     prepare(ArchiveKind::Plain);
     // The progress is set before each of the 49 pieces.
     for (int step : {1, 2, 25, 49}) {
-        EXPECT_TRUE(runChild(-1, step));
+        EXPECT_TRUE(runChild(false, step));
         EXPECT_FALSE(checkAndReset("progress step " + std::to_string(step)));
     }
 }
@@ -109,24 +105,42 @@ TEST_F(KvlKillTest, AKilledBatchLeavesTheOldEntries)
     // Each of the batch's two adds sets the progress before its 49 pieces: killed in the first
     // add, in the second one's first piece (the first add is then only in memory), in its last.
     for (int step : {2, 49, 50, 98}) {
-        EXPECT_TRUE(runChild(-1, step, true));
+        EXPECT_TRUE(runChild(true, step));
         EXPECT_FALSE(checkAndReset("batch, progress step " + std::to_string(step)));
     }
 }
 
-TEST_F(KvlKillTest, ArchivesSurviveKillsAtAnyMoment)
+// Killed at each call of each write-kind system call the add makes (its journal's included):
+// the next open gives the old entries or all of them, and no journal is left in the way.
+TEST_F(KvlKillTest, ArchivesSurviveAKillAtAnyWrite)
 {
-    for (ArchiveKind kind : {ArchiveKind::Plain, ArchiveKind::Swap}) {
-        prepare(kind);
-        int complete = 0;
-        // -1: the add is left to finish.
-        for (int ms : {0, 15, 30, 50, 80, 120, 180, 260, 400, -1}) {
-            const bool killed = runChild(ms);
-            std::printf("killed after %d ms: %s\n", ms, killed ? "yes" : "no");
-            complete += checkAndReset("kind " + std::to_string(int(kind)) + ", killed after "
-                                      + std::to_string(ms) + " ms");
+    if (!hoxtest::haveStrace())
+        GTEST_SKIP() << "strace is not installed";
+    const struct {
+        ArchiveKind kind;
+        qint64 size;  // a plain add copies pieces of 1,000,000 bytes, a swap add one part here
+    } cases[] = {{ArchiveKind::Plain, 2500000}, {ArchiveKind::Swap, 600000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        prepare(c.kind, c.size);
+        const QString program = QCoreApplication::applicationDirPath() + "/kvl_add_child";
+        const QStringList args{archive, bigFile, "big.bin", state.TempFolder, "0", "marked"};
+        int points = 0;
+        for (const auto &[kind, count] :
+             hoxtest::countCalls(program, args, hoxtest::writeSyscalls())) {
+            for (int k = count.before + 1; k <= count.total; ++k) {
+                const hoxtest::ChildRun run = hoxtest::runTraced(program, args, kind, k);
+                EXPECT_TRUE(run.output.startsWith("go\n")) << run.output.toStdString();
+                checkAndReset(kind.toStdString() + " #" + std::to_string(k - count.before));
+                EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden),
+                          QStringList{"a.Kvl"});
+                ++points;
+            }
         }
-        EXPECT_GE(complete, 1);  // the add that was left alone finished
+        std::printf("kind %d: %d kill points\n", int(c.kind), points);
+        EXPECT_GT(points, 0);
+        EXPECT_FALSE(runChild(false));  // left alone, the add finishes
+        EXPECT_TRUE(checkAndReset("not killed"));
         QDir(path("in")).removeRecursively();
         QFile::remove(archive);
     }

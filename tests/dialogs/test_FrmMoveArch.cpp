@@ -14,6 +14,7 @@
 #include "dialogs/ArchiveFileCopy.h"
 #include "dialogs/FrmDir.h"
 #include "platform/dialogs/DirListBox.h"
+#include "platform/vb/Faults.h"
 
 #include <QApplication>
 #include <QDir>
@@ -278,6 +279,37 @@ TEST_F(ArchiveFileTest, AnArchiveInUseIsNotCopiedAndTheLockIsHeldThroughout)
     EXPECT_EQ(result.outcome, archivefile::Outcome::Copied);
     EXPECT_EQ(during, kvllock::Outcome::Busy);
     EXPECT_FALSE(QFile::exists(archive));
+}
+
+// The disk fills at each write of the copy (two pieces): the failure names the cause, the
+// archive stays where and as it was, open, and nothing is left in the target's folder.
+TEST_F(ArchiveFileTest, AFullDiskDuringTheCopyLeavesTheArchiveAndNothingElse)
+{
+    bytes = archiveBytes().repeated(8);  // over 1 MiB
+    writeFile("arch/old.Hox", bytes);
+    QDir().mkpath(path("full"));
+    for (bool move : {false, true}) {
+        for (int failing : {1, 2}) {
+            SCOPED_TRACE((move ? "move, write " : "copy, write ") + std::to_string(failing));
+            window.messages.clear();
+            std::unique_ptr<ArchiveFolderForm> form;
+            if (move)
+                form = folderForm<FrmMoveArch>();
+            else
+                form = folderForm<FrmCopyArch>();
+            form->NewArchLoc->setText(path("full"));
+            vb::faults::failNthWrite(failing);
+            form->OKCmd->click();
+            vb::faults::reset();
+            EXPECT_EQ(window.messages,
+                      QStringList{QString("Error, could not %1 the archive to (%2/old.Hox): "
+                                          "Disk full.")
+                                      .arg(move ? "move" : "copy", path("full"))});
+            expectArchiveUntouched();
+            EXPECT_EQ(namesIn(path("full")), QStringList());
+            EXPECT_EQ(namesIn(path("arch")), QStringList{"old.Hox"});
+        }
+    }
 }
 
 TEST_F(ArchiveFileTest, MoveAcrossFileSystemsKeepsEveryByte)

@@ -295,3 +295,98 @@ TEST_F(TempFolder, ADeadRunsFreshFolderGoesWhenTheNextRunCleansUp)
     EXPECT_TRUE(exists(live.report() + "copy"));
     EXPECT_TRUE(isPrivateFolder(own));
 }
+
+namespace {
+
+// A file made beside an archive, as a copy on its way to its final name is: noted in the run's
+// record (the note marked done when `done`).
+void makeBeside(const QString &path, bool done)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    const quint64 note = noteBeside(fd, path);
+    ::close(fd);
+    if (done)
+        forgetBeside(note);
+}
+
+}  // namespace
+
+// The files a killed run made beside archives go at the next start while their notes apply,
+// and only when the name is still the very file of ours that was noted and has the unique
+// form; notes that were done, and anything else, are left alone.
+TEST_F(TempFolder, AKilledRunsFilesBesideArchivesGoAtTheNextStart)
+{
+    const QString t = privateTempFolder();
+    const QString beside = path("arch") + "/";
+    QDir().mkpath(beside);
+    const QString pending = beside + ".old.Hox.Ab12Cd", done = beside + ".done.Hox.Ef34Gh";
+    const QString oddName = beside + "old.Hox.copy", replaced = beside + ".old.Hox.Zz99Yy";
+    OtherRun run([&] {
+        startScratchRecord(t);
+        makeBeside(pending, false);
+        makeBeside(done, true);
+        makeBeside(oddName, false);
+        makeBeside(replaced, false);
+        return QByteArray("ready");
+    });
+    ASSERT_EQ(run.report(), "ready");
+    cleanDeadScratch(t);  // the run lives
+    EXPECT_TRUE(exists(pending));
+    run.kill();
+    QFile::remove(replaced);
+    writeFile("arch/.old.Hox.Zz99Yy", "the user's own");
+
+    cleanDeadScratch(t);
+    EXPECT_FALSE(exists(pending));
+    EXPECT_TRUE(exists(done));
+    EXPECT_TRUE(exists(oddName));
+    EXPECT_EQ(readFile(replaced), "the user's own");
+    EXPECT_TRUE(QDir(t).entryList(QDir::Hidden | QDir::Files).isEmpty());
+}
+
+// An empty fresh folder of ours beside the usual one, which no run touched for over a day,
+// goes at the next start; a recent one, or one holding anything, stays.
+TEST_F(TempFolder, AnIdleEmptyFreshFolderGoesAtTheNextStart)
+{
+    const QString t = privateTempFolder();
+    const QString base = QFileInfo(QDir::cleanPath(t)).path() + "/" + usualName();
+    const struct {
+        const char *suffix;
+        bool old, empty, gone;
+    } cases[] = {
+        {".idle01", true, true, true},
+        {".fresh1", false, true, false},
+        {".full01", true, false, false},
+    };
+    for (const auto &c : cases) {
+        const QString folder = base + c.suffix;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        if (!c.empty)
+            writeFile(folder.mid(root().size() + 1) + "/kept", "kept");
+        if (c.old) {
+            const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+            ::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0);
+        }
+    }
+    cleanDeadScratch(t);
+    for (const auto &c : cases)
+        EXPECT_EQ(exists(base + c.suffix), !c.gone) << c.suffix;
+}
+
+// A run that made scratch files and ends as the program ends (endProcess) takes its record
+// with it; the scratch files stay to their makers.
+TEST_F(TempFolder, ARunThatEndsNormallyLeavesNoRecord)
+{
+    const QString t = privateTempFolder();
+    OtherRun run([&] {
+        startScratchRecord(t);
+        for (int i = 0; i < 12; ++i)
+            createFreshFile(t + QString("copy %1").arg(i));
+        return QByteArray("ready");
+    }, true);
+    ASSERT_EQ(run.report(), "ready");
+    run.waitForEnd();
+    EXPECT_EQ(recordsIn(t), QStringList());
+    EXPECT_TRUE(exists(t + "copy 11"));
+}

@@ -45,7 +45,7 @@ constexpr off_t kMaxRecordSize = off_t(64) << 20;
 
 constexpr char kBeside[] = "beside ";
 constexpr char kDone[] = "done ";
-constexpr qint64 kIdleFolderSeconds = 3600;
+constexpr qint64 kIdleFolderSeconds = 24 * 3600;
 
 struct Record {
     std::mutex mutex;
@@ -189,7 +189,8 @@ void deleteBeside(const QByteArray &note)
     if (dirFd < 0)
         return;
     struct statx sx {};
-    if (identityText(dirFd, name.constData(), AT_SYMLINK_NOFOLLOW, sx) == fields.mid(1, 3).join(' ')
+    const QByteArray noted = fields.mid(1, 3).join(' ');
+    if (identityText(dirFd, name.constData(), AT_SYMLINK_NOFOLLOW, sx) == noted
         && S_ISREG(sx.stx_mode) && sx.stx_uid == ::getuid())
         ::unlinkat(dirFd, name.constData(), 0);
     ::close(dirFd);

@@ -28,7 +28,7 @@ void forgetBeside(quint64 note);
 
 // Deletes the files that the records of dead runs in the folder list, then those records; does
 // the same in the fresh folders of dead runs beside it (removing them when that empties them,
-// and removing empty ones of ours that no run has used for an hour). A file noted beside an
+// and removing empty ones of ours that no run has used for a day). A file noted beside an
 // archive goes only while its note still applies, its name has our unique form and it is the
 // very regular file of the user's that was noted. A live run's record and anything that is not
 // exactly what a record lists are left alone.
