@@ -101,10 +101,16 @@ QByteArray lineBreakOf(const QList<Line> &lines, const QByteArray &fallback)
     return fallback;
 }
 
+void endLine(Line &line, const QByteArray &nl)
+{
+    if (line.end.isEmpty())
+        line.end = line.body.endsWith('\r') ? QByteArray("\r\n") : nl;
+}
+
 void appendLine(QList<Line> &lines, const QByteArray &body, const QByteArray &nl)
 {
-    if (!lines.isEmpty() && lines.last().end.isEmpty())
-        lines.last().end = nl;
+    if (!lines.isEmpty())
+        endLine(lines.last(), nl);
     lines += Line{body, nl};
 }
 

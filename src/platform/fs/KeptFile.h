@@ -30,7 +30,10 @@ QList<Line> splitLines(const QByteArray &bytes);
 QByteArray joinLines(const QList<Line> &lines);
 // The line break the lines already use; `fallback` when none has one.
 QByteArray lineBreakOf(const QList<Line> &lines, const QByteArray &fallback);
-// Appends a line, first ending the last line with `nl` when it has no break.
+// Ends a line that has no break yet with `nl`; one whose bytes end in a CR takes CR LF, as a LF
+// alone would turn that CR into part of its break.
+void endLine(Line &line, const QByteArray &nl);
+// Appends a line, first ending the last line (as endLine does) when it has no break.
 void appendLine(QList<Line> &lines, const QByteArray &body, const QByteArray &nl);
 
 // What a file looked like: a change of any field means the file must be read again.

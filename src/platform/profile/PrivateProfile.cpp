@@ -49,14 +49,6 @@ bool keyLine(const QByteArray &body, QByteArray &key, QByteArray *value = nullpt
     return true;
 }
 
-// Ends a line that has no break yet. One whose bytes end in a CR takes CR LF, as a LF alone
-// would turn that CR into part of its break.
-void endLine(Line &line, const QByteArray &nl)
-{
-    if (line.end.isEmpty())
-        line.end = line.body.endsWith('\r') ? QByteArray("\r\n") : nl;
-}
-
 bool isComment(const QByteArray &body)
 {
     const QByteArray t = body.trimmed();
@@ -121,10 +113,8 @@ public:
         if (!s) {
             if (!key || !value)
                 return false;
-            if (!lines_.isEmpty()) {
-                endLine(lines_.last(), nl);
+            if (!lines_.isEmpty())
                 fs::appendLine(lines_, {}, nl);
-            }
             fs::appendLine(lines_, '[' + QByteArray(section) + ']', nl);
             fs::appendLine(lines_, QByteArray(key) + '=' + value, nl);
             return reindexed();
@@ -214,7 +204,7 @@ private:
             if (!lines_[i].body.trimmed().isEmpty())
                 last = i;
         }
-        endLine(lines_[last], nl);
+        fs::endLine(lines_[last], nl);
         lines_.insert(last + 1, Line{body, nl});
     }
 

@@ -148,14 +148,6 @@ bool continuesHexData(const QByteArray &line)
     return true;
 }
 
-// Ends a line that has no break yet. One whose bytes end in a CR takes CR LF, as a LF alone
-// would turn that CR into part of its break.
-void endLine(fs::Line &line, const QByteArray &nl)
-{
-    if (line.end.isEmpty())
-        line.end = line.body.endsWith('\r') ? QByteArray("\r\n") : nl;
-}
-
 QByteArray quoted(const QByteArray &s)
 {
     QByteArray out = "\"";
@@ -301,7 +293,6 @@ void Hive::appendSection(Key &key)
     const QByteArray nl = fs::lineBreakOf(lines_, "\n");
     if (lines_.isEmpty())
         fs::appendLine(lines_, "REGEDIT4", nl);
-    endLine(lines_.last(), nl);
     fs::appendLine(lines_, {}, nl);
     fs::appendLine(lines_, '[' + key.path + ']', nl);
     key.after = int(lines_.size()) - 1;
@@ -339,7 +330,7 @@ bool Hive::setValue(const QByteArray &path, const QByteArray &name, DWORD type,
         return true;
     }
     const int at = k->after + 1;
-    endLine(lines_[k->after], nl);
+    fs::endLine(lines_[k->after], nl);
     const Value added{name, type, data, at, at};
     splice(at, 0, {{entryText(added), nl}});
     k->values.push_back(added);
