@@ -183,6 +183,40 @@ TEST_F(MakeInstaller, CancelledDialogsChangeNothing)
     EXPECT_EQ(form->lstFiles->count() + form->lstdep->count(), 0);
 }
 
+// The output's Save dialog asks before it takes a new name and before it takes an existing one;
+// No keeps the dialog open and the field as it was.
+TEST_F(MakeInstaller, TheOutputDialogAsksBeforeCreatingAndBeforeReplacing)
+{
+    const QString existing = writeFile("out/old-setup", "an earlier setup program");
+    const QString fresh = path("out") + "/new-setup";
+    const struct {
+        QString name, answer, question;
+        QString text3;  // afterwards
+    } cases[] = {
+        {fresh, "No", "new-setup\nThis file does not exist.\nDo you want to create it?", ""},
+        {fresh, "Yes", "new-setup\nThis file does not exist.\nDo you want to create it?", fresh},
+        {existing, "No", "old-setup already exists.\nDo you want to replace it?", fresh},
+        {existing, "Yes", "old-setup already exists.\nDo you want to replace it?", existing},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.name + " " + c.answer).toStdString());
+        QString asked;
+        answerFileDialog(c.name, "Save", [&](QFileDialog *) {
+            hoxtest::answerNextModal(c.answer, [&](QWidget *w) {
+                if (auto *box = qobject_cast<QMessageBox *>(w))
+                    asked = box->text();
+                if (c.answer == "No")  // the dialog stays: cancel it
+                    hoxtest::answerNextModal("Cancel");
+            });
+        });
+        form->Command4->click();
+        EXPECT_EQ(asked, c.question);
+        EXPECT_EQ(form->Text3->text(), c.text3);
+    }
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+    EXPECT_EQ(readFile(existing), "an earlier setup program");
+}
+
 TEST_F(MakeInstaller, RemoveCreateShortcutAndTheProgramPathsLimit)
 {
     form->Command9->click();
