@@ -9,6 +9,7 @@
 #include "installcreator/frmMakeInstaller.h"
 #include "installcreator/zip/CodeModule.h"
 #include "platform/fs/TempFolder.h"
+#include "platform/msgbox/SystemMsgBox.h"
 #include "platform/vb/Process.h"
 
 #include <QApplication>
@@ -405,6 +406,42 @@ TEST_F(MakeInstaller, AStoppedBuildKeepsTheEarlierOutputAndItsFilesOnlyInItsWork
     EXPECT_EQ(QDir(fs::privateTempFolder() + "/" + folders[0]).entryList(QDir::Files),
               QStringList({"DummyIns.ZIP", "setupinfo.ini"}));
     QDir(fs::privateTempFolder() + "/" + folders[0]).removeRecursively();
+}
+
+// A program file that cannot be zipped stops the build with a message, and no setup program is
+// said to be done.
+TEST_F(MakeInstaller, FinishStopsForAProgramFileItCannotZip)
+{
+    const QString numbered = QString(win::kDefaultMsgBoxTitle)
+                             + "|-2147219503 Creating Installer::Compressing... File is already "
+                               "in Zip List|"
+                             + QString::number(QMessageBox::NoIcon);
+    const struct {
+        const char *name;
+        std::function<QString()> prepare;  // the program file to list
+        QStringList boxes;
+    } cases[] = {
+        {"a file named like the placeholder", [&] { return writeFile("app/Querty", "q"); },
+         {numbered}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        form = std::make_unique<frmMakeInstaller>(module);
+        const QString output = writeFile("out/setup", "an earlier setup program");
+        fillForBuild(output);
+        form->lstFiles->addItem(c.prepare());
+        toLastPanel(*form);
+        boxes.clear();
+        for (int i = 0; i < c.boxes.size(); ++i)
+            answerBox(boxes);
+        form->Command3->click();
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_FALSE(form->Frame5->isVisible());
+        EXPECT_NE(form->windowTitle(), "Make Installer");
+        EXPECT_EQ(readFile(output), "an earlier setup program");
+        for (const QString &folder : workFolders())
+            QDir(fs::privateTempFolder() + "/" + folder).removeRecursively();
+    }
 }
 
 TEST_F(MakeInstaller, CloseHidesTheWindowAndTheCloseBoxEndsTheProgram)
