@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 using namespace setuptest;
@@ -409,33 +410,47 @@ TEST_F(MakeInstaller, AStoppedBuildKeepsTheEarlierOutputAndItsFilesOnlyInItsWork
 }
 
 // A program file that cannot be zipped stops the build with a message, and no setup program is
-// said to be done.
+// said to be done: one named like the zip class's placeholder, and one gone since it was listed
+// (the library's message, then the missing archive's).
 TEST_F(MakeInstaller, FinishStopsForAProgramFileItCannotZip)
 {
-    const QString numbered = QString(win::kDefaultMsgBoxTitle)
-                             + "|-2147219503 Creating Installer::Compressing... File is already "
-                               "in Zip List|"
-                             + QString::number(QMessageBox::NoIcon);
+    const QString title = QRegularExpression::escape(win::kDefaultMsgBoxTitle);
+    const QString gone = path("app/gone.bin");
+    const QString work = QDir::cleanPath(fs::privateTempFolder() + "/setup-build-");
     const struct {
         const char *name;
-        std::function<QString()> prepare;  // the program file to list
-        QStringList boxes;
+        QString file;     // the program file listed
+        bool removed;     // deleted before Finish
+        QStringList boxes;  // patterns of "title|text|icon"
     } cases[] = {
-        {"a file named like the placeholder", [&] { return writeFile("app/Querty", "q"); },
-         {numbered}},
+        {"a file named like the placeholder", writeFile("app/Querty", "q"), false,
+         {title + "\\|-2147219503 Creating Installer::Compressing\\.\\.\\. File is already in "
+                  "Zip List\\|" + QString::number(QMessageBox::NoIcon)}},
+        {"a file gone since it was listed", writeFile("app/gone.bin", "g"), true,
+         {title + "\\|zip error: name not matched: " + QRegularExpression::escape(gone)
+              + " \\(No such file or directory\\)\n\\|" + QString::number(QMessageBox::NoIcon),
+          "Error\\|" + QRegularExpression::escape(missingPayloadText(work))
+              + "[^/]+/DummyIns\\.ZIP\\|"
+              + QString::number(QMessageBox::Critical)}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         form = std::make_unique<frmMakeInstaller>(module);
         const QString output = writeFile("out/setup", "an earlier setup program");
         fillForBuild(output);
-        form->lstFiles->addItem(c.prepare());
+        form->lstFiles->addItem(c.file);
+        if (c.removed)
+            ASSERT_TRUE(QFile::remove(c.file));
         toLastPanel(*form);
         boxes.clear();
         for (int i = 0; i < c.boxes.size(); ++i)
             answerBox(boxes);
         form->Command3->click();
-        EXPECT_EQ(boxes, c.boxes);
+        ASSERT_EQ(boxes.size(), c.boxes.size()) << boxes.join('\n').toStdString();
+        for (int i = 0; i < boxes.size(); ++i) {
+            const QRegularExpression shown("^" + c.boxes[i] + "$");
+            EXPECT_TRUE(shown.match(boxes[i]).hasMatch()) << boxes[i].toStdString();
+        }
         EXPECT_FALSE(form->Frame5->isVisible());
         EXPECT_NE(form->windowTitle(), "Make Installer");
         EXPECT_EQ(readFile(output), "an earlier setup program");

@@ -54,7 +54,7 @@ private:
     qsizetype indexOf(const QString &name) const;
 
     CodeModule &module_;
-    QStringList names_{QStringLiteral("querty")};
+    QStringList names_{QStringLiteral(ZIP_PLACEHOLDER_NAME)};
     int16_t recurseFolders_ = 0;
     QString zipFileName_;
     int16_t encrypted_ = 0;
