@@ -124,9 +124,11 @@ ZIPDLL_API int32_t ZpGetOptions(ZipOptions *options);
  *   or under its bare name when it holds "..".
  * - A name that matches no file stops the run (ZIP_ERR_OPEN) and no archive is written; only
  *   ZIP_PLACEHOLDER_NAME (any case) as the first name may match nothing: it is then left out
- *   (ZIP_OPT_VERBOSE says so). A folder is packed only with ZIP_OPT_RECURSE: its files are stored under the folder's stored name followed by
- *   their path below it, in name order. Recursing, links to files are read as the file, links
- *   to folders are not entered, other special files and the archive itself are left out.
+ *   (ZIP_OPT_VERBOSE says so).
+ * - A folder is packed only with ZIP_OPT_RECURSE: its files are stored under the folder's
+ *   stored name followed by their path below it, in name order. Recursing, links to files are
+ *   read as the file, links to folders are not entered, other special files and the archive
+ *   itself are left out.
  *   A file that is read is stored with its Unix mode bits and modification time.
  * - Two files that would be stored under the same name refuse the run (ZIP_ERR_PARMS).
  * - Without ZIP_OPT_UPDATE the archive is made anew; with it the entries of an existing archive
