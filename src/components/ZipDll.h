@@ -34,6 +34,8 @@ extern "C" {
 /* A list of up to 100 texts; slots behind the last name are null. Used for the names to pack
  * and for the include and exclude lists of the unzip library. */
 #define ZIP_NAME_SLOTS 100
+/* The name that zip callers put first in every list of names to pack; no file is meant by it. */
+#define ZIP_PLACEHOLDER_NAME "querty"
 typedef struct ZipNameList {
     const char *name[ZIP_NAME_SLOTS];
 } ZipNameList;
@@ -104,7 +106,7 @@ enum ZipResult {
     ZIP_ERR_WRITE = 14, /* the archive could not be written */
     ZIP_ERR_CREAT = 15, /* the archive could not be created */
     ZIP_ERR_PARMS = 16, /* a bad argument or option, or two files with the same stored name */
-    ZIP_ERR_OPEN = 18   /* a file to pack could not be opened */
+    ZIP_ERR_OPEN = 18   /* a name matched no file, or a file to pack could not be opened */
 };
 
 /* Keeps the callbacks for the runs that follow (copied; null callbacks are not called).
@@ -120,10 +122,13 @@ ZIPDLL_API int32_t ZpGetOptions(ZipOptions *options);
  * - A full path is read as given and stored under its bare name; a relative name is read from
  *   the root folder and stored under that relative name ("\" read as "/", "." parts dropped),
  *   or under its bare name when it holds "..".
- * - A name that matches no file is never packed (ZIP_OPT_VERBOSE says so); a folder is packed
- *   only with ZIP_OPT_RECURSE: its files are stored under the folder's stored name followed by
- *   their path below it, in name order. Recursing, links to files are read as the file, links
- *   to folders are not entered, other special files and the archive itself are left out.
+ * - A name that matches no file stops the run (ZIP_ERR_OPEN) and no archive is written; only
+ *   ZIP_PLACEHOLDER_NAME (any case) as the first name may match nothing: it is then left out
+ *   (ZIP_OPT_VERBOSE says so).
+ * - A folder is packed only with ZIP_OPT_RECURSE: its files are stored under the folder's
+ *   stored name followed by their path below it, in name order. Recursing, links to files are
+ *   read as the file, links to folders are not entered, other special files and the archive
+ *   itself are left out.
  *   A file that is read is stored with its Unix mode bits and modification time.
  * - Two files that would be stored under the same name refuse the run (ZIP_ERR_PARMS).
  * - Without ZIP_OPT_UPDATE the archive is made anew; with it the entries of an existing archive

@@ -273,7 +273,8 @@ static int walkFolder(Run *run, const char *folder, const char *prefix)
     return rc;
 }
 
-static int collectName(Run *run, const char *root, const char *given)
+/* A name that matches no file stops the run, but for the placeholder that callers put first. */
+static int collectName(Run *run, const char *root, const char *given, int first)
 {
     char *name = strdup(given);
     if (!name)
@@ -292,7 +293,9 @@ static int collectName(Run *run, const char *root, const char *given)
     if (!source || !stored) {
         rc = ZIP_ERR_MEM;
     } else if (stat(source, &st) != 0) {
-        if (run->verbose)
+        if (!first || strcasecmp(given, ZIP_PLACEHOLDER_NAME) != 0)
+            rc = failErrno(ZIP_ERR_OPEN, "name not matched", given);
+        else if (run->verbose)
             warn(run, "name not matched", given);
     } else if (S_ISREG(st.st_mode) && stored[0]) {
         if (!isArchive(run, &st)) {
@@ -761,7 +764,7 @@ static int archive(Run *run, int32_t count, const char *zipPath, const ZipNameLi
         rc = ZIP_ERR_MEM;
     for (int32_t i = 0; rc == ZIP_OK && i < count; ++i) {
         if (names->name[i] && names->name[i][0])
-            rc = collectName(run, root, names->name[i]);
+            rc = collectName(run, root, names->name[i], i == 0);
     }
     free(root);
     if (rc == ZIP_OK && run->count == 0)

@@ -257,7 +257,9 @@ void frmMakeInstaller::Command1_Click()
 
 void frmMakeInstaller::Command4_Click()
 {
-    if (chooseFile(kExeFilter, CommonDialogControl::cdlOFNOverwritePrompt, true))
+    const int32_t flags =
+        CommonDialogControl::cdlOFNOverwritePrompt | CommonDialogControl::cdlOFNCreatePrompt;
+    if (chooseFile(kExeFilter, flags, true))
         Text3->setText(CommonDialog1.FileName);
 }
 

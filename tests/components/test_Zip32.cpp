@@ -3,6 +3,7 @@
 #include "TestEnv.h"
 #include "ZipDllTestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 using namespace zipdll;
@@ -53,11 +54,48 @@ TEST_F(Zip32, RelativeNamesAreReadFromTheRootFoundWithoutRegardToCase)
     writeBytes(path("Work Root/b.txt"), "b");
     writeBytes(path("outside.txt"), "o");
     const QByteArray root = path("Work Root").toUpper().toLocal8Bit();
-    EXPECT_EQ(zip(path("r.zip"), {"sub/./a.txt", "b.txt", "../outside.txt", "querty"},
+    EXPECT_EQ(zip(path("r.zip"), {"querty", "sub/./a.txt", "b.txt", "../outside.txt"},
                   withFlags({}, &root)),
               ZIP_OK);
     EXPECT_EQ(names(path("r.zip")), QStringList({"sub/a.txt", "b.txt", "outside.txt"}));
     EXPECT_EQ(recorder().printed, "");
+}
+
+// Only the placeholder in the first slot may match no file; any other name that matches none
+// stops the run with its name and writes nothing.
+TEST_F(Zip32, ANameThatMatchesNoFileStopsTheRun)
+{
+    writeBytes(path("root/here.txt"), "here");
+    const QString here = path("root/here.txt"), gone = path("root/gone.txt");
+    const QByteArray rootFolder = path("root").toLocal8Bit();
+    const QString notMatched = "zip error: name not matched: %1 (No such file or directory)\n";
+    const struct {
+        QStringList names;
+        int32_t result;
+        QString printed;
+    } cases[] = {
+        {{"querty", here, gone}, ZIP_ERR_OPEN, notMatched.arg(gone)},
+        {{gone}, ZIP_ERR_OPEN, notMatched.arg(gone)},
+        {{"QUERTY", "gone.txt", "here.txt"}, ZIP_ERR_OPEN, notMatched.arg("gone.txt")},
+        {{here, "querty"}, ZIP_ERR_OPEN, notMatched.arg("querty")},
+        {{path("root/no-folder/here.txt")}, ZIP_ERR_OPEN,
+         notMatched.arg(path("root/no-folder/here.txt"))},
+        {{"Querty", here}, ZIP_OK, ""},
+        {{"querty"}, ZIP_ERR_NONE, "zip error: nothing to do: " + path("out.zip") + "\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.names.join(' ').toStdString());
+        writeBytes(path("out.zip"), "an earlier archive");
+        recorder().printed.clear();
+        EXPECT_EQ(zip(path("out.zip"), c.names, withFlags({}, &rootFolder)), c.result);
+        EXPECT_EQ(recorder().printed, c.printed);
+        if (c.result == ZIP_OK)
+            EXPECT_EQ(names(path("out.zip")), QStringList{"here.txt"});
+        else
+            EXPECT_EQ(readFile(path("out.zip")), "an earlier archive");
+        EXPECT_EQ(QDir(root()).entryList({".hoxzip-*"}, QDir::Hidden | QDir::Files),
+                  QStringList());
+    }
 }
 
 TEST_F(Zip32, FlagsChangeWhatIsStored)

@@ -171,12 +171,23 @@ class Case:
 
     # ------------------------------------------------------------ driving
 
-    def file_dialog(self, title, path):
-        """Types a full path into the name field of the file dialog titled `title`."""
+    def file_dialog(self, title, path, confirm=False):
+        """Types a full path into the name field of the file dialog titled `title`; with
+        `confirm`, answers the question that the dialog then asks (titled as the dialog) with
+        its default button, Yes."""
         dialog = self.keys.window("^%s" % title, "the dialog \"%s\"" % title)
         self.keys.key(dialog, "ctrl+a")
         self.keys.type(dialog, path)
         self.keys.key(dialog, "Return")
+        if confirm:
+            asked = []
+
+            def question():
+                asked[:] = [w for w in self.keys.visible("^%s" % title) if w != dialog]
+                return asked
+
+            wait_until(question, STEP_SECONDS, "the question of the dialog \"%s\"" % title)
+            self.keys.key(asked[0], "Return")
         self.keys.gone("^%s" % title, "the dialog \"%s\" accepted %s" % (title, path))
 
     def select_row(self, row=0, rows=0, search=None):
@@ -560,7 +571,7 @@ def build_setup(case, exe, dep, install_path, output):
     with case.step("Next to the installer info; choose the output file"):
         case.keys.key(window, "space")
         case.keys.key(window, "Tab", "Tab", "Tab", "Tab", "Tab", "space")
-        case.file_dialog("Save As", output)
+        case.file_dialog("Save As", output, confirm=True)
         wait_shows_file(case, window, WIZARD_OUTPUT_FILE, "output file")
     with case.step("Next to the files panel; Add a program file and a dependency"):
         case.keys.key(window, "Tab", "Tab", "space")

@@ -9,6 +9,7 @@
 #include "installcreator/frmMakeInstaller.h"
 #include "installcreator/zip/CodeModule.h"
 #include "platform/fs/TempFolder.h"
+#include "platform/msgbox/SystemMsgBox.h"
 #include "platform/vb/Process.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 using namespace setuptest;
@@ -181,6 +183,40 @@ TEST_F(MakeInstaller, CancelledDialogsChangeNothing)
         EXPECT_EQ(form->Text1->text() + form->Text3->text(), before);
     }
     EXPECT_EQ(form->lstFiles->count() + form->lstdep->count(), 0);
+}
+
+// The output's Save dialog asks before it takes a new name and before it takes an existing one;
+// No keeps the dialog open and the field as it was.
+TEST_F(MakeInstaller, TheOutputDialogAsksBeforeCreatingAndBeforeReplacing)
+{
+    const QString existing = writeFile("out/old-setup", "an earlier setup program");
+    const QString fresh = path("out") + "/new-setup";
+    const struct {
+        QString name, answer, question;
+        QString text3;  // afterwards
+    } cases[] = {
+        {fresh, "No", "new-setup\nThis file does not exist.\nDo you want to create it?", ""},
+        {fresh, "Yes", "new-setup\nThis file does not exist.\nDo you want to create it?", fresh},
+        {existing, "No", "old-setup already exists.\nDo you want to replace it?", fresh},
+        {existing, "Yes", "old-setup already exists.\nDo you want to replace it?", existing},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.name + " " + c.answer).toStdString());
+        QString asked;
+        answerFileDialog(c.name, "Save", [&](QFileDialog *) {
+            hoxtest::answerNextModal(c.answer, [&](QWidget *w) {
+                if (auto *box = qobject_cast<QMessageBox *>(w))
+                    asked = box->text();
+                if (c.answer == "No")  // the dialog stays: cancel it
+                    hoxtest::answerNextModal("Cancel");
+            });
+        });
+        form->Command4->click();
+        EXPECT_EQ(asked, c.question);
+        EXPECT_EQ(form->Text3->text(), c.text3);
+    }
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+    EXPECT_EQ(readFile(existing), "an earlier setup program");
 }
 
 TEST_F(MakeInstaller, RemoveCreateShortcutAndTheProgramPathsLimit)
@@ -371,6 +407,56 @@ TEST_F(MakeInstaller, AStoppedBuildKeepsTheEarlierOutputAndItsFilesOnlyInItsWork
     EXPECT_EQ(QDir(fs::privateTempFolder() + "/" + folders[0]).entryList(QDir::Files),
               QStringList({"DummyIns.ZIP", "setupinfo.ini"}));
     QDir(fs::privateTempFolder() + "/" + folders[0]).removeRecursively();
+}
+
+// A program file that cannot be zipped stops the build with a message, and no setup program is
+// said to be done: one named like the zip class's placeholder, and one gone since it was listed
+// (the library's message, then the missing archive's).
+TEST_F(MakeInstaller, FinishStopsForAProgramFileItCannotZip)
+{
+    const QString title = QRegularExpression::escape(win::kDefaultMsgBoxTitle);
+    const QString gone = path("app/gone.bin");
+    const QString work = QDir::cleanPath(fs::privateTempFolder() + "/setup-build-");
+    const struct {
+        const char *name;
+        QString file;     // the program file listed
+        bool removed;     // deleted before Finish
+        QStringList boxes;  // patterns of "title|text|icon"
+    } cases[] = {
+        {"a file named like the placeholder", writeFile("app/Querty", "q"), false,
+         {title + "\\|-2147219503 Creating Installer::Compressing\\.\\.\\. File is already in "
+                  "Zip List\\|" + QString::number(QMessageBox::NoIcon)}},
+        {"a file gone since it was listed", writeFile("app/gone.bin", "g"), true,
+         {title + "\\|zip error: name not matched: " + QRegularExpression::escape(gone)
+              + " \\(No such file or directory\\)\n\\|" + QString::number(QMessageBox::NoIcon),
+          "Error\\|" + QRegularExpression::escape(missingPayloadText(work))
+              + "[^/]+/DummyIns\\.ZIP\\|"
+              + QString::number(QMessageBox::Critical)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        form = std::make_unique<frmMakeInstaller>(module);
+        const QString output = writeFile("out/setup", "an earlier setup program");
+        fillForBuild(output);
+        form->lstFiles->addItem(c.file);
+        if (c.removed)
+            ASSERT_TRUE(QFile::remove(c.file));
+        toLastPanel(*form);
+        boxes.clear();
+        for (int i = 0; i < c.boxes.size(); ++i)
+            answerBox(boxes);
+        form->Command3->click();
+        ASSERT_EQ(boxes.size(), c.boxes.size()) << boxes.join('\n').toStdString();
+        for (int i = 0; i < boxes.size(); ++i) {
+            const QRegularExpression shown("^" + c.boxes[i] + "$");
+            EXPECT_TRUE(shown.match(boxes[i]).hasMatch()) << boxes[i].toStdString();
+        }
+        EXPECT_FALSE(form->Frame5->isVisible());
+        EXPECT_NE(form->windowTitle(), "Make Installer");
+        EXPECT_EQ(readFile(output), "an earlier setup program");
+        for (const QString &folder : workFolders())
+            QDir(fs::privateTempFolder() + "/" + folder).removeRecursively();
+    }
 }
 
 TEST_F(MakeInstaller, CloseHidesTheWindowAndTheCloseBoxEndsTheProgram)

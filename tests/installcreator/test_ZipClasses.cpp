@@ -82,6 +82,36 @@ TEST_F(ZipClasses, NamesAreKeysWithoutRegardToCase)
     EXPECT_EQ(hoxtest::errorOf([&] { z.AddFile("/src/Setup.exe"); }), 0);
 }
 
+// A name meets a listed one under the name the library stores it under: a file named like the
+// placeholder is refused from any folder, one stored under a longer name is not.
+TEST_F(ZipClasses, AFileStoredAsThePlaceholderIsAlreadyListed)
+{
+    const struct {
+        QString name;
+        bool refused;
+    } cases[] = {
+        {"/home/me/app/Querty", true}, {"\\win\\dir\\QUERTY", true}, {"../up/querty", true},
+        {"./querty", true},           {"/app/querty/", true},          {"sub/querty", false},
+        {"/app/querty.txt", false},   {"/app/xquerty", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        CGZipFiles z(module);
+        const vb::Error e = raised([&] { z.AddFile(c.name); });
+        EXPECT_EQ(e.number, c.refused ? errAlreadyListed : 0);
+        if (c.refused) {
+            EXPECT_EQ(e.source, "CGZip::AddFile");
+            EXPECT_EQ(e.description, "File is already in Zip List");
+        }
+        EXPECT_EQ(z.ZipFileCount(), c.refused ? 0 : 1);
+    }
+    // Only the placeholder's own name takes it out of the list.
+    CGZipFiles z(module);
+    EXPECT_EQ(raised([&] { z.RemoveFile("/app/querty"); }).number, errNotListed);
+    z.RemoveFile("QUERTY");
+    EXPECT_EQ(hoxtest::errorOf([&] { z.AddFile("/app/querty"); }), 0);
+}
+
 TEST_F(ZipClasses, MakeZipFileHandsTheListAndThreeSettingsOnly)
 {
     CGZipFiles z(module);

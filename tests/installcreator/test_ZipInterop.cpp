@@ -61,7 +61,6 @@ TEST_F(ZipInterop, FilesFromThreeFoldersAreStoredUnderBareNamesWithTheirModes)
     zip.setZipFileName(archive);
     for (const QString &f : {one, two, three})
         zip.AddFile(f);
-    zip.AddFile(path("src/not-there.txt"));
 
     ASSERT_EQ(zip.MakeZipFile(), 0) << zip.GetLastMessage().toStdString();
     EXPECT_EQ(zip.GetLastMessage(), "");

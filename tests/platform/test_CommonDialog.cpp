@@ -211,4 +211,52 @@ TEST_F(CommonDialogTest, SaveAsksBeforeReplacingAndAddsTheDefaultExtension)
     EXPECT_EQ(hoxtest::answeredCount(), 4);
 }
 
+// The create prompt asks for a name that does not exist yet, in both dialogs; No keeps the dialog
+// open, a name that exists is not asked for, and the name's folder must exist.
+TEST_F(CommonDialogTest, CreatePromptAsksBeforeANewFileIsNamed)
+{
+    const QString existing = writeFile("out/old.exe", "data");
+    const QString fresh = path("out") + "/fresh.exe";
+    const QString question = "fresh.exe\nThis file does not exist.\nDo you want to create it?";
+    const struct {
+        bool save;
+        int32_t flags;
+        QString name;
+        QString answer;  // to the message box; empty when none comes
+        QString asked;   // its text
+        QString chosen;  // FileName afterwards; empty when the dialog was cancelled
+    } cases[] = {
+        {true, 0x2002, fresh, "No", question, {}},
+        {true, 0x2002, fresh, "Yes", question, fresh},
+        {false, 0x2000, fresh, "Yes", question, fresh},
+        {true, 0x2002, existing, "Yes", "old.exe already exists.\nDo you want to replace it?",
+         existing},
+        {false, 0x2000, existing, {}, {}, existing},
+        {true, 0x2000, root() + "/no-such-folder/new.exe", "OK",
+         "new.exe\nPath does not exist.\nCheck the path and try again.", {}},
+        {true, 0x0002, fresh, {}, {}, fresh},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " " + std::to_string(c.flags));
+        CommonDialogControl cd;
+        cd.Flags = c.flags;
+        cd.Filter = "Executable Files|*.exe|";
+        cd.CancelError = true;
+        QString asked;
+        answerFileDialog(c.name, c.save ? "Save" : "Open", [&](QFileDialog *) {
+            if (c.answer.isEmpty())
+                return;
+            answerMessage(&asked, c.answer, [&] {
+                if (c.chosen.isEmpty())  // the dialog stays: cancel it
+                    hoxtest::answerNextModal("Cancel");
+            });
+        });
+        const int error = hoxtest::errorOf([&] { c.save ? cd.ShowSave() : cd.ShowOpen(); });
+        EXPECT_EQ(error, c.chosen.isEmpty() ? vb::errCancel : 0);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(cd.FileName, c.chosen);
+    }
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+}
+
 }  // namespace

@@ -18,9 +18,23 @@ qsizetype CGZipFiles::indexOf(const QString &name) const
     return -1;
 }
 
+// The name the zip library stores the entry under: a full path, or a name that climbs out with
+// "..", goes in under its bare name; any other name under itself, without "." and empty parts.
+QString CGZipFiles::storedName(const QString &name)
+{
+    const QStringList parts = QString(name).replace('\\', '/').split('/', Qt::SkipEmptyParts);
+    if (name.startsWith('/') || name.startsWith('\\') || parts.contains(".."))
+        return parts.isEmpty() ? QString() : parts.last();
+    QStringList kept = parts;
+    kept.removeAll(".");
+    return kept.join('/');
+}
+
+// A name listed already under the name it would be stored under counts as listed: a file
+// named like the placeholder is refused from any folder.
 void CGZipFiles::AddFile(const QString &sFileName)
 {
-    if (indexOf(sFileName) >= 0)
+    if (indexOf(sFileName) >= 0 || indexOf(storedName(sFileName)) >= 0)
         throw vb::Error(errAlreadyListed, "CGZip::AddFile", "File is already in Zip List");
     names_.append(sFileName);
 }

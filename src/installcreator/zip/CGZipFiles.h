@@ -35,7 +35,8 @@ public:
     void setUpdatingZip(bool bUpdating) { updatingZip_ = bUpdating ? 1 : 0; }
 
     // Appends the name; raises -2147219503 "File is already in Zip List" (source
-    // "CGZip::AddFile") when the list holds it already in any case.
+    // "CGZip::AddFile") when the list holds it, or the name the library would store it under,
+    // already in any case (so "/any/folder/QUERTY" meets the placeholder).
     void AddFile(const QString &sFileName);
     // Removes the name; raises -2147219502 "File is not in Zip List" (source
     // "CGZip::RemoveFile") when the list does not hold it in any case.
@@ -49,10 +50,11 @@ public:
     QString GetLastMessage() const { return module_.DllMessageText; }
 
 private:
+    static QString storedName(const QString &name);
     qsizetype indexOf(const QString &name) const;
 
     CodeModule &module_;
-    QStringList names_{QStringLiteral("querty")};
+    QStringList names_{QStringLiteral(ZIP_PLACEHOLDER_NAME)};
     int16_t recurseFolders_ = 0;
     QString zipFileName_;
     int16_t encrypted_ = 0;

@@ -183,25 +183,34 @@ public:
 private:
     bool checksPass(const QFileInfo &info)
     {
+        const bool create = flags_ & CommonDialogControl::cdlOFNCreatePrompt;
         const bool mustExist = flags_ & CommonDialogControl::cdlOFNFileMustExist;
-        const bool pathMustExist = mustExist || (flags_ & CommonDialogControl::cdlOFNPathMustExist);
+        const bool pathMustExist = mustExist || create
+                                   || (flags_ & CommonDialogControl::cdlOFNPathMustExist);
         if (pathMustExist && !QFileInfo(info.absolutePath()).isDir()) {
             warn(info.fileName() + "\nPath does not exist.\nCheck the path and try again.");
             return false;
         }
+        if (create && !info.exists())
+            return ask(info.fileName() + "\nThis file does not exist.\nDo you want to create it?",
+                       QMessageBox::Yes);
         if (mustExist && !info.exists()) {
             warn(info.fileName() + "\nFile not found.\nCheck the file name and try again.");
             return false;
         }
         if ((flags_ & CommonDialogControl::cdlOFNOverwritePrompt) && acceptMode() == AcceptSave
-            && info.exists()) {
-            const auto answer = QMessageBox::warning(
-                this, windowTitle(),
-                info.fileName() + " already exists.\nDo you want to replace it?",
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-            return answer == QMessageBox::Yes;
-        }
+            && info.exists())
+            return ask(info.fileName() + " already exists.\nDo you want to replace it?",
+                       QMessageBox::No);
         return true;
+    }
+
+    // A Yes or No question; true for Yes.
+    bool ask(const QString &question, QMessageBox::StandardButton byDefault)
+    {
+        return QMessageBox::warning(this, windowTitle(), question,
+                                    QMessageBox::Yes | QMessageBox::No, byDefault)
+               == QMessageBox::Yes;
     }
 
     void warn(const QString &text) { QMessageBox::warning(this, windowTitle(), text); }

@@ -20,6 +20,8 @@ public:
         cdlOFNExtensionDifferent = 0x400,
         cdlOFNPathMustExist = 0x800,
         cdlOFNFileMustExist = 0x1000,
+        // A name that does not exist is asked for instead of refused; its folder must exist.
+        cdlOFNCreatePrompt = 0x2000,
     };
 
     explicit CommonDialogControl(QWidget *owner = nullptr) : owner_(owner) {}
