@@ -10,6 +10,7 @@
 #include "mFiles.h"
 #include "modSelfExtract.h"
 #include "platform/msgbox/SystemMsgBox.h"
+#include "platform/ui/Twips.h"
 #include "platform/vb/Error.h"
 
 #include <QCoreApplication>
@@ -63,6 +64,7 @@ void frmInstaller::createControls()
     cmdAbout_ = place(new QPushButton("Info", this), "cmdAbout", 5280, 2640, 975, 375);
     Label3_ = place(new QLabel(this), "Label3", 7000, 0, 100, 100);
     Label3_->hide();
+    ui::centreOnScreen(*this);
     connect(cmdExtract_, &QPushButton::clicked, this, &frmInstaller::installSequence);
     connect(cmdCancel_, &QPushButton::clicked, this, &frmInstaller::cancel);
     connect(Command1_, &QPushButton::clicked, this, &frmInstaller::cancel);
