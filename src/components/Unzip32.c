@@ -663,6 +663,8 @@ static int byStart(const void *a, const void *b)
 /* Whether two of the spans share a byte. */
 static int spansOverlap(Span *spans, size_t n)
 {
+    if (n < 2)
+        return 0;
     qsort(spans, n, sizeof *spans, byStart);
     uint64_t end = 0;
     for (size_t i = 0; i < n; ++i) {
