@@ -1,6 +1,7 @@
 #include "FullTmpfs.h"
 #include "ModalAnswer.h"
 #include "TestEnv.h"
+#include "common/Art.h"
 #include "components/ShellLink.h"
 #include "installer/frmInstaller.h"
 #include "installer/frmPreinstall.h"
@@ -11,12 +12,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <cstdlib>
 
 namespace {
 
@@ -218,6 +221,30 @@ TEST_F(Installer, CancelThatCannotEmptyTheWorkFolderSaysSoAlone)
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith("0\t48\tSome temp files could not be removed:"))
         << shown[0].toStdString();
+}
+
+// The setup window's foot line names its maker and the maker's web site, whole in its place,
+// and imgIcon shows the set-up package.
+TEST_F(Installer, TheSetupWindowNamesItsMakerAndShowsItsPicture)
+{
+    frmInstaller window;
+    ASSERT_TRUE(window.load());
+    const auto *label1 = window.findChild<QLabel *>("Label1");
+    ASSERT_TRUE(label1);
+    EXPECT_EQ(label1->text().toStdString(),
+              "Installer created with Hoxley - https://hoxley.example.org/");
+    const QRect needed = QFontMetrics(label1->font())
+                             .boundingRect(QRect(0, 0, label1->width(), 10000), Qt::TextWordWrap,
+                                           label1->text());
+    EXPECT_LE(needed.width(), label1->width());
+    EXPECT_LE(needed.height(), label1->height());
+
+    const auto *icon = window.findChild<QLabel *>("imgIcon");
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(icon->isVisibleTo(&window));
+    EXPECT_EQ(QRect(icon->mapTo(&window, QPoint()), icon->size()), QRect(48, 32, 32, 32));
+    ASSERT_FALSE(icon->pixmap().isNull());
+    EXPECT_EQ(icon->pixmap().toImage(), art::SetupPicture(32).toImage());
 }
 
 // Whether the window's frame is centred on the screen: to the pixel that halving an odd size
