@@ -268,7 +268,8 @@ enum UnzipResult {
     UZ_WARN = 1,    /* some entries were skipped: refused names, links, unsupported methods */
     UZ_ERR = 2,     /* some entries are damaged (bad CRC or data) and were not written */
     UZ_BADERR = 3,  /* the archive's directory is damaged; also an archive whose entries share
-                     * data or claim more than its bytes could give: then nothing is read */
+                     * data or claim more than its bytes could give: then nothing is written,
+                     * tested or printed (a listing lists it) */
     UZ_MEM = 4,     /* out of memory */
     UZ_NOZIP = 9,   /* the archive is missing or is not a ZIP archive */
     UZ_PARAM = 10,  /* a bad argument or option */
