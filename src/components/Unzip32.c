@@ -12,6 +12,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -40,6 +41,7 @@ typedef struct Run {
     FolderMode *folders;
     size_t folderCount, folderCapacity;
     uint64_t totalSize, totalCompressed, entryCount;
+    size_t nameMax; /* the longest name part that the target folder takes */
 } Run;
 
 typedef struct Entry {
@@ -366,11 +368,29 @@ static int fileSink(Run *run, void *context, const unsigned char *data, size_t n
 
 /* ---- Names and folders --------------------------------------------------------------------- */
 
-enum NameRule { NAME_OK, NAME_REFUSED, NAME_SKIPPED };
+enum NameRule { NAME_OK, NAME_REFUSED, NAME_TOO_LONG, NAME_SKIPPED };
 
 static int plainPart(const char *p, size_t n)
 {
     return n && !(n == 1 && p[0] == '.') && !(n == 2 && p[0] == '.' && p[1] == '.');
+}
+
+static int beginsWithDrive(const char *p)
+{
+    return isalpha((unsigned char)p[0]) && p[1] == ':';
+}
+
+/* Whether each part of the path ("/" between parts) is one the target folder takes. */
+static int partsFit(const Run *run, const char *path)
+{
+    for (const char *p = path; *p;) {
+        const char *end = strchr(p, '/');
+        const size_t len = end ? (size_t)(end - p) : strlen(p);
+        if (len > run->nameMax)
+            return 0;
+        p += len + (end ? 1 : 0);
+    }
+    return 1;
 }
 
 /* The path below the target folder that the entry is written to ("/" between parts). */
@@ -390,10 +410,10 @@ static enum NameRule targetPath(const Run *run, const Entry *e, char *out)
         const char *leaf = strrchr(out, '/');
         leaf = leaf ? leaf + 1 : out;
         memmove(out, leaf, strlen(leaf) + 1);
-        if (!plainPart(out, strlen(out)))
+        if (!plainPart(out, strlen(out)) || beginsWithDrive(out))
             return NAME_REFUSED;
     } else {
-        if (!n || out[0] == '/' || (isalpha((unsigned char)out[0]) && out[1] == ':'))
+        if (!n || out[0] == '/' || beginsWithDrive(out))
             return NAME_REFUSED;
         for (const char *p = out; *p;) {
             const char *end = strchr(p, '/');
@@ -405,6 +425,8 @@ static enum NameRule targetPath(const Run *run, const Entry *e, char *out)
                 return NAME_REFUSED;
         }
     }
+    if (!partsFit(run, out))
+        return NAME_TOO_LONG;
     if (run->o->SpaceToUnderScore) {
         for (char *p = out; *p; ++p) {
             if (*p == ' ')
@@ -553,8 +575,10 @@ static void extractEntry(Run *run, unzFile uf, const Entry *e)
     const enum NameRule rule = targetPath(run, e, path);
     if (rule == NAME_SKIPPED)
         return;
-    if (rule == NAME_REFUSED) {
-        skip(run, UZ_WARN, e->name, "the name could lead outside the target folder");
+    if (rule == NAME_REFUSED || rule == NAME_TOO_LONG) {
+        skip(run, UZ_WARN, e->name,
+             rule == NAME_TOO_LONG ? "the name is too long"
+                                   : "the name could lead outside the target folder");
         return;
     }
     if (e->link || e->special) {
@@ -619,6 +643,87 @@ static void testEntry(Run *run, unzFile uf, const Entry *e)
         return;
     if (readEntry(run, uf, e, discardSink, NULL) == READ_OK)
         say(run, 2, "    testing: %s   OK\n", e->name);
+}
+
+/* ---- The archive's layout ------------------------------------------------------------------ */
+
+/* The most that one byte of deflated data gives: 258 bytes for two bits. */
+enum { kMaxRatio = 1032 };
+
+typedef struct Span {
+    uint64_t start, end;
+} Span;
+
+static int byStart(const void *a, const void *b)
+{
+    const Span *x = a, *y = b;
+    return x->start < y->start ? -1 : x->start > y->start;
+}
+
+/* Whether two of the spans share a byte. */
+static int spansOverlap(Span *spans, size_t n)
+{
+    if (n < 2)
+        return 0;
+    qsort(spans, n, sizeof *spans, byStart);
+    uint64_t end = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (i && spans[i].start < end)
+            return 1;
+        if (spans[i].end > end)
+            end = spans[i].end;
+    }
+    return 0;
+}
+
+static uint64_t sumCapped(uint64_t a, uint64_t b)
+{
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+/* The data of every entry (where its local header puts it) and the sizes the stored and
+ * deflated entries claim, read before anything is written. An archive whose entries share
+ * data, or that claims more than its bytes could give, is damaged, whatever it was made for
+ * (one local entry behind many central ones fills a disk): UZ_BADERR. */
+static int checkLayout(Run *run, unzFile uf, uint64_t archiveSize)
+{
+    Span *spans = NULL;
+    size_t n = 0, capacity = 0;
+    uint64_t claimed = 0;
+    int result = UZ_OK;
+    for (int status = unzGoToFirstFile(uf); status == UNZ_OK && result == UZ_OK;
+         status = unzGoToNextFile(uf)) {
+        unz_file_info64 info;
+        int method = 0, level = 0;
+        if (unzGetCurrentFileInfo64(uf, &info, NULL, 0, NULL, 0, NULL, 0) != UNZ_OK)
+            break;
+        if (info.compression_method == 0 || info.compression_method == Z_DEFLATED)
+            claimed = sumCapped(claimed, info.uncompressed_size);
+        if (!info.compressed_size || unzOpenCurrentFile2(uf, &method, &level, 1) != UNZ_OK)
+            continue;
+        const uint64_t start = unzGetCurrentFileZStreamPos64(uf);
+        unzCloseCurrentFile(uf);
+        if (n == capacity) {
+            const size_t grown = capacity ? capacity * 2 : 64;
+            Span *more = realloc(spans, grown * sizeof *more);
+            if (!more) {
+                result = UZ_MEM;
+                break;
+            }
+            spans = more;
+            capacity = grown;
+        }
+        spans[n++] = (Span){start, sumCapped(start, info.compressed_size)};
+    }
+    if (result == UZ_OK && spansOverlap(spans, n)) {
+        say(run, 1, "unzip: the archive is damaged: its entries overlap\n");
+        result = UZ_BADERR;
+    } else if (result == UZ_OK && claimed / kMaxRatio > archiveSize) {
+        say(run, 1, "unzip: the archive is damaged: its entries claim more than it holds\n");
+        result = UZ_BADERR;
+    }
+    free(spans);
+    return result;
 }
 
 /* ---- The run ------------------------------------------------------------------------------- */
@@ -733,6 +838,13 @@ static int openTarget(Run *run)
     return open(run->target, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+/* The longest name part that the folder takes. */
+static size_t longestName(int dirFd)
+{
+    const long n = dirFd >= 0 ? fpathconf(dirFd, _PC_NAME_MAX) : -1;
+    return n > 0 ? (size_t)n : NAME_MAX;
+}
+
 static int valid(int32_t includeCount, const ZipNameList *include, int32_t excludeCount,
                  const ZipNameList *exclude, const UnzipOptions *o, const UnzipCallbacks *cb)
 {
@@ -754,12 +866,20 @@ static void unzipArchive(Run *run, unzFile uf, int32_t includeCount, const ZipNa
     if (run->o->DisplayComment && global.size_comment)
         showComment(run, uf, global.size_comment);
     const UnzipOptions *o = run->o;
+    struct stat st;
+    const uint64_t archiveSize = stat(o->zipFile, &st) == 0 ? (uint64_t)st.st_size : UINT64_MAX;
+    const int layout = o->ExtractList ? UZ_OK : checkLayout(run, uf, archiveSize);
+    if (layout != UZ_OK) {
+        raise(run, layout);
+        return;
+    }
     if (!o->ExtractList && !o->TestZip && !o->WriteToStdOut
         && (run->targetFd = openTarget(run)) < 0) {
         say(run, 1, "unzip: cannot create %s (%s)\n", run->target, strerror(errno));
         raise(run, UZ_DISK);
         return;
     }
+    run->nameMax = longestName(run->targetFd);
     zdRemoveStaleTemps(run->targetFd, ZD_STALE_FILES);
     walkEntries(run, uf, includeCount, include, excludeCount, exclude);
     if (run->targetFd >= 0)

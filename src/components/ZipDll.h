@@ -223,8 +223,10 @@ enum UnzipPasswordAnswer { UZ_PASSWORD_GIVEN = 0, UZ_PASSWORD_NONE = 1 };
  *     null or empty is the current folder.
  * Whatever the options, nothing is written outside extractDir or through a link: names that
  * are absolute, begin with a drive ("C:"), hold "." or ".." parts or empty parts, or are empty,
- * are refused (with HonorDirectories 0 only the last part counts); entries for links and other
- * special files are never created; a folder on the way that is a link stops the entry. A file
+ * are refused (with HonorDirectories 0 only the last part counts), and so are names with a
+ * part longer than the target folder takes; a refused entry is skipped and the run goes on.
+ * Entries for links and other special files are never created; a folder on the way that is a
+ * link stops the entry. A file
  * is written under a temporary name beside its target and renamed over it when complete, with
  * its mode and modification time. Only stored and deflated entries with traditional
  * encryption (or none) are read. */
@@ -270,7 +272,9 @@ enum UnzipResult {
     UZ_OK = 0,
     UZ_WARN = 1,    /* some entries were skipped: refused names, links, unsupported methods */
     UZ_ERR = 2,     /* some entries are damaged (bad CRC or data) and were not written */
-    UZ_BADERR = 3,  /* the archive's directory is damaged */
+    UZ_BADERR = 3,  /* the archive's directory is damaged; also an archive whose entries share
+                     * data or claim more than its bytes could give: then nothing is written,
+                     * tested or printed (a listing lists it) */
     UZ_MEM = 4,     /* out of memory */
     UZ_NOZIP = 9,   /* the archive is missing or is not a ZIP archive */
     UZ_PARAM = 10,  /* a bad argument or option */

@@ -2,6 +2,7 @@
 #include "FormLayout.h"
 
 #include "InstallSteps.h"
+#include "common/Art.h"
 #include "frmPreinstall.h"
 #include "frmregister.h"
 #include "installcreator/payload/SetupPayload.h"
@@ -10,6 +11,7 @@
 #include "mFiles.h"
 #include "modSelfExtract.h"
 #include "platform/msgbox/SystemMsgBox.h"
+#include "platform/ui/Twips.h"
 #include "platform/vb/Error.h"
 
 #include <QCoreApplication>
@@ -46,6 +48,7 @@ void frmInstaller::createControls()
     Command1_ = place(new QPushButton("X", strip), "Command1", 6080, 40, 255, 255);
     auto *band = place(new QLabel(this), "Shape1", 0, 360, 6375, 1455);
     band->setStyleSheet("background: rgb(0,0,128); color: white;");
+    place(new QLabel(band), "imgIcon", 720, 120, 480, 480)->setPixmap(art::SetupPicture(32));
     place(new QLabel("Welcome. The Installer will guide you to install :", band), "Label4", 1320,
           120, 4800, 255);
     lblWelcome_ = place(new QLabel("Program Info ", band), "lblWelcome", 960, 600, 5040, 400);
@@ -56,13 +59,19 @@ void frmInstaller::createControls()
     txtdirectory_ = place(new QLineEdit("C:\\Program Files\\MyFolder", this), "txtdirectory",
                           240, 2160, 4815, 255);
     lblExtract_ = place(new QLabel(this), "lblExtract", 240, 2640, 3975, 255);
-    place(new QLabel("Installer created with Hoxley", this), "Label1", 0, 3480, 2775, 375);
+    auto *credit = place(new QLabel(kCreatedWithText, this), "Label1", 0, 3480, 2775, 375);
+    credit->setTextFormat(Qt::PlainText);
+    credit->setWordWrap(true);
+    QFont small = credit->font();
+    small.setPointSizeF(6.75);
+    credit->setFont(small);
     cmdExtract_ = place(new QPushButton("Install", this), "cmdExtract", 5280, 1920, 975, 375);
     cmdExtract_->setDefault(true);
     cmdCancel_ = place(new QPushButton("Cancel", this), "cmdCancel", 5280, 2280, 975, 375);
     cmdAbout_ = place(new QPushButton("Info", this), "cmdAbout", 5280, 2640, 975, 375);
     Label3_ = place(new QLabel(this), "Label3", 7000, 0, 100, 100);
     Label3_->hide();
+    ui::centreOnScreen(*this);
     connect(cmdExtract_, &QPushButton::clicked, this, &frmInstaller::installSequence);
     connect(cmdCancel_, &QPushButton::clicked, this, &frmInstaller::cancel);
     connect(Command1_, &QPushButton::clicked, this, &frmInstaller::cancel);

@@ -61,6 +61,10 @@ private:
     int message(const QString &prompt, int flags = 0, const QString &title = "Installer");
 };
 
+// The setup window's foot line: who made the setup program, and where to find it.
+inline const char kCreatedWithText[] =
+    "Installer created with Hoxley - https://hoxley.example.org/";
+
 // The last message of an install that stopped at a failed step.
 inline const char kInstallNotCompletedText[] =
     "The installation did not complete. Press Cancel to remove the temp files.";

@@ -6,6 +6,7 @@
 #include "mFiles.h"
 #include "modSelfExtract.h"
 #include "platform/msgbox/SystemMsgBox.h"
+#include "platform/ui/Twips.h"
 
 #include <QApplication>
 #include <QDir>
@@ -79,6 +80,7 @@ void frmregister::createControls()
     Status_ = place(new QPlainTextEdit(this), "Status", 360, 2040, 6255, 975);
     Status_->setReadOnly(true);
     Status_->setStyleSheet("background: rgb(192,192,192);");
+    ui::centreOnScreen(*this);
     connect(Command1_, &QPushButton::clicked, this, [this] {
         if (closed)
             closed();

@@ -52,7 +52,186 @@ protected:
 const QByteArray escapeNames[] = {"../evil1", "a/../../evil3", "..\\evil4", "C:evil5",
                                   "C:/evil6", "./evil7", "a//evil8", "", "\\evil9"};
 
+// ---- Archives whose directory does not tell the truth about their entries ---------------------
+
+uint32_t get16(const QByteArray &b, qsizetype at)
+{
+    return uchar(b[at]) | uint32_t(uchar(b[at + 1])) << 8;
+}
+
+uint32_t get32(const QByteArray &b, qsizetype at)
+{
+    return get16(b, at) | get16(b, at + 2) << 16;
+}
+
+void set32(QByteArray &b, qsizetype at, uint32_t v)
+{
+    QByteArray bytes;
+    put32(bytes, v);
+    b.replace(at, 4, bytes);
+}
+
+// An archive written by makeZip (without a comment) taken apart: the local entries, and the
+// records of its directory.
+struct ZipParts {
+    QByteArray local;
+    QList<QByteArray> records;
+
+    explicit ZipParts(const QByteArray &zip)
+    {
+        const qsizetype end = zip.size() - 22;
+        const qsizetype centralAt = get32(zip, end + 16);
+        local = zip.left(centralAt);
+        for (qsizetype at = centralAt; at < end;) {
+            const qsizetype size = 46 + get16(zip, at + 28) + get16(zip, at + 30)
+                + get16(zip, at + 32);
+            records << zip.mid(at, size);
+            at += size;
+        }
+    }
+    QByteArray zip() const
+    {
+        QByteArray out = local, central;
+        for (const QByteArray &r : records)
+            central += r;
+        out += central;
+        put32(out, 0x06054b50);
+        put32(out, 0);
+        put16(out, uint32_t(records.size()));
+        put16(out, uint32_t(records.size()));
+        put32(out, uint32_t(central.size()));
+        put32(out, uint32_t(local.size()));
+        put16(out, 0);
+        return out;
+    }
+};
+
+// Many central records, under names of their own, for the one local entry of the archive.
+QByteArray oneLocalEntryManyTimes(int times)
+{
+    ZipParts parts(makeZip({TestEntry("bomb.bin", QByteArray(200000, '\0')).withMethod(8)}));
+    const QByteArray record = parts.records.takeFirst();
+    for (int i = 0; i < times; ++i) {
+        QByteArray copy = record;
+        copy.replace(46, 8, QByteArray::number(i).rightJustified(8, 'b'));
+        parts.records << copy;
+    }
+    return parts.zip();
+}
+
+// A stored entry whose data is a whole local entry, listed in the directory as well.
+QByteArray anEntryInsideAnother()
+{
+    const ZipParts inner(makeZip({{"inner.txt", QByteArray(5000, 'i')}}));
+    ZipParts outer(makeZip({{"outer.bin", inner.local}}));
+    QByteArray record = inner.records.first();
+    set32(record, 42, 30 + 9);  // behind the outer entry's local header and name
+    outer.records << record;
+    return outer.zip();
+}
+
+// Entries whose local and central headers both claim far more than their data gives.
+QByteArray entriesClaimingTooMuch()
+{
+    ZipParts parts(makeZip({{"a.bin", "a"}, {"b.bin", "b"}}));
+    for (QByteArray &record : parts.records) {
+        set32(record, 24, 0x7fffffffu);
+        set32(parts.local, get32(record, 42) + 22, 0x7fffffffu);
+    }
+    return parts.zip();
+}
+
 }  // namespace
+
+// An archive whose entries share their data, or that claims more than its bytes could give, is
+// refused as damaged before anything is written, read or printed, in every mode that reads data.
+TEST_F(Unzip32, EntriesThatShareDataOrClaimTooMuchRefuseTheArchive)
+{
+    const QByteArray zeros(4 << 20, '\0');
+    const struct {
+        const char *what;
+        QByteArray zip;
+        int32_t result;
+        QByteArray printed;
+    } cases[] = {
+        {"one local entry behind 40 central ones", oneLocalEntryManyTimes(40), UZ_BADERR,
+         "unzip: the archive is damaged: its entries overlap\n"},
+        {"an entry inside another", anEntryInsideAnother(), UZ_BADERR,
+         "unzip: the archive is damaged: its entries overlap\n"},
+        {"sizes no data could give", entriesClaimingTooMuch(), UZ_BADERR,
+         "unzip: the archive is damaged: its entries claim more than it holds\n"},
+        {"the most that deflate packs", makeZip({TestEntry("zeros", zeros).withMethod(8)}),
+         UZ_OK, ""},
+    };
+    const struct {
+        const char *mode;
+        void (*set)(UnzipOptions &);
+    } modes[] = {
+        {"extract", [](UnzipOptions &) {}},
+        {"extract without folders", [](UnzipOptions &o) { o.HonorDirectories = 0; }},
+        {"test", [](UnzipOptions &o) { o.TestZip = 1; }},
+    };
+    const QByteArray zipFile = archive.toLocal8Bit(), dir = target.toLocal8Bit();
+    for (const auto &c : cases) {
+        for (const auto &m : modes) {
+            SCOPED_TRACE(std::string(c.what) + ", " + m.mode);
+            QDir(target).removeRecursively();
+            recorder() = Recorder{};
+            writeBytes(archive, c.zip);
+            UnzipOptions o = unzipOptions(zipFile, dir);
+            m.set(o);
+            EXPECT_EQ(unzip(o), c.result);
+            EXPECT_EQ(recorder().printed, c.printed);
+            if (c.result != UZ_OK) {
+                EXPECT_FALSE(QFileInfo::exists(target));
+            } else if (!o.TestZip) {
+                EXPECT_EQ(readFile(target + "/zeros"), zeros);
+            }
+        }
+        recorder() = Recorder{};
+        UnzipOptions print = unzipOptions(zipFile, dir);
+        print.WriteToStdOut = 1;
+        EXPECT_EQ(unzip(print), c.result) << c.what;
+        EXPECT_EQ(recorder().printed, c.result == UZ_OK ? zeros : c.printed) << c.what;
+    }
+}
+
+// A name that the target folder cannot take, or one beginning with a drive, skips that entry
+// with its message; the run goes on with the next.
+TEST_F(Unzip32, NamesTooLongOrWithADriveSkipTheirEntryAlone)
+{
+    const QByteArray longPart(300, 'n');
+    const std::vector<TestEntry> entries = {
+        {longPart + ".txt", "long name"}, {"dir/" + longPart, "long name in a folder"},
+        {longPart + "/f.txt", "long folder"}, {"C:evil4.txt", "drive"},
+        {"sub/C:evil.txt", "drive after a folder"}, {"after.txt", "after"}};
+    const QByteArray tooLong = ": the name is too long\n";
+    const QByteArray outside = ": the name could lead outside the target folder\n";
+    const struct {
+        int honor;
+        QStringList written;
+        QByteArray printed;
+    } cases[] = {
+        {1, {"d sub", "f after.txt", "f sub/C:evil.txt"},
+         "unzip: skipping " + longPart + ".txt" + tooLong + "unzip: skipping dir/" + longPart
+             + tooLong + "unzip: skipping " + longPart + "/f.txt" + tooLong
+             + "unzip: skipping C:evil4.txt" + outside},
+        {0, {"f after.txt", "f f.txt"},
+         "unzip: skipping " + longPart + ".txt" + tooLong + "unzip: skipping dir/" + longPart
+             + tooLong + "unzip: skipping C:evil4.txt" + outside
+             + "unzip: skipping sub/C:evil.txt" + outside},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.honor);
+        QDir(target).removeRecursively();
+        recorder() = Recorder{};
+        EXPECT_EQ(unzipInto(entries, c.honor), UZ_WARN);
+        EXPECT_EQ(tree(target), c.written);
+        EXPECT_EQ(readFile(target + "/after.txt"), "after");
+        EXPECT_EQ(recorder().printed, c.printed);
+        expectNothingOutside();
+    }
+}
 
 TEST_F(Unzip32, NamesThatCouldLeadOutsideAreRefusedWithFoldersKept)
 {
@@ -77,10 +256,9 @@ TEST_F(Unzip32, WithoutFoldersEveryEntryLandsUnderItsLastName)
     entries.push_back({"good/", "", 040755});
     entries.push_back({"good/ok.txt", "fine"});
 
-    EXPECT_EQ(unzipInto(entries, 0), UZ_WARN);  // the empty name
-    EXPECT_EQ(tree(target), QStringList({"f C:evil5", "f evil1", "f evil2", "f evil3", "f evil4",
-                                         "f evil6", "f evil7", "f evil8", "f evil9",
-                                         "f ok.txt"}));
+    EXPECT_EQ(unzipInto(entries, 0), UZ_WARN);  // the empty name and the drive
+    EXPECT_EQ(tree(target), QStringList({"f evil1", "f evil2", "f evil3", "f evil4", "f evil6",
+                                         "f evil7", "f evil8", "f evil9", "f ok.txt"}));
     expectNothingOutside();
 }
 

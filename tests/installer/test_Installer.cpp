@@ -1,7 +1,10 @@
 #include "FullTmpfs.h"
+#include "ModalAnswer.h"
 #include "TestEnv.h"
+#include "common/Art.h"
 #include "components/ShellLink.h"
 #include "installer/frmInstaller.h"
+#include "installer/frmPreinstall.h"
 #include "installer/frmregister.h"
 #include "installer/mFiles.h"
 #include "installer/modSelfExtract.h"
@@ -9,10 +12,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <cstdlib>
 
 namespace {
 
@@ -214,6 +221,77 @@ TEST_F(Installer, CancelThatCannotEmptyTheWorkFolderSaysSoAlone)
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith("0\t48\tSome temp files could not be removed:"))
         << shown[0].toStdString();
+}
+
+// The setup window's foot line names its maker and the maker's web site, whole in its place,
+// and imgIcon shows the set-up package.
+TEST_F(Installer, TheSetupWindowNamesItsMakerAndShowsItsPicture)
+{
+    frmInstaller window;
+    ASSERT_TRUE(window.load());
+    const auto *label1 = window.findChild<QLabel *>("Label1");
+    ASSERT_TRUE(label1);
+    EXPECT_EQ(label1->text().toStdString(),
+              "Installer created with Hoxley - https://hoxley.example.org/");
+    const QRect needed = QFontMetrics(label1->font())
+                             .boundingRect(QRect(0, 0, label1->width(), 10000), Qt::TextWordWrap,
+                                           label1->text());
+    EXPECT_LE(needed.width(), label1->width());
+    EXPECT_LE(needed.height(), label1->height());
+
+    const auto *icon = window.findChild<QLabel *>("imgIcon");
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(icon->isVisibleTo(&window));
+    EXPECT_EQ(QRect(icon->mapTo(&window, QPoint()), icon->size()), QRect(48, 32, 32, 32));
+    ASSERT_FALSE(icon->pixmap().isNull());
+    EXPECT_EQ(icon->pixmap().toImage(), art::SetupPicture(32).toImage());
+}
+
+// Whether the window's frame is centred on the screen: to the pixel that halving an odd size
+// loses, and the frame's width (the window is placed before the desktop has framed it).
+testing::AssertionResult centred(const QWidget *window)
+{
+    const QPoint screen = QGuiApplication::primaryScreen()->availableGeometry().center();
+    const QRect frame = window->frameGeometry();
+    const QSize border = frame.size() - window->size();
+    const QPoint off = frame.center() - screen;
+    if (std::abs(off.x()) <= border.width() / 2 + 1 && std::abs(off.y()) <= border.height() / 2 + 1)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << window->windowTitle().toStdString() << " at "
+                                       << frame.x() << "," << frame.y() << ", off by "
+                                       << off.x() << "," << off.y();
+}
+
+// The pre-install window, the setup window and the registration window open centred on the
+// screen, and so do the boxes they show.
+TEST_F(Installer, TheSetupWindowsAndTheirMessagesOpenCentredOnTheScreen)
+{
+    unsetEnv("HOXLEY_TEST_MSGBOX");
+    frmPreinstall preinstall;
+    frmInstaller window;
+    ASSERT_TRUE(window.load());
+    frmregister registration(&window);
+    for (QWidget *shown : std::initializer_list<QWidget *>{&preinstall, &window, &registration}) {
+        shown->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(centred(shown));
+        shown->hide();
+    }
+    // The setup window's Info box, and the damage message of a program without a payload (this
+    // one) over the pre-install window.
+    window.show();
+    QStringList boxes;
+    const auto inspect = [&](QWidget *box) {
+        boxes << box->windowTitle();
+        EXPECT_TRUE(centred(box));
+    };
+    hoxtest::answerNextModal("OK", inspect);
+    window.about();
+    window.hide();
+    hoxtest::answerNextModal("OK", inspect);
+    EXPECT_FALSE(preinstall.load());
+    EXPECT_EQ(boxes, QStringList({"About...", "Error"}));
+    EXPECT_EQ(hoxtest::answerFailures(), "");
 }
 
 }  // namespace
