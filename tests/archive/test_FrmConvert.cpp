@@ -222,10 +222,46 @@ TEST_F(FrmConvertTest, EveryOldKindBecomesEveryCurrentKind)
     }
 }
 
+// An old directory ends at a record that repeats the first name: A, B, A lists A and B, and
+// both are converted (A from its first record).
+TEST_F(FrmConvertTest, ADirectoryClosedByItsFirstNameIsConvertedWhole)
+{
+    const QList<Entry> entries = {{"A.txt", kvltest::textBytes(120000)},
+                                  {"B.bin", kvltest::noiseBytes(300000, 9)}};
+    int run = 0;
+    for (const QByteArray magic : {"KVL1.0", "KVL2.0", "KVL3.0"}) {
+        SCOPED_TRACE(magic.toStdString());
+        window.messages.clear();
+        finishedCount = 0;
+        const qint32 firstSize = qint32(oldkvl::encode(magic, entries[0].second, Key).size());
+        const QByteArray bytes = oldkvl::oldArchive(magic, entries)
+                                 + oldkvl::oldRecord(11, firstSize, "A.txt");
+        const QString archive = writeFile(QString("aba%1.Kvl").arg(run), bytes);
+        const int kind = run++;
+        QStringList rows;
+        convert(archive, kind, [&](FrmConvert *c) {
+            for (int i = 0; i < c->ListFiles->topLevelItemCount(); ++i)
+                rows << c->ListFiles->topLevelItem(i)->text(0);
+        });
+        EXPECT_EQ(rows, (QStringList{"A.txt", "B.bin"}));
+        EXPECT_EQ(window.messages, QStringList{});
+        bool ok = false;
+        QByteArray newMagic;
+        EXPECT_EQ(oldkvl::readCurrent(readFile(archive), Key, ok, &newMagic), entries);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(newMagic, kvl::MagicOf(kvl::ArchiveKind(kind)));
+        const QList<FrmConvertLoader *> loaders = openWindows<FrmConvertLoader>();
+        ASSERT_EQ(loaders.size(), 1);
+        EXPECT_TRUE(loaders[0]->OKCmd->isEnabled());
+        loaders[0]->OKCmd->click();
+        flushDeletes();
+        EXPECT_EQ(window.rows.size(), 2u);
+        EXPECT_EQ(finishedCount, 1);
+    }
+}
+
 TEST_F(FrmConvertTest, DamagedOldArchivesStayAsTheyWere)
 {
-    QByteArray repeatedFirst = oldkvl::oldArchive("KVL1.0", {{"A", "aaa"}, {"B", "bb"}});
-    repeatedFirst += oldkvl::oldRecord(11, 3, "A");
     QByteArray zeroRecord = oldkvl::oldArchive("KVL1.0", {{"A", "aaa"}, {"B", "bb"}});
     zeroRecord.insert(zeroRecord.size() - 10, oldkvl::oldRecord(11, 0, "Z"));
     QByteArray pastDirectory = kvl::EncodeHeader("KVL1.0", 14) + "abc"
@@ -238,7 +274,6 @@ TEST_F(FrmConvertTest, DamagedOldArchivesStayAsTheyWere)
         const char *what;
         QByteArray bytes;
     } cases[] = {
-        {"a repeated first name", repeatedFirst},
         {"a zero record", zeroRecord},
         {"data past the directory", pastDirectory},
         {"a damaged stream", badStream},
