@@ -3,6 +3,7 @@
 #include "archive/ArchiveSession.h"
 #include "common/MainWindowServices.h"
 #include "common/ctlProgress.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Swallowed.h"
 
@@ -19,7 +20,11 @@ FrmConvertLoader::FrmConvertLoader(ArchiveSession &session, MainWindowServices &
     setWindowTitle("Please wait...");
     setFixedSize(twipsToPixels(4575), twipsToPixels(2055));
 
-    Frame1 = new QGroupBox(this);
+    // A frame without a caption: the etched border of its own, which the style's group box
+    // would leave all but invisible.
+    Frame1 = new QFrame(this);
+    Frame1->setObjectName("Frame1");
+    Frame1->setFrameStyle(QFrame::Box | QFrame::Sunken);
     Frame1->setGeometry(twipsRect(120, 120, 4335, 1815));
     Label1 = new QLabel("Please wait while Hoxley converts the old archive into a newer version "
                         "and update data which is stored inside the file.",
@@ -46,6 +51,7 @@ FrmConvertLoader::FrmConvertLoader(ArchiveSession &session, MainWindowServices &
     OKCmd->setDefault(true);
     OKCmd->setEnabled(false);
     connect(OKCmd, &QPushButton::clicked, this, &FrmConvertLoader::OKCmd_Click);
+    ui::fitLabelsFont({Label1, lblPr});
     setStep("Processing files...");
     ui::centreOnScreen(*this);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QGroupBox>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -18,7 +18,7 @@ public:
     FrmConvertLoader(ArchiveSession &session, MainWindowServices &main,
                      const QString &archivePath);
 
-    QGroupBox *Frame1;
+    QFrame *Frame1;
     QLabel *Label1;
     QLabel *lblPr;
     ctlProgress *ProgressBar;

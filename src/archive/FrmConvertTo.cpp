@@ -4,6 +4,9 @@
 #include "common/Art.h"
 #include "platform/ui/Twips.h"
 
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+
 using ui::twipsRect;
 using ui::twipsToPixels;
 
@@ -15,6 +18,41 @@ const char *const typeNames[] = {
     "Algorithm encryption archive",
     "Swap archive",
 };
+
+// The caption's place as the style draws it.
+QRect captionRect(const QGroupBox &frame)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(&frame);
+    option.text = frame.title();
+    option.textAlignment = frame.alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    return frame.style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                         QStyle::SC_GroupBoxLabel, &frame);
+}
+
+bool captionFits(const QGroupBox &frame)
+{
+    return frame.rect().contains(captionRect(frame));
+}
+
+bool labelFits(const QLabel &label)
+{
+    const QFontMetrics metrics = label.fontMetrics();
+    if (!label.wordWrap())
+        return metrics.horizontalAdvance(label.text()) <= label.width();
+    return metrics.boundingRect(QRect(0, 0, label.width(), 100000), Qt::TextWordWrap,
+                                label.text()).height()
+           <= label.height();
+}
+
+// The box shows its whole text without scrolling (the line edit keeps 2 pixels each side
+// inside its frame, and one for the cursor).
+bool boxTextFits(const QLineEdit &box)
+{
+    const int frame = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &box);
+    return box.fontMetrics().horizontalAdvance(box.text()) + 1 <= box.width() - 2 * frame - 4;
+}
 
 }  // namespace
 
@@ -47,7 +85,7 @@ FrmConvertTo::FrmConvertTo(ConverterState &conv, QWidget *parent)
     Label1 = new QLabel("Below please select an archive type you would like to convert the "
                         "archive into. Then click OK to continue with the conversion process.",
                         Frame2);
-    Label1->setGeometry(twipsRect(240, 480, 4455, 600));
+    Label1->setGeometry(twipsRect(240, 480, 4455, 690));
     Label1->setWordWrap(true);
     SelObJ = makeArchiveTypeBox(Frame2, 240, 1200, PicImage,
                                 [this](int i) { PicImage_Click(i); });
@@ -62,8 +100,25 @@ FrmConvertTo::FrmConvertTo(ConverterState &conv, QWidget *parent)
     const int current = int(conv_.kind());
     PictImage->setPixmap(art::ArchiveKind(current));
     ArchiveType->setText(typeNames[current]);
+    ArchiveType->setCursorPosition(0);
     loadArchiveTypes(PicImage, [](int kind) { return QString("Kordavel ") + typeNames[kind]; });
+    fitFont();
     ui::centreOnScreen(*this);
+}
+
+// The stand-in sans font runs wider than the one the dialog was laid out for: the dialog's
+// one font is made smaller (down to 6 points) until each text fits its place.
+void FrmConvertTo::fitFont()
+{
+    const auto allFit = [this] {
+        return captionFits(*Frame1) && captionFits(*Frame2) && labelFits(*Label3)
+               && labelFits(*Label1) && boxTextFits(*ArchiveType);
+    };
+    QFont f = font();
+    while (f.pointSize() > 6 && !allFit()) {
+        f.setPointSize(f.pointSize() - 1);
+        setFont(f);
+    }
 }
 
 void FrmConvertTo::PicImage_Click(int index)

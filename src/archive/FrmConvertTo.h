@@ -36,5 +36,6 @@ public slots:
 
 private:
     void OKCmd_Click();
+    void fitFont();
     ConverterState &conv_;
 };

@@ -219,6 +219,7 @@ bool ListOldArchive(ConverterState &conv, ArchiveWindow &window, const QString &
         return false;
     QByteArray first;
     bool isFirst = true;
+    bool repeatedFirst = false;
     const bool reachedEnd = walkOldDirectory(reader.bytes(), directoryPosition,
                                              [&](const OldRecord &r) {
         if (isFirst) {
@@ -227,12 +228,14 @@ bool ListOldArchive(ConverterState &conv, ArchiveWindow &window, const QString &
             if (r.name.isEmpty())
                 return false;
         } else if (r.name == first) {
+            // The first name again closes the directory.
+            repeatedFirst = true;
             return false;
         }
         list.rows.push_back({r.name, r.storedSize, r.dataPosition});
         return true;
     });
-    list.complete = reachedEnd && directoryPosition > kvl::HeaderSize
+    list.complete = (reachedEnd || repeatedFirst) && directoryPosition > kvl::HeaderSize
                     && directoryPosition <= reader.bytes().length();
     return true;
 }

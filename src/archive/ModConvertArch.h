@@ -38,9 +38,10 @@ struct OldEntryRow {
     int32_t dataPosition = 0;  // as stored: 1-based
 };
 
-// What ListOldArchive found. `complete` is true only when the walk reached the end of a
-// directory that lies inside the file: a walk that stopped on a repeated first name, or was cut
-// short by an error, left records behind, and such a listing must not be converted.
+// What ListOldArchive found. `complete` is true only when the walk ended where an old
+// directory ends (the end of the file, or a record that repeats the first record's name) in a
+// directory that lies inside the file: a walk cut short by an error or an empty first name
+// left records behind, and such a listing must not be converted.
 struct OldListing {
     std::vector<OldEntryRow> rows;
     bool complete = false;

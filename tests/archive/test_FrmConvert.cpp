@@ -15,13 +15,17 @@
 #include "archive/FrmConvertLoader.h"
 #include "archive/FrmConvertTo.h"
 #include "common/ProgramState.h"
+#include "common/ctlProgress.h"
 #include "platform/vb/Faults.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Twips.h"
 #include "platform/vb/Random.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 
 using oldkvl::Entry;
 
@@ -222,10 +226,46 @@ TEST_F(FrmConvertTest, EveryOldKindBecomesEveryCurrentKind)
     }
 }
 
+// An old directory ends at a record that repeats the first name: A, B, A lists A and B, and
+// both are converted (A from its first record).
+TEST_F(FrmConvertTest, ADirectoryClosedByItsFirstNameIsConvertedWhole)
+{
+    const QList<Entry> entries = {{"A.txt", kvltest::textBytes(120000)},
+                                  {"B.bin", kvltest::noiseBytes(300000, 9)}};
+    int run = 0;
+    for (const QByteArray magic : {"KVL1.0", "KVL2.0", "KVL3.0"}) {
+        SCOPED_TRACE(magic.toStdString());
+        window.messages.clear();
+        finishedCount = 0;
+        const qint32 firstSize = qint32(oldkvl::encode(magic, entries[0].second, Key).size());
+        const QByteArray bytes = oldkvl::oldArchive(magic, entries)
+                                 + oldkvl::oldRecord(11, firstSize, "A.txt");
+        const QString archive = writeFile(QString("aba%1.Kvl").arg(run), bytes);
+        const int kind = run++;
+        QStringList rows;
+        convert(archive, kind, [&](FrmConvert *c) {
+            for (int i = 0; i < c->ListFiles->topLevelItemCount(); ++i)
+                rows << c->ListFiles->topLevelItem(i)->text(0);
+        });
+        EXPECT_EQ(rows, (QStringList{"A.txt", "B.bin"}));
+        EXPECT_EQ(window.messages, QStringList{});
+        bool ok = false;
+        QByteArray newMagic;
+        EXPECT_EQ(oldkvl::readCurrent(readFile(archive), Key, ok, &newMagic), entries);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(newMagic, kvl::MagicOf(kvl::ArchiveKind(kind)));
+        const QList<FrmConvertLoader *> loaders = openWindows<FrmConvertLoader>();
+        ASSERT_EQ(loaders.size(), 1);
+        EXPECT_TRUE(loaders[0]->OKCmd->isEnabled());
+        loaders[0]->OKCmd->click();
+        flushDeletes();
+        EXPECT_EQ(window.rows.size(), 2u);
+        EXPECT_EQ(finishedCount, 1);
+    }
+}
+
 TEST_F(FrmConvertTest, DamagedOldArchivesStayAsTheyWere)
 {
-    QByteArray repeatedFirst = oldkvl::oldArchive("KVL1.0", {{"A", "aaa"}, {"B", "bb"}});
-    repeatedFirst += oldkvl::oldRecord(11, 3, "A");
     QByteArray zeroRecord = oldkvl::oldArchive("KVL1.0", {{"A", "aaa"}, {"B", "bb"}});
     zeroRecord.insert(zeroRecord.size() - 10, oldkvl::oldRecord(11, 0, "Z"));
     QByteArray pastDirectory = kvl::EncodeHeader("KVL1.0", 14) + "abc"
@@ -238,7 +278,6 @@ TEST_F(FrmConvertTest, DamagedOldArchivesStayAsTheyWere)
         const char *what;
         QByteArray bytes;
     } cases[] = {
-        {"a repeated first name", repeatedFirst},
         {"a zero record", zeroRecord},
         {"data past the directory", pastDirectory},
         {"a damaged stream", badStream},
@@ -364,6 +403,100 @@ TEST_F(FrmConvertTest, TheLoadClosesWithoutAWindowWhenThereIsNothingToConvert)
     EXPECT_EQ(main.calls, (QStringList{"BusyLights", "ReadyLights"}));
     EXPECT_EQ(finishedCount, 2);
     EXPECT_TRUE(openWindows<FrmConvert>().isEmpty());
+}
+
+// The caption's place in its frame, as the style draws it.
+QRect captionRect(const QGroupBox *frame)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(frame);
+    option.text = frame->title();
+    option.textAlignment = frame->alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    return frame->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                          QStyle::SC_GroupBoxLabel, frame);
+}
+
+int wrappedHeight(const QLabel *label)
+{
+    return label->fontMetrics()
+        .boundingRect(QRect(0, 0, label->width(), 100000), Qt::TextWordWrap, label->text())
+        .height();
+}
+
+// The type dialog keeps the places the layout gives and shows each text whole: the label
+// beside the box, the box from its first letter, both frame captions.
+TEST_F(FrmConvertTest, TheTypeDialogShowsEveryTextWhole)
+{
+    const char *names[] = {"Non-Compression archive", "Compression archive",
+                           "Algorithm encryption archive", "Swap archive"};
+    for (int kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(names[kind]);
+        ConverterState conv;
+        conv.setKind(kvl::ArchiveKind(kind));
+        FrmConvertTo to(conv);
+        to.show();
+        QApplication::setActiveWindow(&to);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(to.Frame1->geometry(), ui::twipsRect(240, 240, 4935, 1215));
+        EXPECT_EQ(to.Frame2->geometry(), ui::twipsRect(240, 1560, 4935, 3375));
+        EXPECT_EQ(to.ArchiveType->geometry(), ui::twipsRect(2520, 720, 2295, 285));
+        EXPECT_EQ(to.Label3->pos(), ui::twipsRect(960, 720, 0, 0).topLeft());
+        EXPECT_EQ(to.ArchiveType->text(), names[kind]);
+
+        // The label's text ends before the box begins.
+        const QRect label = to.Label3->geometry();
+        EXPECT_FALSE(label.intersects(to.ArchiveType->geometry()));
+        EXPECT_LE(to.Label3->fontMetrics().horizontalAdvance(to.Label3->text()), label.width());
+
+        // The box shows its text from the start and needs no scrolling to show its end.
+        EXPECT_EQ(to.ArchiveType->cursorPosition(), 0);
+        to.ArchiveType->home(false);
+        const QImage atStart = to.ArchiveType->grab().toImage();
+        to.ArchiveType->end(false);
+        EXPECT_EQ(to.ArchiveType->grab().toImage(), atStart) << "the box scrolled";
+
+        for (const QGroupBox *frame : {to.Frame1, to.Frame2}) {
+            SCOPED_TRACE(frame->title().toStdString());
+            const QRect caption = captionRect(frame);
+            EXPECT_TRUE(frame->rect().contains(caption))
+                << caption.width() << " pixels of caption in a frame of " << frame->width();
+            EXPECT_EQ(frame->font(), to.Label3->font()) << "one font for the dialog";
+        }
+        EXPECT_EQ(to.ArchiveType->font(), to.Label3->font());
+        EXPECT_LE(wrappedHeight(to.Label1), to.Label1->height());
+        EXPECT_LE(to.Label1->geometry().bottom(), to.SelObJ->geometry().top());
+    }
+}
+
+// The progress window's frame is drawn, holds every control and the text fits its place.
+TEST_F(FrmConvertTest, TheProgressWindowHasItsFrame)
+{
+    FrmConvertLoader loader(*session, main, path("old.Kvl"));
+    loader.show();
+    QCoreApplication::processEvents();
+    const QWidget *frame = loader.Frame1;
+    EXPECT_EQ(frame->geometry(), ui::twipsRect(120, 120, 4335, 1815));
+    EXPECT_TRUE(loader.rect().contains(frame->geometry()));
+    for (QWidget *w : QList<QWidget *>{loader.Label1, loader.lblPr, loader.ProgressBar,
+                                       loader.OKCmd}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_EQ(w->parentWidget(), frame);
+        EXPECT_TRUE(frame->contentsRect().contains(w->geometry()));
+    }
+    EXPECT_LE(wrappedHeight(loader.Label1), loader.Label1->height());
+    // Its border stands out from the window's face on all four sides.
+    const QImage shot = loader.grab().toImage();
+    const int face = qGray(loader.palette().color(QPalette::Window).rgb());
+    const QRect edge = frame->geometry();
+    const QPoint sides[] = {{edge.left(), edge.center().y()},
+                            {edge.right() - 1, edge.center().y()},
+                            {edge.center().x(), edge.top()},
+                            {edge.center().x(), edge.bottom() - 1}};
+    for (const QPoint &p : sides) {
+        SCOPED_TRACE(QString("%1,%2").arg(p.x()).arg(p.y()).toStdString());
+        EXPECT_GE(face - qGray(shot.pixel(p)), 48);
+    }
 }
 
 }  // namespace

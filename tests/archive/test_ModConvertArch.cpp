@@ -77,6 +77,9 @@ TEST_F(ModConvertArchTest, ListingFollowsTheOldDirectory)
     const QByteArray abc = oldkvl::oldArchive("KVL1.0", {{"A", "aaa"}, {"B", "bb"}, {"C", "c"}});
     QByteArray repeated = oldkvl::oldArchive("KVL1.0", {{"A", "aaa"}, {"B", "bb"}});
     repeated += oldkvl::oldRecord(11, 3, "A");
+    const QByteArray repeatedThenMore = repeated + oldkvl::oldRecord(14, 2, "C");
+    QByteArray repeatedLater = oldkvl::oldArchive("KVL1.0", {{"A", "aaa"}, {"B", "bb"}});
+    repeatedLater += oldkvl::oldRecord(14, 2, "B") + oldkvl::oldRecord(11, 3, "a");
     QByteArray emptyFirst = oldkvl::oldArchive("KVL1.0", {{"A", "aaa"}});
     emptyFirst.replace(emptyFirst.size() - 2, 1, "");  // the first name becomes empty
     QByteArray zeroInMiddle = oldkvl::oldArchive("KVL2.0", {{"A", "aaa"}});
@@ -90,7 +93,10 @@ TEST_F(ModConvertArchTest, ListingFollowsTheOldDirectory)
     };
     const Case cases[] = {
         {"three entries", abc, true, {"A", "B", "C"}, true},
-        {"a repeated first name", repeated, true, {"A", "B"}, false},
+        {"a repeated first name", repeated, true, {"A", "B"}, true},
+        {"records behind the repeat", repeatedThenMore, true, {"A", "B"}, true},
+        {"a repeat of a later name, the first in another case", repeatedLater, true,
+         {"A", "B", "B", "a"}, true},
         {"an empty first name", emptyFirst, true, {}, false},
         {"a zero record", zeroInMiddle, true, {"A", "Z", "Q"}, true},
         {"no directory", oldkvl::oldArchive("KVL3.0", {}), false, {}, false},
