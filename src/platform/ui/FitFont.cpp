@@ -57,14 +57,18 @@ bool showsText(const QWidget *control)
            || qobject_cast<const QRadioButton *>(control);
 }
 
-// Lays the controls out for the box's present font; returns the bottom of the lowest one, or
-// -1 when a text is wider than its control.
-int layOut(QGroupBox &box, const std::vector<Placed> &controls)
+struct Layout {
+    int bottom = 0;         // of the lowest control
+    bool textsFit = true;   // no text wider than its control
+};
+
+// Lays the controls out for the box's present font.
+Layout layOut(QGroupBox &box, const std::vector<Placed> &controls)
 {
     int shift = controls.empty()
                     ? 0
                     : std::max(0, box.fontMetrics().height() + 2 - controls.front().design.top());
-    int bottom = 0;
+    Layout layout;
     for (size_t row = 0; row < controls.size();) {
         // A row: the controls that overlap the first one's design place vertically.
         const QRect &first = controls[row].design;
@@ -74,19 +78,19 @@ int layOut(QGroupBox &box, const std::vector<Placed> &controls)
             const Placed &p = controls[end++];
             const QSize needed = neededSize(p.control, p.design.width());
             if (needed.width() > p.design.width() && showsText(p.control))
-                return -1;
+                layout.textsFit = false;
             const int height = showsText(p.control)
                                    ? std::max(p.design.height(), needed.height())
                                    : p.design.height();
             p.control->setGeometry(p.design.left(), p.design.top() + shift, p.design.width(),
                                    height);
             grown = std::max(grown, height - p.design.height());
-            bottom = std::max(bottom, p.control->geometry().bottom() + 1);
+            layout.bottom = std::max(layout.bottom, p.control->geometry().bottom() + 1);
         }
         shift += grown;
         row = end;
     }
-    return bottom;
+    return layout;
 }
 
 }  // namespace
@@ -101,11 +105,11 @@ void fitGroupBox(QGroupBox &box, int maxHeight)
     QFont font = box.parentWidget() ? box.parentWidget()->font() : box.font();
     for (;;) {
         box.setFont(font);
-        const int bottom = layOut(box, controls);
-        const bool fits = bottom >= 0 && bottom + padding <= maxHeight
+        const Layout layout = layOut(box, controls);
+        const bool fits = layout.textsFit && layout.bottom + padding <= maxHeight
                           && box.fontMetrics().horizontalAdvance(box.title()) <= box.width();
         if (fits || font.pointSize() <= 6) {
-            box.resize(box.width(), std::min(maxHeight, std::max(bottom, 0) + padding));
+            box.resize(box.width(), std::min(maxHeight, layout.bottom + padding));
             return;
         }
         font.setPointSize(font.pointSize() - 1);
