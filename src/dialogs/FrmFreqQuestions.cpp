@@ -1,5 +1,7 @@
 #include "FrmFreqQuestions.h"
 
+#include "platform/ui/Colours.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 
 #include <QAbstractItemView>
@@ -203,8 +205,7 @@ void FrmFreqQuestions::createControls()
     QInfo->setWordWrap(true);
     QInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QInfo->setFrameShape(QFrame::Box);
-    QInfo->setAutoFillBackground(true);
-    QInfo->setStyleSheet("background-color: white;");
+    ui::setWhiteBox(*QInfo);
     QInfo->setGeometry(twipsRect(120, 960, 6375, 2295));
 
     OKCmd = new QPushButton("OK", this);
@@ -220,8 +221,10 @@ void FrmFreqQuestions::answer(int index)
     const int chosen = HelpCombo[index]->currentIndex();
     const Question *q = index == 0 ? questionAt(kTechnical, chosen)
                                    : questionAt(kNonTechnical, chosen);
-    if (q)
+    if (q) {
         QInfo->setText(q->answer);
+        ui::fitLabelsFont({QInfo});
+    }
 }
 
 // A typed character is dropped, as a key press of the lists would be; the keys that move the

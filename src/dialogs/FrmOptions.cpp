@@ -5,6 +5,7 @@
 #include "archive/ArchiveWindow.h"
 #include "common/ProgramState.h"
 #include "common/SettingsFile.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Convert.h"
 #include "platform/vb/Error.h"
@@ -149,6 +150,10 @@ void FrmOptions::createControls()
 
     createViewingPanel();
     createExtractingPanel();
+    // Each frame grows to its options' texts, within the page.
+    const int room = page->geometry().bottom() + 1 - panelRect.top();
+    ui::fitGroupBox(*Frame1, room);
+    ui::fitGroupBox(*Frame2, room);
     BackMenu01 = new QFrame(this);
     BackMenu01->setObjectName("BackMenu01");
     BackMenu01->setGeometry(panelRect);

@@ -6,6 +6,7 @@
 #include "archive/ArchiveWindow.h"
 #include "common/ProgramState.h"
 #include "common/SettingsFile.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Swallowed.h"
@@ -184,6 +185,7 @@ void FrmProgramOpt::createOptionsPanel()
     Alert->setObjectName(s.alertName);
     Alert->setGeometry(twipsRect(120, 1440, 3975, 285));
     selectOption(Opt01);
+    ui::fitGroupBox(*Frame1, BackBoard02->height() - Frame1->y());
     BackBoard02->hide();
 }
 

@@ -7,6 +7,8 @@
 
 #include "common/MainMod.h"
 #include "common/ProgramState.h"
+#include "platform/ui/Colours.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 
 #include <QCheckBox>
@@ -54,17 +56,20 @@ void FrmTips::createControls()
     while (heading.pointSize() > 8 && QFontMetrics(heading).height() > px(360))
         heading.setPointSize(heading.pointSize() - 1);
     Label1->setFont(heading);
+    ui::setTextOnPicture(*Label1);
     Label1->move(px(1200), 0);
     Label1->adjustSize();
 
     Line1 = new QFrame(TipBack);
     Line1->setFrameShape(QFrame::HLine);
+    ui::setTextOnPicture(*Line1);
     Line1->setGeometry(px(1200), px(360), px(4800 - 1200), 1);
 
     lblTip = new QLabel("<Tip>", TipBack);
     lblTip->setTextFormat(Qt::PlainText);
     lblTip->setWordWrap(true);
     lblTip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ui::setTextOnPicture(*lblTip);
     lblTip->setGeometry(twipsRect(1320, 480, 3255, 1815));
 
     TipChk = new QCheckBox("Show tips at startup", this);
@@ -79,7 +84,10 @@ void FrmTips::createControls()
     CloseCmd->setDefault(true);
     CloseCmd->setGeometry(twipsRect(3840, 2760, 1095, 375));
 
-    connect(NextTip, &QPushButton::clicked, this, [this] { ShowRandomTip(lblTip); });
+    connect(NextTip, &QPushButton::clicked, this, [this] {
+        ShowRandomTip(lblTip);
+        ui::fitLabelsFont({lblTip});
+    });
     connect(CloseCmd, &QPushButton::clicked, this, &QDialog::accept);
 
     ui::centreOnScreen(*this);
@@ -106,6 +114,14 @@ void FrmTips::unload()
     loaded_ = false;
     settings::WriteSetting(settings::kTipSettings, settings::kReport,
                            settings::BoxState(TipChk->isChecked() ? 1 : 0));
+}
+
+// The tip may have been replaced since the load (the start-up puts its own): it is fitted to
+// its place whenever the dialog shows.
+void FrmTips::showEvent(QShowEvent *event)
+{
+    ui::fitLabelsFont({lblTip});
+    QDialog::showEvent(event);
 }
 
 void FrmTips::done(int result)

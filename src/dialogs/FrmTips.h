@@ -28,6 +28,9 @@ public:
 
     void done(int result) override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void createControls();
     void formLoad();

@@ -3,6 +3,8 @@
 #include "common/Art.h"
 #include "common/Registry.h"
 #include "platform/msgbox/SystemMsgBox.h"
+#include "platform/ui/Colours.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Swallowed.h"
 
@@ -20,12 +22,15 @@ constexpr char kMakerAddress[] = "https://hoxley.example.org/";
 
 int px(int twips) { return ui::twipsToPixels(twips); }
 
+// The registration lines lie 240 twips apart; each may run to the frame's right margin.
+constexpr int kFrameWidth = 5055;
+constexpr int kLineHeight = 240;
+
 QLabel *addLabel(QWidget *parent, const QString &text, int left, int top)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->move(px(left), px(top));
-    label->adjustSize();
+    label->setGeometry(twipsRect(left, top, kFrameWidth - left - 120, kLineHeight));
     return label;
 }
 
@@ -33,7 +38,7 @@ QLabel *addValueLabel(QWidget *parent, const char *name, int left, int top)
 {
     QLabel *label = addLabel(parent, {}, left, top);
     label->setObjectName(name);
-    label->setStyleSheet("color: #0000ff;");
+    ui::setBlueText(*label);
     return label;
 }
 
@@ -54,14 +59,14 @@ void frmAbout::createControls()
     setFixedSize(px(5310), px(3330));
 
     Frame1 = new QGroupBox("Registration information", this);
-    Frame1->setGeometry(twipsRect(120, 120, 5055, 1455));
+    Frame1->setGeometry(twipsRect(120, 120, kFrameWidth, 1455));
     Label1 = addLabel(Frame1, "Licensed to:", 120, 360);
     UserName = addValueLabel(Frame1, "UserName", 240, 600);
     Label3 = addLabel(Frame1, "This program is being run on:", 120, 840);
     OsLabel = addValueLabel(Frame1, "OsLabel", 240, 1080);
 
     Frame2 = new QGroupBox(this);
-    Frame2->setGeometry(twipsRect(120, 1680, 5055, 1095));
+    Frame2->setGeometry(twipsRect(120, 1680, kFrameWidth, 1095));
     Image1 = new QLabel(Frame2);
     Image1->setPixmap(art::ProgramIcon());
     Image1->setScaledContents(true);
@@ -73,6 +78,7 @@ void frmAbout::createControls()
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label2->setGeometry(twipsRect(960, 360, 3975, 615));
+    ui::fitLabelsFont({Label2});
 
     OK = new QPushButton("OK", this);
     OK->setDefault(true);
@@ -91,14 +97,23 @@ void frmAbout::formLoad()
     };
     try {
         UserName->setText(read("RegisteredOwner") + " - " + read("VersionNumber"));
-        UserName->adjustSize();
     } catch (const std::exception &) {
         vb::noteSwallowed(__func__);
     }
     try {
         OsLabel->setText(read("ProductName") + " - " + read("ProductId"));
-        OsLabel->adjustSize();
     } catch (const std::exception &) {
         vb::noteSwallowed(__func__);
     }
+    fitRegistrationLines();
+}
+
+// The registration lines have fixed places: their one font is made small enough for each to fit
+// its line, the frame's caption takes it too, and the values are then sized to their texts.
+void frmAbout::fitRegistrationLines()
+{
+    ui::fitLabelsFont({Label1, UserName, Label3, OsLabel});
+    Frame1->setFont(Label1->font());
+    UserName->adjustSize();
+    OsLabel->adjustSize();
 }

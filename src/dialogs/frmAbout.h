@@ -26,4 +26,5 @@ public:
 private:
     void createControls();
     void formLoad();
+    void fitRegistrationLines();
 };

@@ -25,14 +25,15 @@ FileListView::FileListView(QWidget *parent)
     report_->setCornerButtonEnabled(false);
     report_->verticalHeader()->hide();
     report_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    report_->verticalHeader()->setDefaultSectionSize(report_->fontMetrics().height() + 4);
-    report_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    report_->horizontalHeader()->setDefaultAlignment(
+        Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap));
+    report_->horizontalHeader()->setTextElideMode(Qt::ElideNone);
     report_->horizontalHeader()->setHighlightSections(false);
     report_->horizontalHeader()->setSectionsClickable(false);
     report_->setIconSize(QSize(16, 16));
     for (int c = 0; c < FileListModel::ColumnCount; ++c)
         report_->setColumnWidth(c, FileListModel::columnWidthTwips(c) / 15);
-    fitHeaderFont();
+    fitHeader();
 
     icons_->setObjectName("ListFilesIcons");
     icons_->setModel(model_);
@@ -55,26 +56,29 @@ FileListView::FileListView(QWidget *parent)
     setGridLines(true);
 }
 
-void FileListView::fitHeaderFont()
+// The column widths are fixed and the header keeps the application's font, whatever its size:
+// a caption wider than its column wraps at its blanks, and the header grows to hold the lines.
+void FileListView::fitHeader()
 {
-    // The column widths are fixed, and the Windows font was narrower than ours: the header's font
-    // is made just small enough that every caption fits its column.
     QHeaderView *header = report_->horizontalHeader();
-    const int margins =
-        2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2;
-    auto fits = [&](const QFont &font) {
-        const QFontMetrics metrics(font);
-        for (int c = 0; c < FileListModel::ColumnCount; ++c) {
-            const QString caption = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-            if (metrics.horizontalAdvance(caption) + margins > header->sectionSize(c))
-                return false;
-        }
-        return true;
-    };
-    QFont font = header->font();
-    while (!fits(font) && font.pointSizeF() > 6)
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    header->setFont(font);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const QFontMetrics metrics(header->font());
+    int textHeight = metrics.height();
+    for (int c = 0; c < FileListModel::ColumnCount; ++c) {
+        const QString caption = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const QRect room(0, 0, header->sectionSize(c) - 2 * margin, 100000);
+        const QRect lines = metrics.boundingRect(room, Qt::TextWordWrap, caption);
+        textHeight = qMax(textHeight, lines.height());
+    }
+    header->setMinimumHeight(textHeight + 2 * margin + 2);
+    report_->verticalHeader()->setDefaultSectionSize(report_->fontMetrics().height() + 4);
+}
+
+void FileListView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        fitHeader();
+    QStackedWidget::changeEvent(event);
 }
 
 void FileListView::watch(QAbstractItemView *view)

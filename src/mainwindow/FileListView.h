@@ -64,11 +64,12 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     static bool acceptAsCopy(QDropEvent *event);
     void watch(QAbstractItemView *view);
-    void fitHeaderFont();
+    void fitHeader();
 
     FileListModel *model_;
     QTableView *report_;

@@ -594,7 +594,8 @@ TEST_F(MainWindowTest, ListViews)
 
 }  // namespace
 
-// The report's columns keep their fixed widths; every caption fits inside its column.
+// The report's columns keep their fixed widths; every caption is read whole inside its column,
+// on as many lines as it needs, and the header holds the lines.
 TEST_F(MainWindowTest, EveryColumnCaptionFitsItsFixedWidth)
 {
     QHeaderView *header = w->ListFiles->reportView()->horizontalHeader();
@@ -603,7 +604,40 @@ TEST_F(MainWindowTest, EveryColumnCaptionFitsItsFixedWidth)
     for (int c = 0; c < FileListModel::ColumnCount; ++c) {
         const QString caption =
             w->ListFiles->reportView()->model()->headerData(c, Qt::Horizontal).toString();
-        EXPECT_LE(metrics.horizontalAdvance(caption), header->sectionSize(c) - 4)
+        for (const QString &word : caption.split(' '))
+            EXPECT_LE(metrics.horizontalAdvance(word), header->sectionSize(c) - 4)
+                << caption.toStdString();
+        const QRect room(0, 0, header->sectionSize(c) - 4, 100000);
+        EXPECT_LE(metrics.boundingRect(room, Qt::TextWordWrap, caption).height(),
+                  header->height() - 4)
             << caption.toStdString();
     }
+}
+
+// The header takes the application's font, a large one too, and grows to hold its captions;
+// the columns keep their widths and the rows grow with the font.
+TEST(FileListHeader, FollowsTheApplicationFont)
+{
+    struct KeepFont {
+        QFont before = QApplication::font();
+        ~KeepFont() { QApplication::setFont(before); }
+    } keep;
+    QFont large = keep.before;
+    large.setPointSize(16);
+    QApplication::setFont(large);
+    FileListView list;
+    list.show();
+    QHeaderView *header = list.reportView()->horizontalHeader();
+    EXPECT_EQ(header->font(), large);
+    EXPECT_EQ(header->sectionSize(FileListModel::ColumnCount - 1), 1000 / 15);
+    const QFontMetrics metrics(large);
+    for (int c = 0; c < FileListModel::ColumnCount; ++c) {
+        const QString caption =
+            list.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const QRect room(0, 0, header->sectionSize(c) - 4, 100000);
+        EXPECT_LE(metrics.boundingRect(room, Qt::TextWordWrap, caption).height(),
+                  header->height() - 4)
+            << caption.toStdString();
+    }
+    EXPECT_GE(list.reportView()->verticalHeader()->defaultSectionSize(), metrics.height());
 }

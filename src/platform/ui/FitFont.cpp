@@ -1,25 +1,120 @@
 #include "platform/ui/FitFont.h"
 
+#include <QCheckBox>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
+#include <QRadioButton>
 
 #include <algorithm>
+#include <vector>
 
 namespace ui {
 
 namespace {
 
-bool fits(const QFont &font, const QLabel *label)
+// Measured by the label itself, so that its frame, margin and indent count.
+bool fits(const QFont &font, QLabel *label)
 {
-    const QFontMetrics metrics(font);
-    if (!label->wordWrap())
-        return metrics.horizontalAdvance(label->text()) <= label->width();
-    const QRect needed = metrics.boundingRect(QRect(0, 0, label->width(), 100000),
-                                              Qt::TextWordWrap, label->text());
-    return needed.height() <= label->height();
+    label->setFont(font);
+    if (label->wordWrap())
+        return label->heightForWidth(label->width()) <= label->height();
+    const QSize needed = label->sizeHint();
+    return needed.width() <= label->width() && needed.height() <= label->height();
+}
+
+struct Placed {
+    QWidget *control;
+    QRect design;
+};
+
+// The direct children of a box with their design places, top to bottom.
+std::vector<Placed> controlsOf(QGroupBox &box)
+{
+    std::vector<Placed> controls;
+    for (QWidget *child : box.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        controls.push_back({child, child->geometry()});
+    std::stable_sort(controls.begin(), controls.end(), [](const Placed &a, const Placed &b) {
+        return a.design.top() < b.design.top();
+    });
+    return controls;
+}
+
+// What a control needs to show its text whole at its width (a wrapping label takes more lines).
+QSize neededSize(const QWidget *control, int width)
+{
+    const auto *label = qobject_cast<const QLabel *>(control);
+    if (label && label->wordWrap())
+        return {width, label->heightForWidth(width)};
+    return control->sizeHint();
+}
+
+// Whether the place of a control is what holds its text: labels, check boxes and option buttons
+// (an edit box scrolls its own text, a push button keeps its designed size).
+bool showsText(const QWidget *control)
+{
+    return qobject_cast<const QLabel *>(control) || qobject_cast<const QCheckBox *>(control)
+           || qobject_cast<const QRadioButton *>(control);
+}
+
+struct Layout {
+    int bottom = 0;         // of the lowest control
+    bool textsFit = true;   // no text wider than its control
+};
+
+// Lays the controls out for the box's present font.
+Layout layOut(QGroupBox &box, const std::vector<Placed> &controls)
+{
+    int shift = controls.empty()
+                    ? 0
+                    : std::max(0, box.fontMetrics().height() + 2 - controls.front().design.top());
+    Layout layout;
+    for (size_t row = 0; row < controls.size();) {
+        // A row: the controls that overlap the first one's design place vertically.
+        const QRect &first = controls[row].design;
+        size_t end = row;
+        int grown = 0;
+        while (end < controls.size() && controls[end].design.top() < first.bottom()) {
+            const Placed &p = controls[end++];
+            const QSize needed = neededSize(p.control, p.design.width());
+            if (needed.width() > p.design.width() && showsText(p.control))
+                layout.textsFit = false;
+            const int height = showsText(p.control)
+                                   ? std::max(p.design.height(), needed.height())
+                                   : p.design.height();
+            p.control->setGeometry(p.design.left(), p.design.top() + shift, p.design.width(),
+                                   height);
+            grown = std::max(grown, height - p.design.height());
+            layout.bottom = std::max(layout.bottom, p.control->geometry().bottom() + 1);
+        }
+        shift += grown;
+        row = end;
+    }
+    return layout;
 }
 
 }  // namespace
+
+void fitGroupBox(QGroupBox &box, int maxHeight)
+{
+    const std::vector<Placed> controls = controlsOf(box);
+    int designBottom = 0;
+    for (const Placed &p : controls)
+        designBottom = std::max(designBottom, p.design.bottom() + 1);
+    const int padding = std::max(0, box.height() - designBottom);
+    QFont font = box.parentWidget() ? box.parentWidget()->font() : box.font();
+    for (;;) {
+        box.setFont(font);
+        const Layout layout = layOut(box, controls);
+        const bool fits = layout.textsFit && layout.bottom + padding <= maxHeight
+                          && box.fontMetrics().horizontalAdvance(box.title()) <= box.width();
+        if (fits || font.pointSize() <= 6) {
+            box.resize(box.width(), std::min(maxHeight, layout.bottom + padding));
+            return;
+        }
+        font.setPointSize(font.pointSize() - 1);
+    }
+}
 
 void fitLabelsFont(const QList<QLabel *> &labels)
 {
@@ -29,7 +124,7 @@ void fitLabelsFont(const QList<QLabel *> &labels)
                                                 : labels.first()->font();
     const auto allFit = [&] {
         return std::all_of(labels.begin(), labels.end(),
-                           [&](const QLabel *label) { return fits(font, label); });
+                           [&](QLabel *label) { return fits(font, label); });
     };
     while (font.pointSize() > 6 && !allFit())
         font.setPointSize(font.pointSize() - 1);

@@ -2,6 +2,7 @@
 
 #include <QList>
 
+class QGroupBox;
 class QLabel;
 
 namespace ui {
@@ -10,5 +11,12 @@ namespace ui {
 // label the one font, the window's own made smaller (down to 6 points) until each label's text
 // fits its place, wrapped for a label that wraps; labels side by side keep one size that way.
 void fitLabelsFont(const QList<QLabel *> &labels);
+
+// A group box whose controls were placed for the design font: each control grows to what its
+// text needs, the rows below move down by what the rows above grew and the box takes the height
+// of its contents. Where the box would then be taller than maxHeight, or a text wider than its
+// control, the box's font is made smaller (down to 6 points) until it fits. Where every text fits
+// its place nothing moves.
+void fitGroupBox(QGroupBox &box, int maxHeight);
 
 }  // namespace ui

@@ -1,0 +1,258 @@
+// The fixed dialogs in a dark palette and with a large application font: every text is read
+// against its background, and every control of a group box lies inside its frame, whole.
+#include "dialogs/FrmFreqQuestions.h"
+#include "dialogs/FrmOptions.h"
+#include "dialogs/FrmProgramOpt.h"
+#include "dialogs/FrmTips.h"
+#include "dialogs/TipMod.h"
+#include "dialogs/frmAbout.h"
+
+#include "ArchiveDialogTest.h"
+#include "ModalAnswer.h"
+#include "platform/ui/Colours.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QPalette>
+#include <QPixmap>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+QPalette darkPalette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
+    p.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    p.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
+    p.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+    p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::ButtonText, QColor(0xe0, 0xe0, 0xe0));
+    p.setColor(QPalette::Link, QColor(0x2a, 0x82, 0xda));
+    p.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    return p;
+}
+
+// The background of a grab is its most frequent colour; its text is the pixel farthest from it.
+struct Looks {
+    QColor background;
+    QColor text;
+    double contrast() const { return ui::contrastRatio(background, text); }
+};
+
+Looks looksOf(const QPixmap &grab)
+{
+    const QImage image = grab.toImage().convertToFormat(QImage::Format_RGB32);
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = -1;
+    for (const auto &[rgb, count] : counts) {
+        if (count > most) {
+            most = count;
+            background = rgb;
+        }
+    }
+    Looks looks{QColor(background), QColor(background)};
+    for (const auto &entry : counts) {
+        if (ui::contrastRatio(QColor(entry.first), looks.background) > looks.contrast())
+            looks.text = QColor(entry.first);
+    }
+    return looks;
+}
+
+class DialogLooks : public ArchiveDialogTest {
+protected:
+    void SetUp() override
+    {
+        ArchiveDialogTest::SetUp();
+        setEnv("HOXLEY_PROGRAM_DIR", root());
+        setEnv("HOXLEY_REGISTRY_SYSTEM", "0");
+        state.CurrentArchivePath = writeFile("open.Hox", "x");
+    }
+    void TearDown() override
+    {
+        QApplication::setPalette(palette_);
+        QApplication::setFont(font_);
+        TestEnv::TearDown();
+    }
+
+    QPalette palette_ = QApplication::palette();
+    QFont font_ = QApplication::font();
+};
+
+// A text and the widget whose picture holds it with its background, from a dialog made anew.
+struct TextOnBackground {
+    const char *name;
+    std::function<std::unique_ptr<QDialog>(ProgramState &)> make;
+    std::function<QPixmap(QDialog &)> grab;
+};
+
+template<typename Dialog>
+Dialog &as(QDialog &dialog) { return static_cast<Dialog &>(dialog); }
+
+const TextOnBackground kTexts[] = {
+    {"tip",
+     [](ProgramState &state) { return std::make_unique<FrmTips>(state); },
+     [](QDialog &d) {
+         const auto &tips = as<FrmTips>(d);
+         return tips.TipBack->grab(tips.lblTip->geometry());
+     }},
+    {"tip heading",
+     [](ProgramState &state) { return std::make_unique<FrmTips>(state); },
+     [](QDialog &d) {
+         const auto &tips = as<FrmTips>(d);
+         return tips.TipBack->grab(tips.Label1->geometry());
+     }},
+    {"answer",
+     [](ProgramState &) {
+         auto faq = std::make_unique<FrmFreqQuestions>();
+         faq->HelpCombo[0]->setCurrentIndex(5);
+         return faq;
+     },
+     [](QDialog &d) {
+         QLabel *info = as<FrmFreqQuestions>(d).QInfo;
+         return info->grab(info->contentsRect());
+     }},
+    {"licensed to",
+     [](ProgramState &) { return std::make_unique<frmAbout>(); },
+     [](QDialog &d) {
+         const auto &about = as<frmAbout>(d);
+         return about.Frame1->grab(about.UserName->geometry());
+     }},
+    {"run on",
+     [](ProgramState &) { return std::make_unique<frmAbout>(); },
+     [](QDialog &d) {
+         const auto &about = as<frmAbout>(d);
+         return about.Frame1->grab(about.OsLabel->geometry());
+     }},
+};
+
+TEST_F(DialogLooks, EveryTextIsReadAgainstItsBackgroundInADarkPalette)
+{
+    QApplication::setPalette(darkPalette());
+    for (const TextOnBackground &t : kTexts) {
+        SCOPED_TRACE(t.name);
+        std::unique_ptr<QDialog> dialog = t.make(state);
+        dialog->show();
+        const Looks looks = looksOf(t.grab(*dialog));
+        EXPECT_GE(looks.contrast(), 4.5) << "background " << looks.background.name().toStdString()
+                                         << ", text " << looks.text.name().toStdString();
+        hoxtest::screenshot(dialog.get(), QString("dark-") + t.name);
+    }
+}
+
+// In a light palette the answer box is white and the About box's values are pure blue.
+TEST_F(DialogLooks, TheLightPaletteKeepsTheNamedColours)
+{
+    FrmFreqQuestions faq;
+    faq.HelpCombo[1]->setCurrentIndex(2);
+    faq.show();
+    EXPECT_EQ(looksOf(faq.QInfo->grab(faq.QInfo->contentsRect())).background, QColor(Qt::white));
+    frmAbout about;
+    about.show();
+    for (QLabel *value : {about.UserName, about.OsLabel}) {
+        EXPECT_EQ(looksOf(about.Frame1->grab(value->geometry())).text, QColor(0, 0, 255))
+            << value->objectName().toStdString();
+    }
+}
+
+// Whether a control shows its whole text in its own place.
+bool holdsItsText(const QWidget *control)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(control)) {
+        if (label->wordWrap())
+            return label->heightForWidth(label->width()) <= label->height();
+    }
+    const QSize needed = control->sizeHint();
+    return needed.width() <= control->width() && needed.height() <= control->height();
+}
+
+TEST_F(DialogLooks, WithASixteenPointFontEveryControlOfAGroupBoxLiesWholeInsideItsFrame)
+{
+    QFont large = QApplication::font();
+    large.setPointSize(16);
+    QApplication::setFont(large);
+    const auto noProgram = [](const ProgramQuery &) { return QString(); };
+    struct NoList : ListLook {
+        void setView(int) override {}
+        void setSorted(bool) override {}
+        void setGridLines(bool) override {}
+    } list;
+    const std::function<std::unique_ptr<QDialog>()> dialogs[] = {
+        [] { return std::make_unique<frmAbout>(); },
+        [&] { return std::make_unique<FrmOptions>(session, main, folders, list, &owner); },
+        [&] {
+            return std::make_unique<FrmProgramOpt>(FrmProgramOpt::QuickView, session, main,
+                                                   folders, noProgram);
+        },
+        [&] {
+            return std::make_unique<FrmProgramOpt>(FrmProgramOpt::VirusScan, session, main,
+                                                   folders, noProgram);
+        },
+    };
+    for (const auto &make : dialogs) {
+        std::unique_ptr<QDialog> dialog = make();
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        dialog->show();
+        for (QGroupBox *box : dialog->findChildren<QGroupBox *>()) {
+            SCOPED_TRACE(box->title().toStdString());
+            EXPECT_TRUE(box->parentWidget()->rect().contains(box->geometry()))
+                << "box cut by its container";
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(box->title()), box->width());
+            const QRect inside = box->rect().adjusted(0, box->fontMetrics().height() / 2, 0, 0);
+            for (QWidget *control : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (!qobject_cast<QLabel *>(control) && !qobject_cast<QCheckBox *>(control)
+                    && !qobject_cast<QRadioButton *>(control))
+                    continue;
+                const QString text = qobject_cast<QLabel *>(control)
+                                         ? qobject_cast<QLabel *>(control)->text()
+                                         : qobject_cast<QAbstractButton *>(control)->text();
+                SCOPED_TRACE(text.toStdString());
+                EXPECT_TRUE(inside.contains(control->geometry()));
+                if (!text.isEmpty()) {
+                    EXPECT_TRUE(holdsItsText(control));
+                }
+            }
+        }
+        hoxtest::screenshot(dialog.get(), "large-" + dialog->windowTitle());
+    }
+}
+
+// The tip and the answer have fixed boxes: with a large font every tip and every answer is
+// still read whole in its box.
+TEST_F(DialogLooks, WithASixteenPointFontEveryTipAndAnswerFitsItsBox)
+{
+    QFont large = QApplication::font();
+    large.setPointSize(16);
+    QApplication::setFont(large);
+    FrmTips tips(state);
+    for (int i = 0; i < TipCount; ++i) {
+        tips.lblTip->setText(GetTip(i));
+        tips.show();
+        EXPECT_TRUE(holdsItsText(tips.lblTip)) << i;
+        tips.hide();
+    }
+    FrmFreqQuestions faq;
+    faq.show();
+    for (QComboBox *list : faq.HelpCombo) {
+        for (int i = 0; i < list->count(); ++i) {
+            list->setCurrentIndex(i);
+            EXPECT_TRUE(holdsItsText(faq.QInfo)) << list->itemText(i).toStdString();
+        }
+    }
+}
+
+}  // namespace
