@@ -15,9 +15,9 @@ QAccessibleInterface *accessibleToolImage(const QString &className, QObject *obj
     auto *tool = qobject_cast<ToolImage *>(object);
     if (className != QLatin1String("ToolImage") || !tool)
         return nullptr;
-    return new ui::AccessibleControl(tool, {QAccessible::Button, [tool] { return tool->toolTip(); },
-                                            [tool] { return tool->isToolEnabled(); }, {},
-                                            [tool] { tool->press(); }});
+    return new ui::AccessibleControl(
+        tool, {QAccessible::Button, [tool] { return tool->toolTip(); },
+               [tool] { return tool->isToolEnabled(); }, {}, [tool] { tool->press(); }});
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 // One of frmMain's tool images: a picture with its own Enabled state. A disabled image does not
 // react to the mouse; its mouse moves reach the frame below it. The picture is drawn as given,
 // so the dimmed picture of a disabled image is that of ImageListGray. Assistive tools see it as a
-// button named by its tool tip (its accessible name follows the tip), whose press action is a left click on it.
+// button named by its tool tip (its accessible name follows the tip), whose press action is a
+// left click on it.
 class ToolImage : public QWidget {
     Q_OBJECT
 

@@ -4,6 +4,7 @@ namespace ui {
 
 void addAccessibleFactory(QAccessible::InterfaceFactory factory)
 {
+    // Qt keeps its factories for the whole run; so does this list of the ones given it.
     static QList<QAccessible::InterfaceFactory> added;
     if (added.contains(factory))
         return;

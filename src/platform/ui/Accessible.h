@@ -2,10 +2,9 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QRadioButton>
 #include <functional>
 #include <optional>
-
-#include <QRadioButton>
 
 namespace ui {
 
@@ -14,7 +13,8 @@ namespace ui {
 void addAccessibleFactory(QAccessible::InterfaceFactory factory);
 
 // A control drawn by the program, as assistive tools see it: its role, its name (the accessible
-// name set on the widget, else `name`, else Qt's), whether it is enabled and checked, and its press action.
+// name set on the widget, else `name`, else Qt's), whether it is enabled and checked, and its
+// press action.
 struct ControlTraits {
     QAccessible::Role role = QAccessible::Client;
     std::function<QString()> name;
