@@ -2,9 +2,11 @@
 
 #include "common/Art.h"
 #include "common/ProgramState.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Twips.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -41,9 +43,24 @@ void fitTextToBox(QLabel &label)
     label.setFont(f);
 }
 
+QAccessibleInterface *accessibleTypeImage(const QString &className, QObject *object)
+{
+    auto *image = qobject_cast<ArchiveTypeImage *>(object);
+    if (className != QLatin1String("ArchiveTypeImage") || !image)
+        return nullptr;
+    return new ui::AccessibleControl(
+        image, {QAccessible::RadioButton, [image] { return image->toolTip(); }, {},
+                [image] { return std::optional<bool>(image->BorderStyle() != 0); },
+                [image] { image->click(); }});
+}
+
 }  // namespace
 
-ArchiveTypeImage::ArchiveTypeImage(QWidget *parent) : QWidget(parent) {}
+ArchiveTypeImage::ArchiveTypeImage(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    ui::addAccessibleFactory(accessibleTypeImage);
+}
 
 void ArchiveTypeImage::setPicture(const QPixmap &picture)
 {
@@ -68,12 +85,51 @@ void ArchiveTypeImage::paintEvent(QPaintEvent *)
         p.setPen(palette().color(QPalette::WindowText));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+    // The focus mark: a dotted frame inside the border, whatever the style draws for focus.
+    if (hasFocus()) {
+        p.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+        p.drawRect(rect().adjusted(2, 2, -3, -3));
+    }
 }
 
 void ArchiveTypeImage::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
+}
+
+void ArchiveTypeImage::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat())
+            emit clicked();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        focusNeighbour(-1);
+        return;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        focusNeighbour(1);
+        return;
+    default:
+        // Return and Escape go on to the dialog: its default button.
+        QWidget::keyPressEvent(event);
+    }
+}
+
+// The next enabled picture of the same box in reading order; none past either end.
+void ArchiveTypeImage::focusNeighbour(int step)
+{
+    const auto images = parentWidget()->findChildren<ArchiveTypeImage *>(
+        Qt::FindDirectChildrenOnly);
+    for (qsizetype i = images.indexOf(this) + step; i >= 0 && i < images.size(); i += step) {
+        if (images[i]->isEnabled()) {
+            images[i]->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 FrmNew::FrmNew(ProgramState &state, QWidget *parent)

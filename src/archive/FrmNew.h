@@ -9,11 +9,14 @@
 
 struct ProgramState;
 
-// A picture of the new-archive dialog: an image that can be framed and clicked.
+// A picture of the new-archive dialog: an image that can be framed and clicked. An enabled one
+// takes the focus (Tab, arrow keys among its neighbours) and Space chooses it as a click does.
+// Assistive tools see it as a radio button named by its tip, checked while framed.
 class ArchiveTypeImage : public QWidget {
     Q_OBJECT
 public:
     explicit ArchiveTypeImage(QWidget *parent = nullptr);
+    void click() { emit clicked(); }
     void setPicture(const QPixmap &picture);
     QPixmap picture() const { return picture_; }
     // 0 none, 1 fixed single.
@@ -26,8 +29,11 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void focusNeighbour(int step);
+
     QPixmap picture_;
     int16_t borderStyle_ = 0;
 };

@@ -4,6 +4,7 @@
 #include "StatusLights.h"
 #include "mdbMsgBox.h"
 #include "common/Art.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Twips.h"
 
 #include <QFrame>
@@ -24,6 +25,36 @@ int16_t AnswerCodeOf(const QString &caption)
     return msgbox::AnswerOther;
 }
 
+namespace {
+
+// The box is an alert to assistive tools; its message is the description.
+QAccessibleInterface *accessibleMessageBox(const QString &className, QObject *object)
+{
+    auto *box = qobject_cast<frmMessageBox *>(object);
+    if (className != QLatin1String("frmMessageBox") || !box)
+        return nullptr;
+    return new ui::AccessibleControl(box, {QAccessible::AlertMessage});
+}
+
+// What the picture stands for. The caution sign serves warnings and questions alike: a box that
+// offers a choice asks one.
+QString iconName(int32_t icon, int32_t buttons)
+{
+    switch (icon) {
+    case 0:
+        return "Error";
+    case 1:
+    case 2:
+        return buttons == msgbox::OK ? "Warning" : "Question";
+    case 3:
+        return "Information";
+    default:
+        return QString();
+    }
+}
+
+}  // namespace
+
 frmMessageBox::frmMessageBox(ProgramState &state, StatusLights *lights)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       state_(state), lights_(lights)
@@ -31,6 +62,7 @@ frmMessageBox::frmMessageBox(ProgramState &state, StatusLights *lights)
     setObjectName("frmMessageBox");
     setWindowTitle("Hoxley");
     setFixedSize(ui::twipsToPixels(4650), ui::twipsToPixels(1995));
+    ui::addAccessibleFactory(accessibleMessageBox);
 
     lblMessage = new QLabel(this);
     lblMessage->setObjectName("lblMessage");
@@ -77,11 +109,14 @@ frmMessageBox::frmMessageBox(ProgramState &state, StatusLights *lights)
 void frmMessageBox::fill(const QString &message, int32_t buttons, int32_t icon)
 {
     lblMessage->setText(message);
+    setAccessibleDescription(message);
 
     for (QLabel *img : imgIcon)
         img->hide();
-    if (icon != msgbox::IconNone)
+    if (icon != msgbox::IconNone) {
+        imgIcon[icon]->setAccessibleName(iconName(icon, buttons));
         imgIcon[icon]->show();
+    }
 
     for (QPushButton *b : PctButton) {
         b->hide();

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -96,6 +97,10 @@ FrmDir::FrmDir(ArchiveSession &session, MainWindowServices &main, FolderDialogs 
 
     DriveDir = new DriveListBox(this);
     DriveDir->setObjectName("DriveDir");
+    // A drive box is named by its label to assistive tools: this one has no visible label.
+    auto *driveName = new QLabel(DriveDir->accessibleName(), this);
+    driveName->setBuddy(DriveDir);
+    driveName->hide();
     DirS = new DirListBox(this);
     DirS->setObjectName("DirS");
     FileAdd = new FileListBox(this);

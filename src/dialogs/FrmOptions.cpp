@@ -5,6 +5,7 @@
 #include "archive/ArchiveWindow.h"
 #include "common/ProgramState.h"
 #include "common/SettingsFile.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Convert.h"
@@ -82,8 +83,7 @@ bool ticked(const QCheckBox *box)
 
 QRadioButton *optionButton(const QString &caption, QWidget *parent, int top)
 {
-    auto *button = new QRadioButton(caption, parent);
-    button->setAutoExclusive(false);
+    auto *button = new ui::OptionButton(caption, parent);
     button->setGeometry(twipsRect(240, top, 3855, 285));
     return button;
 }

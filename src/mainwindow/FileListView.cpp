@@ -154,6 +154,30 @@ void FileListView::selectRow(int row)
         model_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+void FileListView::focusRow(int row)
+{
+    model_->flush();
+    currentView()->setFocus(Qt::OtherFocusReason);
+    const int rows = model_->rowCount();
+    QItemSelectionModel *selection = report_->selectionModel();
+    if (row < 0 || row >= rows) {
+        if (rows == 0 || selection->currentIndex().isValid())
+            return;
+        row = 0;
+    }
+    selection->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::NoUpdate);
+}
+
+int FileListView::rowOf(const QString &name) const
+{
+    model_->flush();
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        if (rowText(row) == name)
+            return row;
+    }
+    return -1;
+}
+
 QString FileListView::rowText(int row) const
 {
     const ListEntryRow *r = model_->rowAt(row);

@@ -47,6 +47,12 @@ public:
     // The selected row in the list's present order; -1 when none is selected.
     int selectedRow() const;
     void selectRow(int row);
+    // The shown view takes the focus with a current row, so the arrow keys work from there at
+    // once: `row` when it is one, else the row current already, else the first. Nothing is
+    // selected by it.
+    void focusRow(int row = -1);
+    // The first row whose entry name is `name`; -1 when none is.
+    int rowOf(const QString &name) const;
     // The entry name (the first column) of a row; the empty text when out of range.
     QString rowText(int row) const;
     QString selectedText() const;

@@ -1,16 +1,40 @@
 #include "ToolImage.h"
 
 #include "FilePictures.h"
+#include "platform/ui/Accessible.h"
 
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace {
+
+QAccessibleInterface *accessibleToolImage(const QString &className, QObject *object)
+{
+    auto *tool = qobject_cast<ToolImage *>(object);
+    if (className != QLatin1String("ToolImage") || !tool)
+        return nullptr;
+    return new ui::AccessibleControl(
+        tool, {QAccessible::Button, [tool] { return tool->toolTip(); },
+               [tool] { return tool->isToolEnabled(); }, {}, [tool] { tool->press(); }});
+}
+
+}  // namespace
+
 ToolImage::ToolImage(int number, int picture, QWidget *parent)
     : QWidget(parent), number_(number), picture_(picture)
 {
     setMouseTracking(true);
+    ui::addAccessibleFactory(accessibleToolImage);
+}
+
+void ToolImage::press()
+{
+    if (!enabled_)
+        return;
+    emit clicked();
+    emit released(Qt::LeftButton, mapToGlobal(rect().center()));
 }
 
 void ToolImage::setPicture(PictureList list, int index)

@@ -8,8 +8,9 @@
 
 // One of frmMain's tool images: a picture with its own Enabled state. A disabled image does not
 // react to the mouse; its mouse moves reach the frame below it. The picture is drawn as given,
-// so the dimmed picture of a disabled image is that of ImageListGray. Its accessible name
-// follows its tool tip, so a screen reader says what the picture means.
+// so the dimmed picture of a disabled image is that of ImageListGray. Assistive tools see it as a
+// button named by its tool tip (its accessible name follows the tip), whose press action is a
+// left click on it.
 class ToolImage : public QWidget {
     Q_OBJECT
 
@@ -27,6 +28,8 @@ public:
 
     void setToolEnabled(bool on) { enabled_ = on; }
     bool isToolEnabled() const { return enabled_; }
+    // A left click in the middle of the image, as the mouse gives it.
+    void press();
 
 signals:
     void mouseMoved();

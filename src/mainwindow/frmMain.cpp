@@ -144,6 +144,8 @@ void frmMain::makeToolImages()
         t->setGeometry(px(s.left), px(toolTop), px(s.size), px(s.size));
         if (s.tip)
             t->setToolTip(s.tip);
+        else
+            t->setAccessibleName("New");  // the one image without a tip
         tools_[n] = t;
     }
     NewPic = tools_[0];
@@ -509,7 +511,8 @@ void frmMain::setMainEnabled(bool enabled)
 void frmMain::takeFocus()
 {
     activateWindow();
-    setFocus();
+    // The focus goes to the window's list, with a current row for the arrow keys.
+    ListFiles->focusRow();
 }
 
 QString frmMain::NoArchiveHint()

@@ -72,6 +72,7 @@ void frmMain::AddSingleFile()
             SetMenusFilesPresent();
             session_.open(state_.CurrentArchivePath);
             ReadyLights();
+            ListFiles->focusRow(ListFiles->rowOf(CommonDialog.FileTitle));
         }
         state_.StartedFromCommandLine = vbFalse;
         takeFocus();

@@ -7,9 +7,12 @@
 #include "common/ProgramState.h"
 #include "common/SettingsFile.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QTest>
 
 namespace {
 
@@ -97,6 +100,82 @@ TEST_F(NewArchiveDialogsTest, FrmNewHasNoWayOutButOK)
     dlg.OKCmd->click();
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(state.NewArchiveType, 2);
+}
+
+// The keys go where the keyboard sends them: to the dialog's focus widget.
+void typeKey(QWidget *dialog, Qt::Key key)
+{
+    QWidget *target = dialog->focusWidget();
+    ASSERT_TRUE(target);
+    QTest::keyClick(target, key);
+}
+
+TEST_F(NewArchiveDialogsTest, FrmNewChoosesEachKindByKeyboardAlone)
+{
+    for (int kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(kind);
+        hoxtest::answerNextModal("", [kind](QWidget *w) {
+            auto *dlg = qobject_cast<FrmNew *>(w);
+            ASSERT_TRUE(dlg);
+            EXPECT_EQ(dlg->focusWidget(), dlg->PicImage[0]);
+            // Past the last kind the arrow stays on it; back again to the kind wanted.
+            for (int i = 0; i < 5; ++i)
+                typeKey(dlg, Qt::Key_Right);
+            EXPECT_EQ(dlg->focusWidget(), dlg->PicImage[3]);
+            for (int i = 3; i > kind; --i)
+                typeKey(dlg, i % 2 ? Qt::Key_Left : Qt::Key_Up);
+            EXPECT_EQ(dlg->focusWidget(), dlg->PicImage[kind]);
+            // Moving the focus does not choose; Space does.
+            EXPECT_EQ(dlg->PicImage[0]->BorderStyle(), 1);
+            typeKey(dlg, Qt::Key_Space);
+            EXPECT_EQ(dlg->PicImage[kind]->BorderStyle(), 1);
+            EXPECT_EQ(dlg->windowTitle().contains("Non-Compression"), kind == 0);
+            // Return, on the picture, is the dialog's default button.
+            typeKey(dlg, Qt::Key_Return);
+        });
+        EXPECT_EQ(ShowFrmNew(state), kind);
+        EXPECT_EQ(hoxtest::answeredCount(), kind + 1);
+    }
+}
+
+TEST_F(NewArchiveDialogsTest, FrmNewPicturesTakeTheTabFocusWithAVisibleMark)
+{
+    FrmNew dlg(state);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    dlg.PicImage[2]->setFocus();
+    const QImage focused = dlg.PicImage[2]->grab().toImage();
+    typeKey(&dlg, Qt::Key_Tab);
+    EXPECT_EQ(dlg.focusWidget(), dlg.PicImage[3]);
+    EXPECT_NE(dlg.PicImage[2]->grab().toImage(), focused) << "the focus mark went with the focus";
+    typeKey(&dlg, Qt::Key_Tab);
+    EXPECT_EQ(dlg.focusWidget(), dlg.OKCmd) << "the empty pictures take no focus";
+}
+
+TEST_F(NewArchiveDialogsTest, FrmNewPicturesAreNamedChoicesToAssistiveTools)
+{
+    FrmNew dlg(state);
+    dlg.show();
+    const char *names[] = {"Kordavel Non-Compression archive", "Kordavel Compression archive",
+                           "Kordavel Algorithm encryption archive", "Kordavel Swap archive"};
+    for (int k : {2, 0, 3, 1}) {
+        SCOPED_TRACE(k);
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(dlg.PicImage[k]);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->role(), QAccessible::RadioButton);
+        EXPECT_EQ(a->text(QAccessible::Name), names[k]);
+        EXPECT_TRUE(a->state().checkable);
+        ASSERT_TRUE(a->actionInterface());
+        EXPECT_TRUE(a->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
+        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(dlg.PicImage[i])->state().checked,
+                      i == k)
+                << i;
+        }
+        EXPECT_EQ(dlg.PicImage[k]->BorderStyle(), 1);
+    }
 }
 
 TEST_F(NewArchiveDialogsTest, FrmCompressionSelectsTheCurrentLevel)

@@ -7,6 +7,7 @@
 
 #include "ModalAnswer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -137,6 +138,33 @@ TEST_F(MessageBoxTest, IconsShowOnePictureOrNone)
         const BoxView v = showAndAnswer(msgbox::OK, icon, "OK",
                                         QString("frmMessageBox-icon%1").arg(icon));
         EXPECT_EQ(v.icons, expected[icon]);
+    }
+}
+
+TEST_F(MessageBoxTest, AssistiveToolsHearAnAlertWithTheKindOfItsPicture)
+{
+    const struct {
+        int buttons;
+        int icon;
+        const char *kind;
+    } cases[] = {{0, 0, "Error"},    {2, 0, "Error"},    {0, 1, "Warning"},
+                 {2, 1, "Question"}, {1, 1, "Question"}, {3, 2, "Question"},
+                 {0, 2, "Warning"},  {0, 3, "Information"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString("buttons %1, icon %2").arg(c.buttons).arg(c.icon).toStdString());
+        frmMessageBox box(state, nullptr);
+        box.fill("Message text", c.buttons, c.icon);
+        box.show();
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&box);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->role(), QAccessible::AlertMessage);
+        EXPECT_EQ(a->text(QAccessible::Name), "Hoxley");
+        EXPECT_EQ(a->text(QAccessible::Description), "Message text");
+        QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(box.imgIcon[c.icon]);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->text(QAccessible::Name), c.kind);
+        EXPECT_FALSE(picture->state().invisible);
+        EXPECT_EQ(a->indexOfChild(picture) >= 0, true);
     }
 }
 

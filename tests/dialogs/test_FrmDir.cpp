@@ -11,12 +11,15 @@
 #include "platform/dialogs/DriveListBox.h"
 #include "platform/dialogs/FileListBox.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QWidget>
 #include <functional>
 #include <ostream>
@@ -182,6 +185,57 @@ TEST_F(FrmDirTest, BrowseModesFillTheOpenersBoxWithCaptionsByMode)
     EXPECT_EQ(box.text(), "old");
     flush();
     EXPECT_EQ(dialogs.dialog(), nullptr);
+}
+
+TEST_F(FrmDirTest, ReturnOpensTheHighlightedFolderAndOnTheOpenOneTakesIt)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(QDir().mkpath(path("pick/a/deeper")) && QDir().mkpath(path("pick/b")));
+        QLineEdit box("old");
+        FrmDir *d = open(3, path("pick"), &box);
+        d->DirS->setFocus();
+        // Down the list by keyboard to "a", then into it and down to "deeper".
+        const auto highlight = [d](const QString &folder) {
+            while (d->DirS->List(d->DirS->currentRow()) != folder
+                   && d->DirS->currentRow() < d->DirS->count() - 1)
+                QTest::keyClick(d->DirS, Qt::Key_Down);
+            EXPECT_EQ(d->DirS->List(d->DirS->currentRow()), folder);
+        };
+        highlight(path("pick/a"));
+        QTest::keyClick(d->DirS, key);
+        EXPECT_EQ(d->DirS->Path(), path("pick/a"));
+        highlight(path("pick/a/deeper"));
+        QTest::keyClick(d->DirS, key);
+        EXPECT_EQ(d->DirS->Path(), path("pick/a/deeper"));
+        EXPECT_EQ(box.text(), "old") << "opening a folder is not OK";
+        EXPECT_NE(dialogs.dialog(), nullptr);
+        // On the open folder Return is OK, as it was.
+        QTest::keyClick(d->DirS, key);
+        EXPECT_EQ(box.text(), path("pick/a/deeper"));
+        flush();
+        EXPECT_EQ(dialogs.dialog(), nullptr);
+    }
+}
+
+TEST_F(FrmDirTest, TheListsAreNamedForAssistiveTools)
+{
+    FrmDir *d = open(3, path("pick/"));
+    const struct {
+        QWidget *list;
+        const char *name;
+    } lists[] = {{d->DirS, "Folders"}, {d->DriveDir, "Drives"}};
+    // A box's name is that of its label where it has one (Qt on Linux names a combo box so).
+    for (const auto &l : lists) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(l.list);
+        ASSERT_TRUE(a);
+        const auto labels = a->relations(QAccessible::Label);
+        EXPECT_EQ(labels.isEmpty() ? a->text(QAccessible::Name)
+                                   : labels.first().first->text(QAccessible::Name),
+                  l.name);
+    }
+    hoxtest::clickButton(d, "Cancel");
+    flush();
 }
 
 TEST_F(FrmDirTest, ExtractAllLogsFailuresAndNeverWritesOutsideTheFolder)

@@ -11,6 +11,8 @@
 #include "dialogs/FrmDir.h"
 #include "platform/dialogs/DirListBox.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -104,6 +106,41 @@ TEST_F(Options, WithoutSettingsFileShowsTheDesignAndOkWritesEveryKeyAndAppliesTh
     EXPECT_EQ(list.grid, true);
     EXPECT_EQ(state.ExtractPath, "");
     EXPECT_EQ(state.WarnBeforeExtract, vbFalse);
+}
+
+TEST_F(Options, TheOptionButtonsAreRadioButtonsToAssistiveTools)
+{
+    FrmOptions &d = load();
+    d.show();
+    const struct {
+        QRadioButton *option;
+        const char *name;
+    } options[] = {{d.Arch01, "View archive as a report"},
+                   {d.Arch02, "View archive as small icons"},
+                   {d.Arch03, "View archive as lists"},
+                   {d.Arch04, "View archive as normal icons"},
+                   {d.Extr01, "Prompt extraction location"},
+                   {d.Extr02, "Extract to:"}};
+    const auto checked = [](QRadioButton *b) {
+        return QAccessible::queryAccessibleInterface(b)->state().checked;
+    };
+    for (const auto &o : options) {
+        SCOPED_TRACE(o.name);
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(o.option);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->role(), QAccessible::RadioButton);
+        EXPECT_EQ(a->text(QAccessible::Name), o.name);
+        EXPECT_TRUE(a->state().checkable);
+        ASSERT_TRUE(a->actionInterface());
+        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_TRUE(o.option->isChecked()) << "the press action chooses it";
+        EXPECT_TRUE(checked(o.option));
+    }
+    EXPECT_FALSE(checked(d.Arch01)) << "its group's choice moved on";
+    EXPECT_TRUE(checked(d.Arch04));
+    EXPECT_FALSE(checked(d.Extr01));
+    // The check boxes stay check boxes.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(d.ArchS01)->role(), QAccessible::CheckBox);
 }
 
 TEST_F(Options, LoadTakesEachKeyByItsRule)

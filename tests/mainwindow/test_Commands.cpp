@@ -31,6 +31,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
+#include <QTest>
 #include <ostream>
 #include <unistd.h>
 
@@ -340,6 +342,40 @@ TEST_F(CommandsTest, AddDirectoryAddsTheFolderAndRelistsTheArchive)
         }
         hoxtest::screenshot(w.get(), QString("frmMain-view%1").arg(view));
     }
+}
+
+TEST_F(CommandsTest, AfterAnAddTheListHasTheFocusAndACurrentRowForTheArrowKeys)
+{
+    const QString archive = makeArchive("work/a.Hox", {"x.txt", "y.txt"});
+    openArchive(archive);
+    const auto current = [this] {
+        return w->ListFiles->reportView()->selectionModel()->currentIndex().row();
+    };
+    ASSERT_EQ(current(), -1);
+    // One file: the added entry is the current row, not selected; Up selects the row above.
+    answerFileDialog(writeFile("data/z.txt", "zzz"), "Open");
+    w->AddSingleFile();
+    ASSERT_EQ(rows(), QStringList({"x.txt", "y.txt", "z.txt"}));
+    QAbstractItemView *view = w->ListFiles->currentView();
+    EXPECT_EQ(w->focusWidget(), view);
+    EXPECT_EQ(current(), 2);
+    EXPECT_EQ(w->ListFiles->selectedRow(), -1);
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_EQ(w->ListFiles->selectedText(), "y.txt");
+
+    // A folder: the list is listed anew and its first row is the current one.
+    writeFile("more/m.txt", "m");
+    hoxtest::answerNextModal("OK", [this](QWidget *wnd) {
+        auto *d = qobject_cast<FrmDir *>(wnd);
+        ASSERT_NE(d, nullptr);
+        d->DirS->setPath(path("more"));
+    });
+    w->AddDirectory();
+    ASSERT_EQ(rows().size(), 4);
+    EXPECT_EQ(w->focusWidget(), w->ListFiles->currentView());
+    EXPECT_EQ(current(), 0);
+    QTest::keyClick(w->ListFiles->currentView(), Qt::Key_Down);
+    EXPECT_EQ(w->ListFiles->selectedText(), "y.txt");
 }
 
 // Names an earlier release wrote in Windows-1252 read the same through every extract road: each

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 
 namespace {
 
@@ -22,16 +23,32 @@ QString childPath(const QString &folder, const QString &name)
 DirListBox::DirListBox(QWidget *parent)
     : QListWidget(parent)
 {
-    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
-        try {
-            setPath(item->data(Qt::UserRole).toString());
-        } catch (const vb::Error &) {
-            // A folder that vanished stays unopened; the list shows what is there now.
-            fill();
-        }
-    });
+    setAccessibleName("Folders");
+    connect(this, &QListWidget::itemDoubleClicked, this, &DirListBox::open);
     path_ = cleanFolder(QDir::currentPath());
     fill();
+}
+
+void DirListBox::open(const QListWidgetItem *item)
+{
+    try {
+        setPath(item->data(Qt::UserRole).toString());
+    } catch (const vb::Error &) {
+        // A folder that vanished stays unopened; the list shows what is there now.
+        fill();
+    }
+}
+
+void DirListBox::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const QListWidgetItem *item = currentItem();
+    if (enter && item && item->data(Qt::UserRole).toString() != path_) {
+        open(item);
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 void DirListBox::setPath(const QString &path)

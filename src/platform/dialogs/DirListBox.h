@@ -3,7 +3,9 @@
 #include <QListWidget>
 
 // The folder list: the open folder's ancestors down to it, then its subfolders. A double click
-// opens a folder; a single click only highlights it. Path has no trailing separator except "/".
+// opens a folder; a single click only highlights it. Return opens the highlighted folder as the
+// double click does; on the open folder it is left to the dialog (its default button). Path has
+// no trailing separator except "/".
 class DirListBox : public QListWidget {
     Q_OBJECT
 public:
@@ -20,7 +22,11 @@ public:
 signals:
     void Change();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
+    void open(const QListWidgetItem *item);
     void fill();
     QString path_;
 };

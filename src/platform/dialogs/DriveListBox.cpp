@@ -7,6 +7,7 @@
 DriveListBox::DriveListBox(QWidget *parent)
     : QComboBox(parent)
 {
+    setAccessibleName("Drives");
     connect(this, &QComboBox::activated, this, [this](int index) {
         if (index != shown_) {
             shown_ = index;
