@@ -2,8 +2,9 @@
 """The set-up scripts: the README's apt-get line for users without sudo names exactly the packages
 scripts/setup installs for the program, the test packages come on top of those, scripts/run
 builds the program's target only and without the test seams, which scripts/test turns on, and a
-build folder with them is not installed; every tool the README's commands call is in the
-program's package list."""
+build folder with them is not installed; an install into a prefix whose path holds "%" gives a
+desktop entry that GLib loads; every tool the README's commands call is in the program's
+package list."""
 import os
 import re
 import tempfile
@@ -60,6 +61,28 @@ class SetupScripts(unittest.TestCase):
             self.assertNotEqual(done.returncode, 0)
             self.assertIn("HOXLEY_TEST_HOOKS=ON", done.stdout + done.stderr)
             self.assertEqual([p for p in Path(prefix).rglob("*")], [])
+
+    def test_an_install_whose_prefix_holds_a_percent_sign_is_loaded_by_glib(self):
+        build = os.environ["HOXLEY_BUILD_DIR"]
+        with tempfile.TemporaryDirectory() as top:
+            prefix = os.path.join(top, "a 50% b")
+            env = dict(os.environ, HOXLEY_INSTALL_TEST_BUILD="1")
+            subprocess.run(["cmake", "--install", build, "--prefix", prefix], env=env,
+                           check=True, capture_output=True)
+            share = os.path.join(prefix, "share")
+            entry = os.path.join(share, "applications", "hoxley-kvl.desktop")
+            subprocess.run(["desktop-file-validate", entry], check=True)
+            # The README's refresh after an install.
+            for command in (["update-mime-database", share + "/mime"],
+                            ["update-desktop-database", share + "/applications"]):
+                subprocess.run(command, check=True, capture_output=True)
+            env = dict(os.environ, HOME=top, XDG_DATA_HOME=top + "/data",
+                       XDG_CONFIG_HOME=top + "/config", XDG_DATA_DIRS=share)
+            for name in ("XDG_CURRENT_DESKTOP", "XDG_CONFIG_DIRS"):
+                env.pop(name, None)
+            out = subprocess.run(["gio", "mime", "application/x-kvl"], env=env,
+                                 capture_output=True, text=True).stdout
+            self.assertIn("Registered applications:\n\thoxley-kvl.desktop\n", out)
 
     def test_the_readmes_tools_are_in_the_program_packages(self):
         readme = (TOP / "README.md").read_text()
