@@ -5,6 +5,18 @@
 # <prefix>/share. Every file is named in <build>/install_manifest.txt, which the README's removal
 # steps use.
 set(HOX_PROGRAM_FOLDER lib/hoxley)
+
+# A build with the test seams is not installed: its program would obey the environment variables
+# that fail its writes and answer its message boxes. Only the suite's own install case, which
+# installs the build it tests into a private prefix, says HOXLEY_INSTALL_TEST_BUILD=1.
+if(HOXLEY_TEST_HOOKS)
+    install(CODE [[
+        if(NOT "$ENV{HOXLEY_INSTALL_TEST_BUILD}" STREQUAL "1")
+            message(FATAL_ERROR "This build folder was configured for the tests "
+                "(HOXLEY_TEST_HOOKS=ON): build with scripts/run, then install.")
+        endif()
+    ]])
+endif()
 set(HOX_DESKTOP_SHARE ${CMAKE_SOURCE_DIR}/src/platform/desktop/share)
 
 install(TARGETS hoxley RUNTIME DESTINATION ${HOX_PROGRAM_FOLDER})
@@ -37,7 +49,10 @@ install(CODE [[
         string(REPLACE "\\" "\\\\" bin "${bin}")
         set(bin "\"${bin}\"")
     endif()
-    string(REPLACE "%" "%%" bin "${bin}")
+    if(bin MATCHES "%")
+        # GLib looks for the program under its escaped name: start it through env.
+        string(REPLACE "%" "%%" bin "env ${bin}")
+    endif()
     set(entry "${HOX_BUILD}/install/hoxley-kvl.desktop")
     file(WRITE "${entry}" "[Desktop Entry]
 Type=Application

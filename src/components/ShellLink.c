@@ -142,48 +142,65 @@ static void putArguments(Text *t, const char *arguments)
     free(word.bytes);
 }
 
-static void putFileUrl(Text *t, const char *path)
+/* The program's own icon: a picture beside it named like it (without its extension) and ending
+ * in .png, .svg or .xpm; else the empty text. */
+static void findOwnIcon(Text *t, const char *target)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    puts0(t, "file://");
-    for (const unsigned char *p = (const unsigned char *)path; *p; ++p) {
-        if ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') ||
-            strchr("/-._~", *p)) {
-            putc1(t, (char)*p);
-        } else {
-            const char escaped[] = {'%', hex[*p >> 4], hex[*p & 15]};
-            put(t, escaped, 3);
-        }
+    static const char *const kinds[] = {".png", ".svg", ".xpm"};
+    const char *name = strrchr(target, '/') + 1;
+    const char *dot = strrchr(name, '.');
+    const size_t stem = dot && dot != name ? (size_t)(dot - target) : strlen(target);
+    for (size_t i = 0; i < sizeof kinds / sizeof kinds[0]; ++i) {
+        t->size = 0;
+        put(t, target, stem);
+        puts0(t, kinds[i]);
+        struct stat st;
+        if (!t->failed && stat(t->bytes, &st) == 0 && S_ISREG(st.st_mode))
+            return;
     }
+    t->size = 0;
+    put(t, "", 0);
+}
+
+/* Exec: the program and its arguments, or a folder opened with the desktop's opener. GLib looks
+ * for the program under its escaped name, so a program whose path holds "%" is started through
+ * env. */
+static void putExec(Text *t, const char *target, const char *arguments, int folder)
+{
+    Text exec = {0};
+    if (folder)
+        puts0(&exec, "xdg-open ");
+    else if (strchr(target, '%'))
+        puts0(&exec, "env ");
+    putQuotedWord(&exec, target, strlen(target));
+    if (!folder)
+        putArguments(&exec, arguments);
+    puts0(t, "\nExec=");
+    putValue(t, exec.bytes ? exec.bytes : "");
+    t->failed |= exec.failed;
+    free(exec.bytes);
 }
 
 /* ---- The entry and its place ------------------------------------------------------------ */
 
+/* A launcher in either case, as menus list only those: a program is started, a folder opened. */
 static void buildEntry(Text *t, const char *linkName, const char *target, const char *arguments,
                        int folder)
 {
-    puts0(t, "[Desktop Entry]\nType=");
-    puts0(t, folder ? "Link" : "Application");
-    puts0(t, "\nVersion=1.0\nName=");
+    puts0(t, "[Desktop Entry]\nType=Application\nVersion=1.0\nName=");
     putValue(t, linkName);
-    if (folder) {
-        puts0(t, "\nURL=");
-        Text url = {0};
-        putFileUrl(&url, target);
-        putValue(t, url.bytes ? url.bytes : "");
-        t->failed |= url.failed;
-        free(url.bytes);
-    } else {
-        Text exec = {0};
-        putQuotedWord(&exec, target, strlen(target));
-        putArguments(&exec, arguments);
-        puts0(t, "\nExec=");
-        putValue(t, exec.bytes ? exec.bytes : "");
-        t->failed |= exec.failed;
-        free(exec.bytes);
-        puts0(t, "\nTerminal=false");
-    }
-    puts0(t, "\n");
+    putExec(t, target, arguments, folder);
+    Text icon = {0};
+    if (!folder)
+        findOwnIcon(&icon, target);
+    puts0(t, "\nIcon=");
+    if (icon.bytes && icon.bytes[0])
+        putValue(t, icon.bytes);
+    else
+        puts0(t, folder ? "folder" : "application-x-executable");
+    t->failed |= icon.failed;
+    free(icon.bytes);
+    puts0(t, "\nCategories=Utility;\nTerminal=false\n");
 }
 
 /* The entry's file name: the link name's letters, digits, "-", "_" and "." (others as "_"),

@@ -21,8 +21,11 @@ extern "C" {
 #endif
 
 /*
- * Makes a menu shortcut: a desktop entry named after `linkName` that starts `target` with
- * `arguments`, or opens `target` when it is a folder (a Type=Link entry).
+ * Makes a menu shortcut: a launcher (Type=Application, listed in menus, Categories=Utility;)
+ * named after `linkName` that starts `target` with `arguments`, or opens `target` with xdg-open
+ * when it is a folder. Its icon is the program's own picture beside it (`target` without its
+ * extension, then ".png", ".svg" or ".xpm"), else "application-x-executable" ("folder" for a
+ * folder).
  *  - parent: "$(Programs)", the applications folder; any other parent is refused.
  *  - privateFlag: non-zero, the user's own folder ($XDG_DATA_HOME/applications, by default
  *    ~/.local/share/applications); zero, the first folder of $XDG_DATA_DIRS (by default

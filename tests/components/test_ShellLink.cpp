@@ -1,6 +1,7 @@
 // The shortcut library through its C interface: the entries it writes are read back with the
-// test's own desktop-entry reader and passed to desktop-file-validate; hostile names and paths
-// never add a key or a command.
+// test's own desktop-entry reader, passed to desktop-file-validate and started by GLib (gio
+// launch), which must hand the program exactly the path and arguments given; hostile names and
+// paths never add a key or a command.
 #include "TestEnv.h"
 #include "components/ShellLink.h"
 
@@ -8,7 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QUrl>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -142,13 +144,18 @@ TEST_F(ShellLink, HostileNamesAndPathsStayInsideTheirValues)
         ASSERT_EQ(create("..", c.name, c.target.toUtf8(), c.arguments, -1, "$(Programs)"), 1);
         const QString file = apps() + "/" + c.file;
         const Entry e = readEntry(file);
-        EXPECT_EQ(e.keys, QStringList({"Type", "Version", "Name", "Exec", "Terminal"}));
+        EXPECT_EQ(e.keys, QStringList({"Type", "Version", "Name", "Exec", "Icon", "Categories",
+                                       "Terminal"}));
         ASSERT_FALSE(e.lines.isEmpty()) << written(apps()).join(" ").toStdString();
         EXPECT_EQ(e.lines.first(), "[Desktop Entry]");
-        EXPECT_EQ(e.lines.size(), 6);
+        EXPECT_EQ(e.lines.size(), 8);
         EXPECT_EQ(e.values["Type"], "Application");
         EXPECT_EQ(e.values["Name"], QString::fromUtf8(c.name));
-        EXPECT_EQ(execWords(e.values["Exec"]), QStringList{c.target} + c.argv);
+        EXPECT_EQ(e.values["Icon"], "application-x-executable");
+        EXPECT_EQ(e.values["Categories"], "Utility;");
+        const QStringList start = c.target.contains('%') ? QStringList{"env", c.target}
+                                                         : QStringList{c.target};
+        EXPECT_EQ(execWords(e.values["Exec"]), start + c.argv);
         EXPECT_EQ(validate(file), "");
     }
     EXPECT_EQ(written(apps()).size(), 4) << written(apps()).join(' ').toStdString();
@@ -160,9 +167,10 @@ TEST_F(ShellLink, GroupsAndFolderTargets)
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_EQ(create("Games", "Folder", folder.toUtf8(), "", 1, "$(Programs)"), 1);
     const Entry e = readEntry(apps() + "/Games/Folder.desktop");
-    EXPECT_EQ(e.keys, QStringList({"Type", "Version", "Name", "URL"}));
-    EXPECT_EQ(e.values["Type"], "Link");
-    EXPECT_EQ(QUrl(e.values["URL"]).toLocalFile(), folder);
+    EXPECT_EQ(e.values["Type"], "Application");  // menus list launchers only
+    EXPECT_EQ(execWords(e.values["Exec"]), QStringList({"xdg-open", folder}));
+    EXPECT_EQ(e.values["Icon"], "folder");
+    EXPECT_EQ(e.values["Categories"], "Utility;");
     EXPECT_EQ(validate(apps() + "/Games/Folder.desktop"), "");
 
     // Not private: the first folder of XDG_DATA_DIRS.
@@ -203,4 +211,79 @@ TEST_F(ShellLink, ALinkAtTheEntrysNameIsReplacedNotWrittenThrough)
     EXPECT_EQ(readFile(victim), "kept");
     EXPECT_FALSE(QFileInfo(apps() + "/App.desktop").isSymLink());
     EXPECT_EQ(written(apps()), QStringList{"App.desktop"});
+}
+
+namespace {
+
+// A program that writes the arguments it was started with, its own name first, each ended by
+// a zero byte, to $ARGV_LOG (whole or not at all).
+const char argvDumper[] = "#!/bin/sh\n"
+                          "for a in \"$0\" \"$@\"; do printf '%s\\0' \"$a\"; done"
+                          " > \"$ARGV_LOG.new\" && mv \"$ARGV_LOG.new\" \"$ARGV_LOG\"\n";
+
+}  // namespace
+
+TEST_F(ShellLink, GLibStartsTheProgramWithTheExactPathAndArguments)
+{
+    // xdg-open is the test's own, so that a folder's launcher shows what it would open.
+    const QString tools = path("tools");
+    QDir().mkpath(tools);
+    writeFile("tools/xdg-open", argvDumper);
+    QFile::setPermissions(tools + "/xdg-open", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    setEnv("PATH", tools + ":" + qEnvironmentVariable("PATH"));
+    const QString log = path("argv.log");
+    setEnv("ARGV_LOG", log);
+
+    const struct {
+        const char *folder;  // below the test's root
+        const char *arguments;
+        QStringList argv;  // behind the program
+        bool isFolder;
+    } cases[] = {
+        {"opt/my app", "--x \"two words\"", {"--x", "two words"}, false},
+        {"opt/50% off/%f %u", "100% %%", {"100%", "%%"}, false},
+        {"opt/$HOME `id` $(id)", "$x `y`", {"$x", "`y`"}, false},
+        {"opt/back\\slash \"quoted\" 'single'", "a\\b", {"a\\b"}, false},
+        {"opt/50% folder/$dir \\ \"q\"", "", {}, true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString folder = path(c.folder);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QString program = folder + "/run";
+        if (!c.isFolder) {
+            writeFile(QString(c.folder) + "/run", argvDumper);
+            QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        const QString name = "Case" + QString::number(++n);
+        const QString target = c.isFolder ? folder : program;
+        ASSERT_EQ(create("..", name.toUtf8(), target.toUtf8(), c.arguments, 1, "$(Programs)"),
+                  1);
+        const QString entry = apps() + "/" + name + ".desktop";
+        EXPECT_EQ(validate(entry), "");
+
+        QFile::remove(log);
+        QProcess gio;
+        gio.start("gio", {"launch", entry});
+        ASSERT_TRUE(gio.waitForFinished(60000));
+        ASSERT_EQ(gio.exitCode(), 0) << gio.readAllStandardError().toStdString();
+        QDeadlineTimer bound(60000);
+        while (!QFileInfo::exists(log) && !bound.hasExpired())
+            QThread::msleep(20);
+        const QStringList expected = c.isFolder ? QStringList{tools + "/xdg-open", target}
+                                                : QStringList{program} + c.argv;
+        QStringList got = QString::fromUtf8(readFile(log)).split(QChar(0));
+        got.removeLast();
+        EXPECT_EQ(got, expected);
+    }
+}
+
+TEST_F(ShellLink, TheProgramsOwnPictureIsItsIcon)
+{
+    const QString program = writeFile("opt/app/tool.bin", "");
+    const QString picture = writeFile("opt/app/tool.svg", "<svg/>");
+    ASSERT_EQ(create("..", "Tool", program.toUtf8(), "", 1, "$(Programs)"), 1);
+    EXPECT_EQ(readEntry(apps() + "/Tool.desktop").values["Icon"], picture);
+    EXPECT_EQ(validate(apps() + "/Tool.desktop"), "");
 }

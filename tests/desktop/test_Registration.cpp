@@ -20,13 +20,19 @@ TEST_F(Registration, ExecKeepsTheProgramFolderOfALauncher)
         {"/srv/hox", "Exec=env HOXLEY_PROGRAM_DIR=/srv/hox /opt/hox/hoxley %f\n"},
         {"/srv/my hox", "Exec=env \"HOXLEY_PROGRAM_DIR=/srv/my hox\" /opt/hox/hoxley %f\n"},
     };
+    // GLib would look for a program named "100%%": env starts it.
+    EXPECT_TRUE(desktop::desktopEntry("/opt/100%/hoxley")
+                    .contains("\nExec=env /opt/100%%/hoxley %f\n"));
     for (const Case &c : cases) {
         setEnv("HOXLEY_PROGRAM_DIR", c.folder);
         const QByteArray entry = desktop::desktopEntry("/opt/hox/hoxley");
         EXPECT_TRUE(entry.contains("\n" + c.exec)) << c.folder.toStdString() << "\n"
                                                    << entry.toStdString();
         EXPECT_TRUE(entry.contains("\nIcon=hoxley\n"));
+        EXPECT_TRUE(entry.contains("\nTryExec=/opt/hox/hoxley\n"));  // passed over once gone
     }
+    EXPECT_TRUE(desktop::desktopEntryPath().endsWith("/applications/hoxley-kvl-build.desktop"));
+    EXPECT_TRUE(desktop::mimePackagePath().endsWith("/mime/packages/hoxley-kvl-build.xml"));
 }
 
 TEST_F(Registration, AnInstalledProgramOnlyBecomesTheDefault)

@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
 """The set-up scripts: the README's apt-get line for users without sudo names exactly the packages
-scripts/setup installs for the program, the test packages come on top of those, and scripts/run
-builds the program's target only."""
+scripts/setup installs for the program, the test packages come on top of those, scripts/run
+builds the program's target only and without the test seams, which scripts/test turns on, and a
+build folder with them is not installed; an install into a prefix whose path holds "%" gives a
+desktop entry that GLib loads; every tool the README's commands call is in the program's
+package list."""
+import os
 import re
+import tempfile
 import subprocess
 import sys
 import unittest
@@ -36,6 +41,61 @@ class SetupScripts(unittest.TestCase):
         self.assertRegex(run, r'scripts/build" hoxley_program\n')
         test = (TOP / "scripts/test").read_text()
         self.assertIn("--tests", test)
+
+    def test_the_test_seams_only_in_the_tests_build(self):
+        run = (TOP / "scripts/run").read_text()
+        self.assertRegex(run, r'\nHOXLEY_TEST_HOOKS=OFF "\$top/scripts/build" hoxley_program\n')
+        test = (TOP / "scripts/test").read_text()
+        self.assertRegex(test, r'HOXLEY_TEST_HOOKS=ON "\$top/scripts/build"\n')
+        build = (TOP / "scripts/build").read_text()
+        self.assertIn("-DHOXLEY_TEST_HOOKS=$hooks", build)
+
+    def test_a_build_with_the_test_seams_is_not_installed(self):
+        build = os.environ["HOXLEY_BUILD_DIR"]
+        cache = Path(build, "CMakeCache.txt").read_text()
+        self.assertIn("HOXLEY_TEST_HOOKS:BOOL=ON", cache, "the tests run in a build with seams")
+        with tempfile.TemporaryDirectory() as prefix:
+            env = {k: v for k, v in os.environ.items() if k != "HOXLEY_INSTALL_TEST_BUILD"}
+            done = subprocess.run(["cmake", "--install", build, "--prefix", prefix], env=env,
+                                  capture_output=True, text=True)
+            self.assertNotEqual(done.returncode, 0)
+            self.assertIn("HOXLEY_TEST_HOOKS=ON", done.stdout + done.stderr)
+            self.assertEqual([p for p in Path(prefix).rglob("*")], [])
+
+    def test_an_install_whose_prefix_holds_a_percent_sign_is_loaded_by_glib(self):
+        build = os.environ["HOXLEY_BUILD_DIR"]
+        with tempfile.TemporaryDirectory() as top:
+            prefix = os.path.join(top, "a 50% b")
+            env = dict(os.environ, HOXLEY_INSTALL_TEST_BUILD="1")
+            subprocess.run(["cmake", "--install", build, "--prefix", prefix], env=env,
+                           check=True, capture_output=True)
+            share = os.path.join(prefix, "share")
+            entry = os.path.join(share, "applications", "hoxley-kvl.desktop")
+            subprocess.run(["desktop-file-validate", entry], check=True)
+            # The README's refresh after an install.
+            for command in (["update-mime-database", share + "/mime"],
+                            ["update-desktop-database", share + "/applications"]):
+                subprocess.run(command, check=True, capture_output=True)
+            env = dict(os.environ, HOME=top, XDG_DATA_HOME=top + "/data",
+                       XDG_CONFIG_HOME=top + "/config", XDG_DATA_DIRS=share)
+            for name in ("XDG_CURRENT_DESKTOP", "XDG_CONFIG_DIRS"):
+                env.pop(name, None)
+            out = subprocess.run(["gio", "mime", "application/x-kvl"], env=env,
+                                 capture_output=True, text=True).stdout
+            self.assertIn("Registered applications:\n\thoxley-kvl.desktop\n", out)
+
+    def test_the_readmes_tools_are_in_the_program_packages(self):
+        readme = (TOP / "README.md").read_text()
+        program = setup_list()
+        owners = {"update-mime-database": "shared-mime-info",
+                  "update-desktop-database": "desktop-file-utils",
+                  "gtk-update-icon-cache": "gtk-update-icon-cache"}
+        for tool, package in owners.items():
+            self.assertIn(tool, readme)
+            self.assertIn(package, program)
+        # The icon caches of a prefix have no theme index of their own.
+        for line in re.findall(r"^\s+(gtk-update-icon-cache .*)$", readme, re.M):
+            self.assertIn("-f -t", line)
 
     def test_readme_keeps_two_set_up_commands(self):
         readme = (TOP / "README.md").read_text()

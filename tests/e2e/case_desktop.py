@@ -14,7 +14,7 @@ import kvl
 from desktop import StepFailed, wait_until
 from hoxley_e2e import MAIN, SETTINGS, START_SECONDS, STEP_SECONDS, Case
 
-HANDLER = "hoxley-kvl.desktop"
+HANDLER = "hoxley-kvl-build.desktop"  # a build-tree run's own entry
 OTHER_DEFAULTS = "[Default Applications]\nimage/png=viewer.desktop\ntext/plain=ed.desktop\n"
 ENTRIES = [(b"opened.txt", b"opened by xdg-open\n")]
 

@@ -1,19 +1,34 @@
-"""The program installed with `cmake --install` into a prefix of its own and started from there
-with its program folder read-only: Settings.ini lands in $XDG_CONFIG_HOME/hoxley, the tip
-setting cleared in the first run holds in the second, the program folder never changes, and
-the README's removal steps leave none of the installed files behind."""
+"""The program installed with `cmake --install` into a prefix of its own after a run of the
+build-tree hoxley, and started from there with its program folder read-only: the installed
+entry is the one GIO and xdg-mime pick for archives, before and after the installed program
+ran; Settings.ini lands in $XDG_CONFIG_HOME/hoxley, the tip setting cleared in the first run
+holds in the second, the program folder never changes, and the README's removal steps, run in
+the test's prefix and private XDG folders beside another program's files, leave the file lists
+as they were and no file that names Hoxley or its file type."""
 
 import os
 import re
+import shlex
 import stat
 import subprocess
 
 import desktop
 from desktop import StepFailed, wait_until
-from hoxley_e2e import MAIN, START_SECONDS, STEP_SECONDS, Case
+from hoxley_e2e import MAIN, SETTINGS, START_SECONDS, STEP_SECONDS, Case
 
 TIPS = r"^Tip of the Day$"
-README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+INSTALLED = "hoxley-kvl.desktop"
+OTHER_DEFAULTS = "[Default Applications]\nimage/png=viewer.desktop\n"
+OTHER_PACKAGE = """<?xml version="1.0" encoding="UTF-8"?>
+<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
+  <mime-type type="text/x-other"><comment>Other</comment><glob pattern="*.oth"/></mime-type>
+</mime-info>
+"""
+OTHER_ENTRY = ("[Desktop Entry]\nType=Application\nName=Other\nExec=true %f\n"
+               "MimeType=text/x-other;\n")
+TOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+README = os.path.join(TOP, "README.md")
+ART = os.path.join(TOP, "src", "common", "art")
 
 
 def listing(top):
@@ -24,12 +39,80 @@ def listing(top):
     return found
 
 
-def removal_steps():
-    """The README's removal commands: the indented lines after "To remove every installed file"."""
+def readme_block(words):
+    """The README's commands in the indented block after the paragraph that holds `words`."""
     with open(README, encoding="utf-8") as f:
         text = f.read()
-    block = text.split("To remove every installed file", 1)[1].split("\n\n", 2)[1]
-    return [line.strip() for line in block.splitlines() if line.strip()]
+    block = text.split(words, 1)[1].split("\n\n", 2)[1]
+    lines = [line[4:] for line in block.splitlines() if line.strip()]
+    if not all(line.startswith("    ") for line in block.splitlines() if line.strip()):
+        raise StepFailed("an indented block of commands after %r" % words)
+    return lines
+
+
+def run_readme(words, env, prefix, build):
+    """Runs a README block as a user would, in the test's prefix and private folders."""
+    lines = [("prefix=%s" % prefix) if line.startswith("prefix=") else line
+             for line in readme_block(words)]
+    # The README's text asks for `prefix` to be set where its block does not set it.
+    script = "set -eu\nprefix=%s\n" % shlex.quote(prefix) \
+        + "\n".join(lines).replace("build/", build + "/") + "\n"
+    done = subprocess.run(["bash", "-c", script], env=env, capture_output=True, text=True)
+    if done.returncode != 0:
+        raise StepFailed("the README's lines after %r: %s" % (words, done.stdout + done.stderr))
+
+
+def other_program(share, env):
+    """Another program's desktop entry, MIME package and icon, with the caches refreshed."""
+    for name, text in (("applications/other.desktop", OTHER_ENTRY),
+                       ("mime/packages/other.xml", OTHER_PACKAGE)):
+        os.makedirs(os.path.dirname(os.path.join(share, name)), exist_ok=True)
+        with open(os.path.join(share, name), "w") as f:
+            f.write(text)
+    icon = os.path.join(share, "icons/hicolor/48x48/apps/other.png")
+    os.makedirs(os.path.dirname(icon), exist_ok=True)
+    with open(os.path.join(ART, "busy-folder.png"), "rb") as f:
+        picture = f.read()
+    with open(icon, "wb") as f:
+        f.write(picture)
+    for command in (["update-mime-database", share + "/mime"],
+                    ["update-desktop-database", share + "/applications"],
+                    ["gtk-update-icon-cache", "-q", "-f", "-t", share + "/icons/hicolor"]):
+        subprocess.run(command, env=env, check=True, capture_output=True)
+
+
+def naming_us(tops):
+    """Files below the folders whose name or bytes name Hoxley or its file type."""
+    found = []
+    for top in tops:
+        for folder, _, names in os.walk(top):
+            for name in names:
+                path = os.path.join(folder, name)
+                with open(path, "rb") as f:
+                    data = f.read().lower()
+                if b"kvl" in data or b"hoxley" in data or "hoxley" in path[len(top):].lower():
+                    found.append(path)
+    return found
+
+
+def default_handlers(env):
+    """The handler of application/x-kvl as gio and xdg-mime see it."""
+    gio = subprocess.run(["gio", "mime", "application/x-kvl"], env=env, capture_output=True,
+                         text=True).stdout
+    first = gio.splitlines()[0] if gio else ""
+    xdg = subprocess.run(["xdg-mime", "query", "default", "application/x-kvl"], env=env,
+                         capture_output=True, text=True).stdout.strip()
+    return first.rsplit(" ", 1)[-1], xdg
+
+
+def check_installed_wins(env, when):
+    # The id alone would not tell: an entry of that id in the user's folder hides the install's.
+    shadow = os.path.join(env["XDG_DATA_HOME"], "applications", INSTALLED)
+    if os.path.exists(shadow):
+        raise StepFailed("no %s hiding the install's entry %s" % (shadow, when))
+    got = default_handlers(env)
+    if got != (INSTALLED, INSTALLED):
+        raise StepFailed("gio and xdg-mime pick %s %s, they picked %r" % (INSTALLED, when, got))
 
 
 def read_only(folder):
@@ -39,11 +122,31 @@ def read_only(folder):
     os.chmod(folder, 0o555)
 
 
+def on_the_desktop(program, case, prefix):
+    """Registers with the desktop: the prefix is a system data folder, no session's desktop."""
+    env = program.env
+    env["HOXLEY_DESKTOP_INTEGRATION"] = "1"
+    del env["HOXLEY_REGISTRY_FILE"]  # the registry values where a user's program keeps them
+    env["XDG_DATA_DIRS"] = os.path.join(prefix, "share") + ":" + case.folder("sysdata")
+    env["XDG_CONFIG_DIRS"] = case.folder("sysconfig")
+    for name in ("XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                 "GNOME_DESKTOP_SESSION_ID"):
+        env.pop(name, None)
+    return program
+
+
 def installed_program(case, prefix):
     program = desktop.Program(os.path.join(prefix, "bin", "hoxley"), case.display.name,
                               case.folder("run"), (), case.cwd, case.answers)
     del program.env["HOXLEY_PROGRAM_DIR"]  # the installed program finds its own folder
-    return program
+    return on_the_desktop(program, case, prefix)
+
+
+def build_tree_program(case, prefix):
+    program = desktop.Program(case.hoxley, case.display.name, case.folder("run"), (), case.cwd,
+                              case.answers)
+    program.write_settings(SETTINGS)
+    return on_the_desktop(program, case, prefix)
 
 
 def settings_text(program):
@@ -62,12 +165,26 @@ def run(args):
     try:
         case.display = desktop.Display(STEP_SECONDS)
         case.keys = desktop.Keyboard(case.display.name, STEP_SECONDS)
+        case.program = build_tree_program(case, prefix)
+        env = case.program.env
+        tops = [os.path.join(prefix, "share"), env["XDG_DATA_HOME"], env["XDG_CONFIG_HOME"],
+                env["XDG_RUNTIME_DIR"], env["TMPDIR"]]
+        other_program(os.path.join(prefix, "share"), env)
+        other_program(env["XDG_DATA_HOME"], env)
+        with open(os.path.join(env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+            f.write(OTHER_DEFAULTS)
+        before = {top: listing(top) for top in tops + [prefix]}
+
+        with case.step("a build-tree run registers the file type"):
+            case.program.start()
+            case.main = case.keys.window(MAIN, "the build-tree main window", START_SECONDS)
+        case.exit()
         case.program = installed_program(case, prefix)
         case.ended = True  # not started yet
         with case.step("cmake --install into a prefix of its own"):
-            before = listing(prefix)
+            env = dict(os.environ, HOXLEY_INSTALL_TEST_BUILD="1")  # the build under test
             subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True,
-                           stdout=subprocess.DEVNULL)
+                           stdout=subprocess.DEVNULL, env=env)
             folder = os.path.join(prefix, "lib", "hoxley")
             for name in ("hoxley", "Wayfinder", "Installer", "zip32.dll", "Unzip32.dll", "Shortcut32.dll"):
                 if not os.path.isfile(os.path.join(folder, name)):
@@ -82,6 +199,11 @@ def run(args):
             subprocess.run(["desktop-file-validate", entry], check=True)
             read_only(folder)
             program_files = listing(folder)
+
+        with case.step("the README's refresh after the install; the install's entry wins"):
+            run_readme("When your desktop does not refresh its caches itself", case.program.env,
+                       prefix, build)
+            check_installed_wins(case.program.env, "before the installed program ran")
 
         case.ended = False
         with case.step("first start: the tip; Show tips at startup cleared, Close"):
@@ -109,13 +231,26 @@ def run(args):
                 raise StepFailed("program folder %r, was %r" % (sorted(listing(folder)),
                                                                 sorted(program_files)))
 
-        with case.step("the README's removal steps leave none of the installed files"):
+        with case.step("after the installed program ran, its entry still wins"):
+            check_installed_wins(case.program.env, "after the installed program ran")
+
+        with case.step("the README's removal steps leave no file of ours"):
             os.chmod(folder, 0o755)
-            for line in removal_steps():
-                command = line.replace("~/.local", prefix).replace("build/", build + "/")
-                subprocess.run(["bash", "-c", command], check=True)
-            left = listing(prefix) - before
-            if left or os.path.exists(folder):
-                raise StepFailed("nothing left under the prefix, found %r" % sorted(left))
+            for words in ("To remove an install", "To remove what a program run from",
+                          "Then, as every user who ran Hoxley"):
+                run_readme(words, case.program.env, prefix, build)
+            for top in tops + [prefix]:
+                now = listing(top)
+                if now != before[top]:
+                    raise StepFailed("the files below %s as before; new %r, gone %r" % (
+                        top, sorted(now - before[top]), sorted(before[top] - now)))
+            if os.path.exists(folder):
+                raise StepFailed("the program folder %s removed" % folder)
+            left = naming_us(tops)
+            if left:
+                raise StepFailed("no file naming Hoxley or .Kvl left, found %r" % left)
+            with open(os.path.join(case.program.env["XDG_CONFIG_HOME"], "mimeapps.list")) as f:
+                if f.read() != OTHER_DEFAULTS:
+                    raise StepFailed("mimeapps.list as it was")
     finally:
         case.close()

@@ -27,7 +27,7 @@ namespace desktop {
 
 namespace {
 
-const char mimePackageName[] = "hoxley-kvl.xml";
+const char mimePackageName[] = "hoxley-kvl.xml";  // the package as installed
 const char resourceFolder[] = ":/hoxley/desktop";
 
 QString dataHome()
@@ -107,6 +107,22 @@ QString programFolderOverride(const QString &programPath)
     return folder == QFileInfo(programPath).absolutePath() ? QString() : folder;
 }
 
+// `text` as a key file's string value: backslash and the line and tab characters escaped.
+QString keyFileString(const QString &text)
+{
+    QString value;
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': value += "\\\\"; break;
+        case '\n': value += "\\n"; break;
+        case '\t': value += "\\t"; break;
+        case '\r': value += "\\r"; break;
+        default: value += c;
+        }
+    }
+    return value;
+}
+
 }  // namespace
 
 bool integrationEnabled()
@@ -116,12 +132,12 @@ bool integrationEnabled()
 
 QString mimePackagePath()
 {
-    return dataHome() + "/mime/packages/" + mimePackageName;
+    return dataHome() + "/mime/packages/" + buildTreeMimePackage;
 }
 
 QString desktopEntryPath()
 {
-    return dataHome() + "/applications/" + kvlHandlerId;
+    return dataHome() + "/applications/" + buildTreeHandlerId;
 }
 
 QString iconsFolder()
@@ -156,18 +172,7 @@ QString execArgument(const QString &program)
     } else {
         quoted = program;
     }
-    QString value;
-    for (QChar c : quoted) {
-        switch (c.unicode()) {
-        case '\\': value += "\\\\"; break;
-        case '\n': value += "\\n"; break;
-        case '\t': value += "\\t"; break;
-        case '\r': value += "\\r"; break;
-        case '%': value += "%%"; break;
-        default: value += c;
-        }
-    }
-    return value;
+    return keyFileString(quoted).replace('%', "%%");
 }
 
 QByteArray desktopEntry(const QString &programPath)
@@ -178,9 +183,15 @@ QByteArray desktopEntry(const QString &programPath)
                    "Comment=Open in Kordavel\n";
     e += "Exec=";
     const QString folder = programFolderOverride(programPath);
+    // GLib looks for the program under its escaped name: one whose path holds "%" is started
+    // through env.
     if (!folder.isEmpty())
         e += "env " + execArgument("HOXLEY_PROGRAM_DIR=" + folder).toUtf8() + ' ';
+    else if (programPath.contains('%'))
+        e += "env ";
     e += execArgument(programPath).toUtf8() + " %f\n";
+    // Once the clone is gone, menus and the default lookup pass the entry over.
+    e += "TryExec=" + keyFileString(programPath).toUtf8() + '\n';
     e += "Icon=hoxley\n";
     e += QByteArray("MimeType=") + kvlMimeType + ";\n";
     e += "NoDisplay=true\n"
@@ -188,10 +199,13 @@ QByteArray desktopEntry(const QString &programPath)
     return e;
 }
 
-QByteArray withDefaultHandler(const QByteArray &current)
+QByteArray withDefaultHandler(const QByteArray &current, Registration registration)
 {
     const QByteArray section = "[Default Applications]";
-    const QByteArray entry = QByteArray(kvlMimeType) + '=' + kvlHandlerId;
+    const QByteArray installed = QByteArray(kvlMimeType) + '=' + kvlHandlerId;
+    const QByteArray entry = registration == Registration::DefaultOnly
+                                 ? installed
+                                 : installed + ';' + buildTreeHandlerId + ';';
     QList<QByteArray> lines = current.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -219,10 +233,13 @@ QByteArray withDefaultHandler(const QByteArray &current)
                 break;
             }
         }
-        if (found >= 0)
-            lines[found] = entry;
-        else
+        const bool keep = found >= 0 && registration == Registration::DefaultOnly
+                          && (lines[found].trimmed() == installed
+                              || lines[found].trimmed().startsWith(installed + ';'));
+        if (found < 0)
             lines.insert(start + 1, entry);
+        else if (!keep)
+            lines[found] = entry;
     }
     return lines.join('\n') + '\n';
 }
@@ -267,7 +284,7 @@ void registerKvlHandler(const QString &programPath, Registration registration)
     else if (list.exists())
         return;  // present but unreadable: leave the user's file alone
     list.close();
-    writeIfChanged(mimeAppsListPath(), withDefaultHandler(current));
+    writeIfChanged(mimeAppsListPath(), withDefaultHandler(current, registration));
 }
 
 }  // namespace desktop

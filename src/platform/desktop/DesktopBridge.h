@@ -9,7 +9,13 @@
 namespace desktop {
 
 inline constexpr char kvlMimeType[] = "application/x-kvl";
+// The installed program's desktop entry (cmake --install writes it into <prefix>/share).
 inline constexpr char kvlHandlerId[] = "hoxley-kvl.desktop";
+// A build-tree run's own entry and MIME package, under names of their own, so that they never
+// shadow an install's: the type's default names the installed entry first, and GLib and xdg-mime
+// take the first one present (the build-tree entry is skipped once its program is gone).
+inline constexpr char buildTreeHandlerId[] = "hoxley-kvl-build.desktop";
+inline constexpr char buildTreeMimePackage[] = "hoxley-kvl-build.xml";
 
 // False when HOXLEY_DESKTOP_INTEGRATION is "0".
 bool integrationEnabled();
@@ -32,10 +38,13 @@ QString execArgument(const QString &program);
 // The texts written, for the files' readers and tests.
 QByteArray mimePackage();
 QByteArray desktopEntry(const QString &programPath);
-// `current` (a mimeapps.list, possibly empty) with our handler as the default of the type.
-QByteArray withDefaultHandler(const QByteArray &current);
+// `current` (a mimeapps.list, possibly empty) with our handler as the default of the type: an
+// installed program names its entry (a default that already starts with it is kept), a
+// build-tree run the installed entry and then its own.
+QByteArray withDefaultHandler(const QByteArray &current,
+                              Registration registration = Registration::UserFiles);
 
-// Where the files go.
+// Where a build-tree run's files go.
 QString mimePackagePath();
 QString desktopEntryPath();
 QString mimeAppsListPath();

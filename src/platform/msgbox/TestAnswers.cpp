@@ -4,6 +4,7 @@
 
 namespace msgbox {
 
+#ifdef HOXLEY_TEST_HOOKS
 namespace {
 
 QString plainCaption(QString caption)
@@ -12,10 +13,15 @@ QString plainCaption(QString caption)
 }
 
 }  // namespace
+#endif
 
 int answerFromEnvironment(const QStringList &captions, int defaultIndex, int buttons, int icon,
                           const QString &message)
 {
+#ifndef HOXLEY_TEST_HOOKS
+    Q_UNUSED(captions) Q_UNUSED(defaultIndex) Q_UNUSED(buttons) Q_UNUSED(icon) Q_UNUSED(message)
+    return -1;
+#else
     const QString logPath = qEnvironmentVariable("HOXLEY_TEST_MSGBOX");
     if (logPath.isEmpty() || captions.isEmpty())
         return -1;
@@ -44,6 +50,7 @@ int answerFromEnvironment(const QStringList &captions, int defaultIndex, int but
                       .toUtf8());
     }
     return chosen;
+#endif
 }
 
 }  // namespace msgbox

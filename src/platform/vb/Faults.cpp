@@ -14,16 +14,21 @@ std::atomic<int> writes{0};
 std::atomic<int> reads{0};
 std::atomic<int> failWriteAt{0};  // absolute count at which a write fails; 0: none
 std::atomic<int> failReadAt{0};
+#ifdef HOXLEY_TEST_HOOKS
 std::once_flag envOnce;
+#endif
 
+// Only a test build lets a child process be armed through its environment.
 void readEnvironment()
 {
+#ifdef HOXLEY_TEST_HOOKS
     std::call_once(envOnce, [] {
         if (const char *w = std::getenv("HOXLEY_FAIL_WRITE"); w && std::atoi(w) > 0)
             failWriteAt = writes + std::atoi(w);
         if (const char *r = std::getenv("HOXLEY_FAIL_READ"); r && std::atoi(r) > 0)
             failReadAt = reads + std::atoi(r);
     });
+#endif
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // failure paths can be driven also when the tests run as root. Process-wide.
 //
 // A child process can be armed through the environment: HOXLEY_FAIL_WRITE=<n> and
-// HOXLEY_FAIL_READ=<n> are read once, at the first write or read.
+// HOXLEY_FAIL_READ=<n> are read once, at the first write or read, in a build configured with
+// HOXLEY_TEST_HOOKS only (the tests' build); the program as shipped never reads them.
 namespace vb::faults {
 
 // The n-th write from now fails (1: the next one) with error 61; 0 disarms.

@@ -78,24 +78,70 @@ TEST_F(DesktopBridge, RegistrationWritesPackageEntryAndDefault)
         EXPECT_EQ(v.exitCode(), 0) << v.readAll().data();
     }
 
-    // Our default replaces the other one; every other line stays.
+    // Our default replaces the other one, an installed entry first; every other line stays.
     EXPECT_EQ(readFile(desktop::mimeAppsListPath()),
               "[Added Associations]\ntext/plain=ed.desktop;\n\n"
-              "[Default Applications]\napplication/x-kvl=hoxley-kvl.desktop\n"
+              "[Default Applications]\n"
+              "application/x-kvl=hoxley-kvl.desktop;hoxley-kvl-build.desktop;\n"
               "image/png=viewer.desktop\n");
 
-    EXPECT_EQ(probe("handler", "x.Kvl"), "hoxley-kvl.desktop");
-    EXPECT_EQ(probe("handler", "y.kvl"), "hoxley-kvl.desktop");
+    EXPECT_EQ(probe("handler", "x.Kvl"), "hoxley-kvl-build.desktop");
+    EXPECT_EQ(probe("handler", "y.kvl"), "hoxley-kvl-build.desktop");
     EXPECT_EQ(probe("handler", "z.Hox"), "");
 }
 
 TEST_F(DesktopBridge, DefaultIsAddedToAListWithoutTheSection)
 {
-    EXPECT_EQ(desktop::withDefaultHandler(""),
+    const auto installed = desktop::Registration::DefaultOnly;
+    EXPECT_EQ(desktop::withDefaultHandler("", installed),
               "[Default Applications]\napplication/x-kvl=hoxley-kvl.desktop\n");
-    EXPECT_EQ(desktop::withDefaultHandler("[Added Associations]\na/b=c.desktop\n"),
+    EXPECT_EQ(desktop::withDefaultHandler("[Added Associations]\na/b=c.desktop\n", installed),
               "[Added Associations]\na/b=c.desktop\n\n"
               "[Default Applications]\napplication/x-kvl=hoxley-kvl.desktop\n");
+}
+
+TEST_F(DesktopBridge, TheInstalledEntryLeadsTheDefaultWhateverRanLast)
+{
+    const QByteArray both = "[Default Applications]\n"
+                            "application/x-kvl=hoxley-kvl.desktop;hoxley-kvl-build.desktop;\n";
+    const auto installed = desktop::Registration::DefaultOnly;
+    const auto buildTree = desktop::Registration::UserFiles;
+    EXPECT_EQ(desktop::withDefaultHandler("", buildTree), both);
+    EXPECT_EQ(desktop::withDefaultHandler(both, installed), both);  // kept: it leads already
+    EXPECT_EQ(desktop::withDefaultHandler(
+                  "[Default Applications]\napplication/x-kvl=hoxley-kvl-build.desktop\n",
+                  installed),
+              "[Default Applications]\napplication/x-kvl=hoxley-kvl.desktop\n");
+    EXPECT_EQ(desktop::withDefaultHandler(
+                  "[Default Applications]\napplication/x-kvl=hoxley-kvl.desktop\n", buildTree),
+              both);
+}
+
+// A build-tree run after an install for all users: GIO opens archives with the install, whose
+// entry the run's own does not shadow; once the clone is gone its entry is passed over.
+TEST_F(DesktopBridge, AnInstallWinsOverABuildTreeRun)
+{
+    const QString installedProgram = recorder("usr/lib/hoxley/hoxley", path("unused.log"));
+    writeFile("sysdata/applications/hoxley-kvl.desktop",
+              "[Desktop Entry]\nType=Application\nName=Hoxley\nExec=" + installedProgram.toUtf8()
+                  + " %f\nMimeType=application/x-kvl;\n");
+    writeFile("sysdata/mime/packages/hoxley-kvl.xml", desktop::mimePackage());
+    QProcess update;
+    update.start("update-mime-database", {path("sysdata/mime")});
+    ASSERT_TRUE(update.waitForFinished(30000));
+    const QString clone = recorder("clone/build/bin/hoxley", path("unused.log"));
+
+    desktop::registerKvlHandler(clone);
+    EXPECT_EQ(probe("handler", "x.Kvl"), "hoxley-kvl.desktop");
+    desktop::registerKvlHandler(installedProgram, desktop::Registration::DefaultOnly);
+    EXPECT_EQ(probe("handler", "x.Kvl"), "hoxley-kvl.desktop");
+    EXPECT_NE(desktop::desktopEntryPath(), path("sysdata/applications/hoxley-kvl.desktop"));
+
+    // Without the install the build tree serves, until the clone is deleted.
+    QFile::remove(path("sysdata/applications/hoxley-kvl.desktop"));
+    EXPECT_EQ(probe("handler", "x.Kvl"), "hoxley-kvl-build.desktop");
+    QFile::remove(clone);
+    EXPECT_EQ(probe("handler", "x.Kvl"), "");
 }
 
 TEST(DesktopExec, ProgramIsOneArgumentQuotedOnlyWhenNeededEscapedForTheKeyFile)
