@@ -81,6 +81,12 @@ protected:
     {
         return std::make_unique<Form>(session, main, folders, dialogFileName, &owner);
     }
+    std::unique_ptr<ArchiveFolderForm> moveOrCopyForm(bool move)
+    {
+        if (move)
+            return folderForm<FrmMoveArch>();
+        return folderForm<FrmCopyArch>();
+    }
     std::unique_ptr<ReNameArch> renameForm()
     {
         return std::make_unique<ReNameArch>(session, main, dialogFileName, &owner);
@@ -182,11 +188,7 @@ TEST_F(ArchiveFileTest, MoveOrCopyOntoTheArchiveItselfFailsAndKeepsIt)
     for (const QString &folder : {path("arch"), root() + "/alias"}) {
         for (bool move : {true, false}) {
             window.messages.clear();
-            std::unique_ptr<ArchiveFolderForm> form;
-            if (move)
-                form = folderForm<FrmMoveArch>();
-            else
-                form = folderForm<FrmCopyArch>();
+            std::unique_ptr<ArchiveFolderForm> form = moveOrCopyForm(move);
             form->NewArchLoc->setText(folder);
             form->OKCmd->click();
             ASSERT_EQ(window.messages.size(), 1) << folder.toStdString();
@@ -292,11 +294,7 @@ TEST_F(ArchiveFileTest, AFullDiskDuringTheCopyLeavesTheArchiveAndNothingElse)
         for (int failing : {1, 2}) {
             SCOPED_TRACE((move ? "move, write " : "copy, write ") + std::to_string(failing));
             window.messages.clear();
-            std::unique_ptr<ArchiveFolderForm> form;
-            if (move)
-                form = folderForm<FrmMoveArch>();
-            else
-                form = folderForm<FrmCopyArch>();
+            std::unique_ptr<ArchiveFolderForm> form = moveOrCopyForm(move);
             form->NewArchLoc->setText(path("full"));
             vb::faults::failNthWrite(failing);
             form->OKCmd->click();
