@@ -104,7 +104,7 @@ summary() {
 versus() {
     summary "$1"
     summary "$2"
-    printf '  ratio of medians, %s / %s: %s' "$1" "$2" "$(ratio "$(median "$1")" "$(median "$2")")"
+    printf '  ratio of the medians: %s' "$(ratio "$(median "$1")" "$(median "$2")")"
     if [ -n "${3:-}" ]; then printf ' (target at most %s)' "$3"; fi
     printf '  [%s rounds, interleaved]\n' "$(round_count)"
 }
