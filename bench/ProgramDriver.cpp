@@ -7,7 +7,8 @@
 //                        its OK clicked; the end is the file list painted after the batch
 // The splash window's fixed pause is left out (its timer fires at once). At the end
 // "rows <n>" (the list's rows) is written to HOXLEY_BENCH_REPORT and the process ends at once,
-// without tearing down its windows; an error list shown by a batch ends it with status 1.
+// without tearing down its windows; a folder dialog left open by its OK, or an error list shown
+// by a batch, ends it with status 1.
 #include "dialogs/FrmDir.h"
 #include "mainwindow/FileListView.h"
 #include "mainwindow/FrmSplash.h"
@@ -94,6 +95,9 @@ private:
     {
         dialog->DirS->setPath(folder_);
         dialog->OK->click();
+        // A batch that ends closes the dialog; one that could not start leaves it open.
+        if (dialog->isVisible())
+            end(1);
     }
 
     void end(int status)

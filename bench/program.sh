@@ -18,17 +18,18 @@ programFolders() {
     program_root="$root"
 }
 
-# programListed <rows>: the last run ended with <rows> rows listed and no message box shown.
+# programListed <rows>: the last run ended with <rows> rows listed and no message box shown;
+# otherwise says what the run ended with and the message boxes it showed.
 programListed() {
     local got
     got="$(cat "$program_root/report" 2>/dev/null || echo "no report")"
-    if [ "$got" != "rows $1" ]; then
-        echo "  the program ended with \"$got\", not \"rows $1\"" >&2
-        return 1
-    fi
-    if [ -s "$program_root/messages.log" ]; then
-        echo "  the program showed: $(head -n 3 "$program_root/messages.log")" >&2
-        return 1
-    fi
     rm -f "$program_root/report"
+    if [ "$got" = "rows $1" ] && [ ! -s "$program_root/messages.log" ]; then
+        return 0
+    fi
+    echo "  the program ended with \"$got\" (expected \"rows $1\")" >&2
+    if [ -s "$program_root/messages.log" ]; then
+        echo "  its message boxes: $(cut -f 3 "$program_root/messages.log" | head -n 3)" >&2
+    fi
+    return 1
 }
