@@ -1,13 +1,13 @@
 #pragma once
 
 #include "archive/ArchiveWindow.h"
+#include "mainwindow/ListRecordStore.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QIcon>
 #include <QTimer>
 #include <deque>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -57,19 +57,22 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    // A row as stored: its record's bytes in records_, or a row given whole (in built_).
+    // A row as stored: its record in records_, or a row given whole (in built_).
     struct StoredRow {
-        uint32_t at = 0;            // chunk << ChunkBits | offset of the record's bytes
+        ListRecordStore::Handle at = 0;
         uint32_t type : 30 = 0;     // index into types_
         uint32_t asciiName : 1 = 0;
         uint32_t given : 1 = 0;     // appended whole: no record
-        uint32_t length = 0;        // index into lengths_, the archive's length when listed
     };
-    static constexpr int ChunkBits = 20;
+    // The archive's length when listed, for the rows from `firstRow` on.
+    struct ListedLength {
+        int firstRow;
+        qint64 length;
+    };
 
     // The row at an index of rows_, built from its record on first use.
     const ListEntryRow &row(int index) const;
-    const char *recordBytes(const StoredRow &stored) const;
+    qint64 lengthOf(int index) const;
     uint32_t typeIndex(const QString &fileType);
     bool nameLess(int a, int b) const;
     // Re-sorts order_ from `from` on (merging it into the sorted part before it) and moves the
@@ -79,10 +82,9 @@ private:
     QString cellText(const ListEntryRow &row, int column) const;
 
     std::deque<StoredRow> rows_;  // in the order they were added (no copies on growth)
-    std::vector<std::unique_ptr<char[]>> records_;  // chunks of records, back to back
-    uint32_t chunkUsed_ = 0;
+    ListRecordStore records_;
     std::vector<QString> types_;
-    std::vector<qint64> lengths_;
+    std::vector<ListedLength> lengths_;
     QHash<QString, uint32_t> typeIndexes_;
     // Rows built or given whole, by rows_ index; entries never move once made.
     mutable std::unordered_map<int, ListEntryRow> built_;
