@@ -73,6 +73,7 @@ void FileListModel::clear()
     typeIndexes_.clear();
     lengths_.clear();
     built_.clear();
+    sortNames_.clear();
     order_.clear();
     endResetModel();
 }
@@ -178,13 +179,31 @@ void FileListModel::setSorted(bool on)
         sortIn(0);
 }
 
+const QString &FileListModel::nameText(int index) const
+{
+    if (rows_[index].given)
+        return built_.at(index).name;
+    const auto it = sortNames_.find(index);
+    if (it != sortNames_.end())
+        return it->second;
+    const QByteArray stored(records_.name(rows_[index].at));
+    return sortNames_.emplace(index, kvlsupport::storedText(stored)).first->second;
+}
+
 bool FileListModel::nameLess(int a, int b) const
 {
     const StoredRow &x = rows_[a];
     const StoredRow &y = rows_[b];
     if (x.asciiName && y.asciiName)
         return compareAsciiNames(records_.name(x.at), records_.name(y.at)) < 0;
-    return row(a).name.compare(row(b).name, Qt::CaseInsensitive) < 0;
+    // An ASCII name reads the same as its bytes taken as Latin-1.
+    if (x.asciiName)
+        return nameText(b).compare(QLatin1StringView(records_.name(x.at)), Qt::CaseInsensitive)
+               > 0;
+    if (y.asciiName)
+        return nameText(a).compare(QLatin1StringView(records_.name(y.at)), Qt::CaseInsensitive)
+               < 0;
+    return nameText(a).compare(nameText(b), Qt::CaseInsensitive) < 0;
 }
 
 void FileListModel::sortIn(size_t from)

@@ -13,11 +13,11 @@
 
 // The rows of ListFiles: one per archive entry, eleven columns. Built to hold 100,000 rows:
 // append() only stores the row, appendRecord() only the listed record's bytes, whose row texts
-// are built when they are first asked for and then kept (names that are ASCII are sorted from
-// the bytes). The rows reach the views in batches (flush), at most every flushIntervalMs while
-// the event loop runs, so neither the views nor the sorting do work per row. Every read through
-// this class's own accessors flushes first, so callers always see all rows in the list's
-// present order.
+// are built when they are first asked for and then kept (sorting builds none: names that are
+// ASCII are sorted from the bytes, others from their decoded texts alone). The rows reach the
+// views in batches (flush), at most every flushIntervalMs while the event loop runs, so neither
+// the views nor the sorting do work per row. Every read through this class's own accessors
+// flushes first, so callers always see all rows in the list's present order.
 class FileListModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -74,6 +74,8 @@ private:
     const ListEntryRow &row(int index) const;
     qint64 lengthOf(int index) const;
     uint32_t typeIndex(const QString &fileType);
+    // The entry name a row shows, for sorting, without building the row.
+    const QString &nameText(int index) const;
     bool nameLess(int a, int b) const;
     // Re-sorts order_ from `from` on (merging it into the sorted part before it) and moves the
     // persistent indexes along.
@@ -88,6 +90,8 @@ private:
     QHash<QString, uint32_t> typeIndexes_;
     // Rows built or given whole, by rows_ index; entries never move once made.
     mutable std::unordered_map<int, ListEntryRow> built_;
+    // The names of records whose names are not ASCII, decoded when sorting first needs them.
+    mutable std::unordered_map<int, QString> sortNames_;
     std::vector<int> order_;          // rows_ indexes in display order; only flushed rows
     bool sorted_ = false;
     QTimer flushTimer_;
