@@ -153,6 +153,25 @@ QByteArray FileListModel::storedNameAt(int displayRow)
     return QByteArray(records_.name(stored.at));
 }
 
+bool FileListModel::nameIs(int index, const QString &name) const
+{
+    const StoredRow &stored = rows_[index];
+    if (stored.asciiName)
+        return name == QLatin1StringView(records_.name(stored.at));
+    if (stored.given)
+        return built_.at(index).name == name;
+    const auto it = sortNames_.find(index);
+    return it != sortNames_.end() ? it->second == name : decodedName(stored) == name;
+}
+
+int FileListModel::rowOfName(const QString &name)
+{
+    flush();
+    const auto it = std::find_if(order_.begin(), order_.end(),
+                                 [&](int index) { return nameIs(index, name); });
+    return it == order_.end() ? -1 : int(it - order_.begin());
+}
+
 void FileListModel::flush()
 {
     flushTimer_.stop();
@@ -186,8 +205,12 @@ const QString &FileListModel::nameText(int index) const
     const auto it = sortNames_.find(index);
     if (it != sortNames_.end())
         return it->second;
-    const QByteArray stored(records_.name(rows_[index].at));
-    return sortNames_.emplace(index, kvlsupport::storedText(stored)).first->second;
+    return sortNames_.emplace(index, decodedName(rows_[index])).first->second;
+}
+
+QString FileListModel::decodedName(const StoredRow &stored) const
+{
+    return kvlsupport::storedText(QByteArray(records_.name(stored.at)));
 }
 
 bool FileListModel::nameLess(int a, int b) const

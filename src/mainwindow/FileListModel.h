@@ -42,6 +42,9 @@ public:
     // The stored name of the row at a place in the present order, without building its texts;
     // empty when out of range.
     QByteArray storedNameAt(int displayRow);
+    // The first place in the present order whose entry name is `name`, found without building
+    // rows; -1 when there is none.
+    int rowOfName(const QString &name);
     // Shows the pending rows now, sorted in when sorting is on.
     void flush();
 
@@ -76,6 +79,8 @@ private:
     uint32_t typeIndex(const QString &fileType);
     // The entry name a row shows, for sorting, without building the row.
     const QString &nameText(int index) const;
+    QString decodedName(const StoredRow &stored) const;
+    bool nameIs(int index, const QString &name) const;
     bool nameLess(int a, int b) const;
     // Re-sorts order_ from `from` on (merging it into the sorted part before it) and moves the
     // persistent indexes along.

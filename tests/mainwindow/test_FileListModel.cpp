@@ -167,3 +167,34 @@ TEST(FileListModelRecords, PersistentIndexesStayOnTheirRowsWhenSorted)
     EXPECT_EQ(c.row(), 2);
     EXPECT_EQ(c.column(), 0);
 }
+
+TEST(FileListModelRecords, RowOfNameFindsTheFirstRowShowingTheName)
+{
+    const QList<QByteArray> names = {"b.txt", "\xc3\xa4.txt", "B.TXT", "\xe4.txt", "a.txt",
+                                     "b.txt", "caf\xe9", "caf\xc3\xa9"};
+    const QStringList wanted = {"b.txt", "B.TXT", "\u00e4.txt", "caf\u00e9", "a.txt",
+                                "Given \xc3\xa9", "A.TXT", "b", "", "caf"};
+    for (const bool sorted : {true, false}) {
+        FileListModel model;
+        model.setSorted(sorted);
+        for (const QByteArray &name : names)
+            appendRecord(model, recordOf(name));
+        ListEntryRow given;
+        given.name = "Given \xc3\xa9";
+        model.append(given);
+        model.flush();
+        int found = 0;
+        for (const QString &name : wanted) {
+            SCOPED_TRACE(name.toStdString() + (sorted ? " sorted" : ""));
+            const int row = model.rowOfName(name);
+            int expected = -1;
+            for (int r = 0; r < model.rowCount() && expected < 0; ++r) {
+                if (model.rowAt(r)->name == name)
+                    expected = r;
+            }
+            EXPECT_EQ(row, expected);
+            found += row >= 0;
+        }
+        EXPECT_EQ(found, 6);
+    }
+}
