@@ -9,6 +9,7 @@
 #include "common/mdbMsgBox.h"
 #include "platform/fs/NewFile.h"
 #include "platform/fs/SameFile.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Swallowed.h"
@@ -65,7 +66,7 @@ QString placeCopy(int from, const QString &target)
 bool exists(const QString &path)
 {
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(pathname::toBytes(path).constData(), &st) == 0;
 }
 
 }  // namespace

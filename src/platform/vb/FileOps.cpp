@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "Faults.h"
 #include "Wildcard.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/Swallowed.h"
 
 #include <QDir>
@@ -19,7 +20,7 @@ namespace {
 
 QByteArray native(const QString &path)
 {
-    return path.toLocal8Bit();
+    return pathname::toBytes(path);
 }
 
 bool lstatOf(const QString &path, struct stat &st)
