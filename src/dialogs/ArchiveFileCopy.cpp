@@ -15,7 +15,6 @@
 #include "platform/vb/Swallowed.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -69,6 +68,12 @@ bool exists(const QString &path)
     return ::lstat(pathname::toBytes(path).constData(), &st) == 0;
 }
 
+bool isFolder(const QString &path)
+{
+    struct stat st;
+    return ::stat(pathname::toBytes(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 QString folderOf(const QString &path)
@@ -101,7 +106,7 @@ Result copyArchive(const QString &source, const QString &target, bool move,
         return failed(kvljournal::refusalReason(hold, source));
     if (fs::sameFile(source, target))
         return failed("the target is the archive itself");
-    if (QFileInfo(target).isDir())
+    if (isFolder(target))
         return failed("a folder of that name is in the way");
     if (exists(target) && !(askReplace && askReplace(target)))
         return {Outcome::Declined, {}};

@@ -118,8 +118,8 @@ bool NewFile::flush()
 // Gives the unnamed file a unique name beside the target, noted first.
 bool NewFile::nameUniquely()
 {
-    const QByteArray base =
-        folder_ + "/." + pathname::toBytes(QFileInfo(pathname::fromBytes(target_)).fileName()) + '.';
+    const QString leaf = QFileInfo(pathname::fromBytes(target_)).fileName();
+    const QByteArray base = folder_ + "/." + pathname::toBytes(leaf) + '.';
     for (int tries = 0; tries < 100; ++tries) {
         const QByteArray name = base + uniqueSuffix();
         named_ = name;

@@ -55,7 +55,8 @@ bool parentExists(const QString &path)
     if (slash <= 0)
         return true;
     struct stat st {};
-    return ::stat(pathname::toBytes(path.left(slash)).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(pathname::toBytes(path.left(slash)).constData(), &st) == 0
+           && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
