@@ -3,6 +3,7 @@
 #include "SetupPayload.h"
 #include "platform/fs/SameFile.h"
 #include "platform/msgbox/SystemMsgBox.h"
+#include "platform/pathname/PathName.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -78,8 +79,8 @@ bool writeBeside(const QString &outputPath, const QByteArray &bytes)
         return false;
     if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0)
         return false;
-    if (std::rename(QFile::encodeName(file.fileName()).constData(),
-                    QFile::encodeName(out.absoluteFilePath()).constData())
+    if (std::rename(pathname::toBytes(file.fileName()).constData(),
+                    pathname::toBytes(out.absoluteFilePath()).constData())
         != 0)
         return false;
     file.setAutoRemove(false);
