@@ -7,7 +7,7 @@
 #include "frmregister.h"
 #include "installcreator/payload/SetupPayload.h"
 #include "installcreator/zip/CGUnzipFiles.h"
-#include "installcreator/zip/ZipPromptWindows.h"
+#include "installcreator/zip/ui/ZipPromptWindows.h"
 #include "mFiles.h"
 #include "modSelfExtract.h"
 #include "platform/msgbox/SystemMsgBox.h"

@@ -1,9 +1,9 @@
-#include "archive/FrmConvert.h"
+#include "archive/ui/FrmConvert.h"
 
 #include "archive/ArchiveSession.h"
 #include "archive/ArchiveWindow.h"
-#include "archive/FrmConvertLoader.h"
-#include "archive/FrmConvertTo.h"
+#include "archive/ui/FrmConvertLoader.h"
+#include "archive/ui/FrmConvertTo.h"
 #include "common/MainMod.h"
 #include "common/MainWindowServices.h"
 #include "common/ProgramState.h"
