@@ -4,6 +4,7 @@
 #include "platform/fs/NewFile.h"
 #include "platform/fs/SameFile.h"
 #include "platform/msgbox/SystemMsgBox.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/Error.h"
 
 #include <QFile>
@@ -63,7 +64,7 @@ bool fitsTheLayout(const QString &templatePath, const QStringList &payloadList)
 // them. Raises vb::Error when it cannot be read or written.
 void appendFile(fs::NewFile &setup, qint64 &at, const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(pathname::toBytes(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw vb::Error(vb::errFileNotFound, path, "File not found");
     try {
