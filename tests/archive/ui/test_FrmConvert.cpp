@@ -11,9 +11,9 @@
 #include "TestEnv.h"
 
 #include "archive/ArchiveSession.h"
-#include "archive/FrmConvert.h"
-#include "archive/FrmConvertLoader.h"
-#include "archive/FrmConvertTo.h"
+#include "archive/ui/FrmConvert.h"
+#include "archive/ui/FrmConvertLoader.h"
+#include "archive/ui/FrmConvertTo.h"
 #include "common/ProgramState.h"
 #include "common/ctlProgress.h"
 #include "platform/vb/Faults.h"

@@ -1,12 +1,13 @@
-#include "archive/FrmConvert.h"
+#include "archive/ui/FrmConvert.h"
 
 #include "archive/ArchiveSession.h"
 #include "archive/ArchiveWindow.h"
-#include "archive/FrmConvertLoader.h"
-#include "archive/FrmConvertTo.h"
+#include "archive/ui/FrmConvertLoader.h"
+#include "archive/ui/FrmConvertTo.h"
 #include "common/MainMod.h"
 #include "common/MainWindowServices.h"
 #include "common/ProgramState.h"
+#include "platform/pathname/PathName.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/BinaryFile.h"
@@ -145,7 +146,7 @@ void FrmConvert::makeWorkFolder()
         folder += '/';
     for (int draw = 0; draw < WorkFolderDraws; ++draw) {
         const QString name = QString("Conv%1").arg(int(vb::rnd() * 1000));
-        if (::mkdir(QFile::encodeName(folder + name).constData(), 0700) == 0) {
+        if (::mkdir(pathname::toBytes(folder + name).constData(), 0700) == 0) {
             workFolder_ = folder + name;
             return;
         }

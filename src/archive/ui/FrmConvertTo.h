@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archive/FrmNew.h"
+#include "archive/ui/FrmNew.h"
 
 #include <QDialog>
 #include <QGroupBox>

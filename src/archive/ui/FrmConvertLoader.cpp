@@ -1,4 +1,4 @@
-#include "archive/FrmConvertLoader.h"
+#include "archive/ui/FrmConvertLoader.h"
 
 #include "archive/ArchiveSession.h"
 #include "common/MainWindowServices.h"

@@ -1,6 +1,6 @@
 // The unzip callbacks' questions in real windows, answered by clicking their buttons.
 #include "ModalAnswer.h"
-#include "installcreator/zip/ZipPromptWindows.h"
+#include "installcreator/zip/ui/ZipPromptWindows.h"
 
 #include <QInputDialog>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "FrmNew.h"
+#include "archive/ui/FrmNew.h"
 
 #include "common/Art.h"
 #include "common/ProgramState.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "archive/FrmConvertLoader.h"
 #include "archive/ModConvertArch.h"
+#include "archive/ui/FrmConvertLoader.h"
 #include "platform/dialogs/CommonDialog.h"
 
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "ZipPromptWindows.h"
+#include "installcreator/zip/ui/ZipPromptWindows.h"
 
 #include "platform/msgbox/SystemMsgBox.h"
 #include "platform/ui/Modal.h"

@@ -1,4 +1,4 @@
-#include "FrmCompression.h"
+#include "archive/ui/FrmCompression.h"
 
 #include "common/MainMod.h"
 #include "common/ProgramState.h"

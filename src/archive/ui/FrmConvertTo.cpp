@@ -1,4 +1,4 @@
-#include "archive/FrmConvertTo.h"
+#include "archive/ui/FrmConvertTo.h"
 
 #include "archive/ModConvertArch.h"
 #include "common/Art.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZipPrompts.h"
+#include "installcreator/zip/ZipPrompts.h"
 
 #include <QPointer>
 #include <QString>
