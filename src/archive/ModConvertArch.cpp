@@ -352,7 +352,8 @@ struct OldEntryExtractor::Reader {
                 break;
             const QString passed = kvlsupport::EntryName::fromStored(r.name).lookupKey();
             if (!seen.contains(passed)) {
-                const auto it = seen.insert(passed, r);
+                // The name is in the key; the record keeps where its bytes lie.
+                const auto it = seen.insert(passed, OldRecord{r.dataPosition, r.storedSize, {}});
                 if (passed == key)
                     return &*it;
             }
