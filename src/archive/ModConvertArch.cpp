@@ -12,6 +12,7 @@
 #include "platform/fs/AtomicFile.h"
 #include "platform/fs/NewFile.h"
 #include "platform/fs/FdIo.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Faults.h"
@@ -121,8 +122,7 @@ public:
     {
         if (lock_.take(path, kvllock::Mode::Shared) != kvllock::Outcome::Held)
             return false;
-        file_.setFileName(path);
-        if (!file_.open(QIODevice::ReadOnly))
+        if (!file_.open(lock_.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
             throw vb::Error(vb::errDeviceIO, "ModConvertArch", "Cannot open the archive");
         bytes_.emplace(file_);
         return true;
@@ -453,7 +453,7 @@ void ReplaceWithCopy(const QString &source, const QString &target)
         throw vb::Error(vb::errPathFileAccess, "ReplaceWithCopy",
                         kvljournal::refusalReason(hold, place));
     struct stat old {};
-    const bool hadFile = ::stat(QFile::encodeName(place).constData(), &old) == 0;
+    const bool hadFile = ::stat(pathname::toBytes(place).constData(), &old) == 0;
     fs::NewFile copy(place, hadFile ? old.st_mode & 07777 : newFileMode());
     const kvlcopy::Fd in(source, O_RDONLY);
     if (!copy.ok())
