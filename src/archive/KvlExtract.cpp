@@ -29,6 +29,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -108,13 +109,14 @@ bool removeDeadPart(const QByteArray &part)
 // part name, which costs less than reading a large folder.
 class PartSurvey {
 public:
-    // Whether a part of this name may lie in the folder (the folder as NewFile names it).
-    bool mayLie(const QString &folder, const QByteArray &part)
+    // Whether a part of the name that `part` gives may lie in the folder (the folder as NewFile
+    // names it).
+    bool mayLie(const QString &folder, const std::function<QByteArray()> &part)
     {
         Folder &f = folders_[folder];
         if (!f.read && ++f.uses > 1)
             f.read = readParts(folder, f.parts);
-        return !f.read || f.parts.contains(part);
+        return !f.read || (!f.parts.isEmpty() && f.parts.contains(part()));
     }
 
 private:
@@ -154,7 +156,7 @@ class NewFile {
 public:
     explicit NewFile(const QString &destination, PartSurvey *survey = nullptr)
         : destination_(destination), folder_(destination.left(destination.lastIndexOf('/') + 1)),
-          part_(partNameFor(folder_, destination)), survey_(survey)
+          survey_(survey)
     {
         const QByteArray folder = pathname::toBytes(folder_.isEmpty() ? "." : folder_);
         file_.path = destination;
@@ -193,8 +195,8 @@ public:
             if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, destination.constData(),
                          AT_SYMLINK_FOLLOW) == 0) {
                 closeFile();
-                if (!survey_ || survey_->mayLie(folder_, part_))
-                    removeDeadPart(part_);  // what a killed replacement left beside it
+                if (!survey_ || survey_->mayLie(folder_, [this] { return part(); }))
+                    removeDeadPart(part());  // what a killed replacement left beside it
                 return;
             }
             // Something is there already: the file takes the part name and replaces it.
@@ -217,12 +219,19 @@ public:
 private:
     QString destination_;
     QString folder_;
-    QByteArray part_;
+    QByteArray part_;  // made when first needed: most extractions never need it
     PartSurvey *survey_;
     kvlcopy::OpenFile file_;
     QByteArray named_;  // the name the file has while it has one (the part name, or a unique one)
 
     bool lockFile() const { return ::flock(file_.fd, LOCK_EX) == 0; }
+
+    const QByteArray &part()
+    {
+        if (part_.isEmpty())
+            part_ = partNameFor(folder_, destination_);
+        return part_;
+    }
 
     // Opens the file under the part name, locked; what a killed extraction left there goes
     // first. While another extraction of the same destination runs, a unique name serves.
@@ -230,12 +239,12 @@ private:
     int createPart()
     {
         const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-        int fd = ::open(part_.constData(), flags, 0666);
-        if (fd < 0 && errno == EEXIST && removeDeadPart(part_))
-            fd = ::open(part_.constData(), flags, 0666);
+        int fd = ::open(part().constData(), flags, 0666);
+        if (fd < 0 && errno == EEXIST && removeDeadPart(part()))
+            fd = ::open(part().constData(), flags, 0666);
         if (fd < 0)
             return createUnique(flags);
-        named_ = part_;
+        named_ = part();
         if (::flock(fd, LOCK_EX) == 0)
             return fd;
         ::close(fd);
@@ -247,11 +256,11 @@ private:
     bool linkAsPart(const QByteArray &self)
     {
         const auto link = [&] {
-            return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, part_.constData(),
+            return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, part().constData(),
                             AT_SYMLINK_FOLLOW) == 0;
         };
-        if (link() || (errno == EEXIST && removeDeadPart(part_) && link())) {
-            named_ = part_;
+        if (link() || (errno == EEXIST && removeDeadPart(part()) && link())) {
+            named_ = part();
             return true;
         }
         return createUnique(0, self) >= 0;

@@ -44,6 +44,7 @@ TEST(PathName, DecodesValidUtf8AndEscapesEveryOtherByte)
         {"beyond U+10FFFF", "\xf4\x90\x80\x80", escaped({0xF4, 0x90, 0x80, 0x80})},
         {"cut sequence", "\xe2\x82/", escaped({0xE2, 0x82}) + "/"},
         {"lead before a lead", "\xc3\xc3\xa9", escaped({0xC3}) + QString::fromUtf8("\xc3\xa9")},
+        {"no-break space of zero width", "\xef\xbb\xbf" "a", QString(QChar(0xFEFF)) + "a"},
         {"empty", "", ""},
     };
     for (const Case &c : cases) {
@@ -94,6 +95,9 @@ TEST(PathName, DotPartsAndRepeatedSlashesGo)
         {"/tmp/./././a.Kvl", "/tmp/a.Kvl"},
         {"//tmp//d///a.Kvl", "/tmp/d/a.Kvl"},
         {"d/./e/", "d/e/"},
+        {"d/./", "d/"},
+        {"./", "."},
+        {"/./", "/"},
         {"d/.", "d/."},  // the last part stays: "d/." is a folder, "d" need not be
         {"d/../a.Kvl", "d/../a.Kvl"},
         {".", "."},

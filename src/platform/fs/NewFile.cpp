@@ -148,10 +148,8 @@ bool NewFile::nameUniquely()
     return false;
 }
 
-bool NewFile::linkInPlace()
+bool NewFile::linkUnflushed()
 {
-    if (!flush())
-        return false;
     if (named_.isEmpty()) {
         if (::linkat(AT_FDCWD, selfLink(fd_).constData(), AT_FDCWD, target_.constData(),
                      AT_SYMLINK_FOLLOW)
@@ -163,6 +161,13 @@ bool NewFile::linkInPlace()
     forgetName();
     ::close(fd_);
     fd_ = -1;
+    return true;
+}
+
+bool NewFile::linkInPlace()
+{
+    if (!flush() || !linkUnflushed())
+        return false;
     // Others rely on the name once it is there: a name the disk may lose is taken back.
     if (syncFolder(folder_))
         return true;

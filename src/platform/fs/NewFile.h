@@ -35,6 +35,9 @@ public:
     // anything is there, which stays as it was. The folder is flushed too: when that fails the
     // name is taken back and the answer is false.
     bool linkInPlace();
+    // The same without flushing the file or the folder, for a file that only this run reads
+    // back, where a power cut costs the run anyway.
+    bool linkUnflushed();
     // Flushes it and renames it over the target, replacing a file or link there (never writing
     // through it). False when that fails: the target is then as it was.
     bool replaceTarget();

@@ -68,7 +68,13 @@ QString fromBytes(const QByteArray &bytes)
             ++i;
             continue;
         }
-        path += QString::fromUcs4(&code, 1);
+        // Appended unit by unit: QString::fromUcs4 would take U+FEFF for a byte order mark.
+        if (QChar::requiresSurrogates(code)) {
+            path += QChar(QChar::highSurrogate(code));
+            path += QChar(QChar::lowSurrogate(code));
+        } else {
+            path += QChar(char16_t(code));
+        }
         i += length;
     }
     return path;
@@ -114,15 +120,18 @@ QString readable(const QString &path)
 QString withoutDotParts(const QString &path)
 {
     const QStringList parts = path.split('/', Qt::SkipEmptyParts);
+    const bool folder = path.endsWith('/');
     QStringList kept;
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (parts[i] != "." || i + 1 == parts.size())
+        if (parts[i] != "." || (i + 1 == parts.size() && !folder))
             kept << parts[i];
     }
     QString clean = kept.join('/');
     if (path.startsWith('/'))
         clean.prepend('/');
-    if (path.endsWith('/') && !kept.isEmpty())
+    else if (kept.isEmpty() && !parts.isEmpty())
+        clean = ".";
+    if (folder && !kept.isEmpty())
         clean += '/';
     return clean;
 }

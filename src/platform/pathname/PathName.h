@@ -16,9 +16,9 @@ QByteArray toBytes(const QString &path);
 // The path for people to read: a byte that is not UTF-8 shows as U+FFFD.
 QString readable(const QString &path);
 
-// The same file's path without "." components and repeated "/" (the last component and a final
-// "/" stay): exact, as no link is followed. ".." stays where it is, since a link before it
-// would change what it names.
+// The same file's path without "." components and repeated "/" (a final "/" stays, and so does
+// a last "." without one: "d/." is a folder, "d" need not be): exact, as no link is followed.
+// ".." stays where it is, since a link before it would change what it names.
 QString withoutDotParts(const QString &path);
 
 }  // namespace pathname
