@@ -12,7 +12,6 @@
 #include "platform/vb/Swallowed.h"
 
 #include <QDir>
-#include <QFile>
 #include <sys/stat.h>
 
 namespace {
