@@ -15,9 +15,9 @@
 //                                                folder); prints "ok <entries>"
 #include "BenchWindow.h"
 
-#include "archive/FrmConvert.h"
-#include "archive/FrmConvertLoader.h"
-#include "archive/FrmConvertTo.h"
+#include "archive/ui/FrmConvert.h"
+#include "archive/ui/FrmConvertLoader.h"
+#include "archive/ui/FrmConvertTo.h"
 #include "archive/KvlExtract.h"
 #include "archive/KvlFormat.h"
 #include "archive/KvlOpen.h"
