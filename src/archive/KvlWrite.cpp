@@ -445,14 +445,10 @@ bool Adder::write(const QString &fileToStore, const fs::FileLook &source, qint64
 
 QByteArray CreatedText(const fs::SystemTime &t)
 {
-    return QString("%1/%2/%3 %4:%5:%6")
-        .arg(t.wDay)
-        .arg(t.wMonth)
-        .arg(t.wYear)
-        .arg(t.wHour)
-        .arg(t.wMinute)
-        .arg(t.wSecond)
-        .toUtf8();
+    // Made for every file added: plain numbers, without the formatting machinery of arg().
+    return QByteArray::number(t.wDay) + '/' + QByteArray::number(t.wMonth) + '/'
+           + QByteArray::number(t.wYear) + ' ' + QByteArray::number(t.wHour) + ':'
+           + QByteArray::number(t.wMinute) + ':' + QByteArray::number(t.wSecond);
 }
 
 QByteArray AddedText(const QDateTime &localTime, const QLocale &locale)

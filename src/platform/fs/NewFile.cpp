@@ -91,7 +91,7 @@ void NewFile::forgetName()
     note_ = 0;
 }
 
-void NewFile::copyFrom(int from)
+qint64 NewFile::copyFrom(int from, qint64 at)
 {
     const QString path = pathname::fromBytes(target_);
     struct stat st {};
@@ -103,11 +103,18 @@ void NewFile::copyFrom(int from)
         const qint64 n = std::min<qint64>(buffer.size(), st.st_size - done);
         if (!readAllAt(from, buffer.data(), n, done))
             throw vb::Error(vb::errDeviceIO, path, "Device I/O error");
-        vb::faults::beforeWrite(path);
-        if (!writeAllAt(fd_, buffer.constData(), n, done))
-            throw vb::Error(vb::errDiskFull, path, "Disk full");
+        writeAt(QByteArray::fromRawData(buffer.constData(), n), at + done);
         done += n;
     }
+    return st.st_size;
+}
+
+void NewFile::writeAt(const QByteArray &bytes, qint64 at)
+{
+    const QString path = pathname::fromBytes(target_);
+    vb::faults::beforeWrite(path);
+    if (!writeAllAt(fd_, bytes.constData(), bytes.size(), at))
+        throw vb::Error(vb::errDiskFull, path, "Disk full");
 }
 
 bool NewFile::flush()
@@ -141,10 +148,8 @@ bool NewFile::nameUniquely()
     return false;
 }
 
-bool NewFile::linkInPlace()
+bool NewFile::linkUnflushed()
 {
-    if (!flush())
-        return false;
     if (named_.isEmpty()) {
         if (::linkat(AT_FDCWD, selfLink(fd_).constData(), AT_FDCWD, target_.constData(),
                      AT_SYMLINK_FOLLOW)
@@ -156,6 +161,13 @@ bool NewFile::linkInPlace()
     forgetName();
     ::close(fd_);
     fd_ = -1;
+    return true;
+}
+
+bool NewFile::linkInPlace()
+{
+    if (!flush() || !linkUnflushed())
+        return false;
     // Others rely on the name once it is there: a name the disk may lose is taken back.
     if (syncFolder(folder_))
         return true;
