@@ -1,10 +1,6 @@
-// The archive converter against the engine's own roads, driven by bench/run.d/80-convert.sh.
-// Each command is one whole process, timed from outside:
+// The engine's side of the converter's benchmark (bench/run.d/80-convert.sh; the converter
+// itself runs in the whole program, see bench/ProgramDriver.cpp). Each command is one process:
 //   convert_bench make <old archive> <entries>   writes a "KVL1.0" archive of small entries
-//   convert_bench convert <old archive>          File, "&Archive Convertor" in the real main
-//                                                window, offscreen: the file chosen in the Open
-//                                                dialog, Convert, the plain type, then OK, which
-//                                                lists the converted archive; prints its rows
 //   convert_bench engine <archive> <folder> <new archive>
 //                                                Extract All of the archive into the folder
 //                                                (one extraction batch), then every file added
@@ -15,24 +11,14 @@
 //                                                folder); prints "ok <entries>"
 #include "BenchWindow.h"
 
-#include "archive/ui/FrmConvert.h"
-#include "archive/ui/FrmConvertLoader.h"
-#include "archive/ui/FrmConvertTo.h"
 #include "archive/KvlExtract.h"
 #include "archive/KvlFormat.h"
 #include "archive/KvlOpen.h"
 #include "archive/KvlWrite.h"
 #include "common/ProgramState.h"
-#include "mainwindow/LoadSettings.h"
-#include "mainwindow/frmMain.h"
 #include "platform/fs/TempFolder.h"
-#include "platform/ui/Modal.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -78,54 +64,6 @@ int make(const QString &path, int entries)
         QByteArray("KVL1.0") + int32le(kvl::HeaderSize + 1 + data.size()) + data + directory;
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(all) != all.size())
         return fail("cannot write the old archive");
-    return 0;
-}
-
-// Answers the converter's windows as a user does: the Open dialog with the archive's path,
-// Convert, the first type picture and OK.
-void answerConverter(const QString &archive)
-{
-    QTimer::singleShot(0, [archive] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        dialog->findChild<QLineEdit *>("fileNameEdit")->setText(archive);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    ui::setModalHook([](QWidget &w) -> std::optional<int> {
-        if (auto *converter = qobject_cast<FrmConvert *>(&w)) {
-            QTimer::singleShot(0, converter->OKCmd, &QPushButton::click);
-        } else if (auto *to = qobject_cast<FrmConvertTo *>(&w)) {
-            QTimer::singleShot(0, to, [to] {
-                to->PicImage_Click(0);
-                to->OKCmd->click();
-            });
-        }
-        return std::nullopt;
-    });
-}
-
-int convert(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ProgramState state;
-    state.TempFolder = fs::privateTempFolder();
-    frmMain main(state);
-    LoadSettings(state, *main.ListFiles);
-    main.show();
-    answerConverter(QFile::decodeName(argv[2]));
-    main.Click15_1->trigger();
-    FrmConvertLoader *loader = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *found = qobject_cast<FrmConvertLoader *>(w); found && found->isVisible())
-            loader = found;
-    }
-    if (!loader || !loader->OKCmd->isEnabled())
-        return fail("the conversion did not complete");
-    loader->OKCmd->click();
-    app.processEvents();
-    std::printf("%d\n", main.ListRowCount());
     return 0;
 }
 
@@ -186,13 +124,11 @@ int main(int argc, char **argv)
     const QByteArray command = argc > 1 ? argv[1] : "";
     if (command == "make" && argc == 4)
         return make(QFile::decodeName(argv[2]), std::atoi(argv[3]));
-    if (command == "convert" && argc == 3)
-        return convert(argc, argv);
     if (command == "engine" && argc == 5)
         return engine(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]),
                       QFile::decodeName(argv[4]));
     if (command == "check" && argc == 5)
         return check(QFile::decodeName(argv[2]), std::atoi(argv[3]), QFile::decodeName(argv[4]));
-    std::fprintf(stderr, "usage: convert_bench make|convert|engine|check ...\n");
+    std::fprintf(stderr, "usage: convert_bench make|engine|check ...\n");
     return 2;
 }
