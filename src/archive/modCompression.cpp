@@ -11,7 +11,6 @@
 #include "platform/vb/LargeBuffer.h"
 #include "platform/vb/Swallowed.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>

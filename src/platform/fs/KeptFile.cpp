@@ -2,7 +2,6 @@
 
 #include "platform/pathname/PathName.h"
 
-#include <QFile>
 #include <QHash>
 
 #include <cerrno>
