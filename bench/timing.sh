@@ -18,8 +18,8 @@ declare -A timing_run timing_before timing_after timing_times timing_peak
 timing_dir="$(mktemp -d "${HOXLEY_BENCH_WORK:-${TMPDIR:-/tmp}}/timing.XXXXXX")"
 trap 'rm -rf "$timing_dir"' EXIT
 
-# benchFail <message>: stops the section loudly; bench/run reports the section as failed.
-benchFail() {
+# bench_fail <message>: stops the section loudly; bench/run reports the section as failed.
+bench_fail() {
     printf '  FAILED: %s\n' "$*"
     printf 'FAILED: %s\n' "$*" >&2
     exit 1
@@ -45,18 +45,18 @@ roundCount() {
 # timeOnce <label>: one run, its wall time appended in microseconds, its peak kept if larger.
 timeOnce() {
     local label="$1" start end kb log="$timing_dir/stderr"
-    [ -n "${timing_run[$label]:-}" ] || benchFail "no command is timed as \"$label\""
+    [ -n "${timing_run[$label]:-}" ] || bench_fail "no command is timed as \"$label\""
     if [ -n "${timing_before[$label]:-}" ]; then
-        eval "${timing_before[$label]}" >/dev/null || benchFail "$label: its set-up failed"
+        eval "${timing_before[$label]}" >/dev/null || bench_fail "$label: its set-up failed"
     fi
     rm -f "$timing_dir/kb"
     start="${EPOCHREALTIME/./}"
     if [ -x /usr/bin/time ]; then
         eval "/usr/bin/time -f %M -o \"\$timing_dir/kb\" ${timing_run[$label]}" \
-            >/dev/null 2>"$log" || { tail -n 5 "$log" >&2; benchFail "$label: the run failed"; }
+            >/dev/null 2>"$log" || { tail -n 5 "$log" >&2; bench_fail "$label: the run failed"; }
     else
         eval "${timing_run[$label]}" >/dev/null 2>"$log" \
-            || { tail -n 5 "$log" >&2; benchFail "$label: the run failed"; }
+            || { tail -n 5 "$log" >&2; bench_fail "$label: the run failed"; }
     fi
     end="${EPOCHREALTIME/./}"
     timing_times[$label]+="$((end - start)) "
@@ -67,7 +67,7 @@ timeOnce() {
         timing_peak[$label]=-1
     fi
     if [ -n "${timing_after[$label]:-}" ]; then
-        eval "${timing_after[$label]}" || benchFail "$label: the result is wrong"
+        eval "${timing_after[$label]}" || bench_fail "$label: the result is wrong"
     fi
 }
 
@@ -81,7 +81,7 @@ rounds() {
 
 # stats <label>: "median min max runs", the times in seconds with three decimals.
 stats() {
-    [ -n "${timing_times[$1]:-}" ] || benchFail "\"$1\" was not timed"
+    [ -n "${timing_times[$1]:-}" ] || bench_fail "\"$1\" was not timed"
     tr ' ' '\n' <<<"${timing_times[$1]}" | grep . | sort -n | awk '
         { t[NR] = $1 / 1e6 }
         END {

@@ -23,7 +23,7 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_STORED) as z:
         z.writestr("entry-%d.txt" % k, b"x")
 PY
 listed=$(unzip -l "$zip" | tail -n 1 | awk '{ print $2 }')
-[ "$listed" = "$entries" ] || benchFail "unzip -l lists $listed entries, not $entries"
+[ "$listed" = "$entries" ] || bench_fail "unzip -l lists $listed entries, not $entries"
 
 # The program's defaults, the tip of the day turned off as a user does once.
 programFolders "$work/run" $'[TipSettings]\nReport=0\n'
