@@ -12,6 +12,7 @@
 #include "common/MainMod.h"
 #include "common/ProgramState.h"
 #include "platform/fs/FdIo.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Faults.h"
@@ -79,9 +80,9 @@ QString systemReason()
 // what a killed one left (removeDeadPart).
 QByteArray partNameFor(const QString &folder, const QString &destination)
 {
-    const QByteArray leaf = QFile::encodeName(destination.mid(destination.lastIndexOf('/') + 1));
+    const QByteArray leaf = pathname::toBytes(destination.mid(destination.lastIndexOf('/') + 1));
     const QByteArray digest = QCryptographicHash::hash(leaf, QCryptographicHash::Sha1);
-    return QFile::encodeName(folder) + ".hoxley-" + digest.left(8).toHex() + ".part";
+    return pathname::toBytes(folder) + ".hoxley-" + digest.left(8).toHex() + ".part";
 }
 
 // Removes a part file that an extraction cut short left behind: a regular file of this user
@@ -129,7 +130,7 @@ private:
     // The folder's names of the form of partNameFor's, with the same folder text before them.
     static bool readParts(const QString &folder, QSet<QByteArray> &parts)
     {
-        const QByteArray prefix = QFile::encodeName(folder);
+        const QByteArray prefix = pathname::toBytes(folder);
         DIR *dir = ::opendir(prefix.isEmpty() ? "." : prefix.constData());
         if (!dir)
             return false;
@@ -157,7 +158,7 @@ public:
         : destination_(destination), folder_(destination.left(destination.lastIndexOf('/') + 1)),
           survey_(survey)
     {
-        const QByteArray folder = QFile::encodeName(folder_.isEmpty() ? "." : folder_);
+        const QByteArray folder = pathname::toBytes(folder_.isEmpty() ? "." : folder_);
         file_.path = destination;
         file_.fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (file_.fd < 0)
@@ -188,7 +189,7 @@ public:
     // The entry is complete: it takes the destination's place, whatever was there.
     void commit()
     {
-        const QByteArray destination = QFile::encodeName(destination_);
+        const QByteArray destination = pathname::toBytes(destination_);
         if (named_.isEmpty()) {
             const QByteArray self = "/proc/self/fd/" + QByteArray::number(file_.fd);
             if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, destination.constData(),
@@ -271,7 +272,7 @@ private:
     int createUnique(int flags, const QByteArray &self = {})
     {
         for (int tries = 0; tries < 100; ++tries) {
-            const QByteArray name = QFile::encodeName(
+            const QByteArray name = pathname::toBytes(
                 folder_ + QString(".hoxley-%1.part")
                               .arg(QRandomGenerator::global()->generate64(), 16, 16,
                                    QChar('0')));

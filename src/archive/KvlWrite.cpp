@@ -13,11 +13,11 @@
 #include "common/MainMod.h"
 #include "common/ProgramState.h"
 #include "platform/fs/SameFile.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Swallowed.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -567,7 +567,7 @@ bool KvlAddBatch::finish()
         archive.put(1, layout.header);
         archive.close();
         // A failed file may have written past the end of the directory.
-        if (::truncate(QFile::encodeName(fileKvl_).constData(), off_t(layout.length)) != 0)
+        if (::truncate(pathname::toBytes(fileKvl_).constData(), off_t(layout.length)) != 0)
             throw vb::Error(vb::errDiskFull, "KvlAdd", "cannot set the archive's length");
         kvljournal::commit(fileKvl_);
         finishedOk_ = true;

@@ -8,8 +8,8 @@
 // else. Indexes are those the windows use (1-based where the windows count from 1). An index
 // that names no picture gives a null QPixmap.
 //
-// The PNG files are made by the generator in src/common/art/generator/ (see the comment at the
-// top of its main.cpp for how to run it); the generated files are kept in the repository.
+// The PNG files are made by the generator in tools/artgen/ (see the comment at the top of its
+// main.cpp for how to run it); the generated files are kept in the repository.
 namespace art {
 
 // frmMain's image list ImageList: 32 x 32 pictures, normal state.

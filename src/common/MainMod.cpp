@@ -3,6 +3,7 @@
 
 #include "platform/fs/ShortPath.h"
 #include "platform/fs/TempFolder.h"
+#include "platform/pathname/PathName.h"
 #include "platform/shell/ByteSize.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
@@ -11,7 +12,6 @@
 #include "platform/vb/Swallowed.h"
 
 #include <QDir>
-#include <QFile>
 #include <sys/stat.h>
 
 namespace {
@@ -22,7 +22,7 @@ bool isNormalFile(const QString &folder, const QString &name)
     if (name.startsWith('.'))
         return false;
     struct stat st {};
-    return ::stat((folder + name).toLocal8Bit().constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(pathname::toBytes(folder + name).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -154,6 +154,6 @@ bool FileHasData(const QString &path)
     // FileLen's answer without its error for a missing file or a folder: batches ask this once
     // or twice per file.
     struct stat st {};
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0
+    return !path.isEmpty() && ::stat(pathname::toBytes(path).constData(), &st) == 0
            && !S_ISDIR(st.st_mode) && st.st_size != 0;
 }

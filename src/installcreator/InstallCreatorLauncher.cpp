@@ -2,7 +2,7 @@
 
 #include "frmMakeInstaller.h"
 #include "installcreator/zip/CodeModule.h"
-#include "installcreator/zip/ZipPromptWindows.h"
+#include "installcreator/zip/ui/ZipPromptWindows.h"
 #include "platform/msgbox/SystemMsgBox.h"
 
 InstallCreatorLauncher::InstallCreatorLauncher(QObject *parent) : QObject(parent) {}

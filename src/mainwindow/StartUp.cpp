@@ -10,11 +10,17 @@
 #include "dialogs/ModFileType.h"
 #include "platform/fs/ScratchRecord.h"
 #include "platform/msgbox/SystemMsgBox.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Process.h"
 #include "platform/vb/Swallowed.h"
 
+#include <QApplication>
+
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -27,17 +33,30 @@ void LoadTempFolder(ProgramState &state)
     fs::startScratchRecord(state.TempFolder);
 }
 
-// Steps 13 to 17: the archive named on the command line.
+// A path longer than the system takes may still name a file: it is not a missing one, and the
+// open reports that it cannot be read. (A single name beyond the system's length names none.)
+bool beyondSystemLength(const QString &path)
+{
+    const QByteArray bytes = pathname::toBytes(path);
+    struct stat st {};
+    return bytes.size() >= PATH_MAX && ::stat(bytes.constData(), &st) != 0
+           && errno == ENAMETOOLONG;
+}
+
+// Steps 13 to 17: the archive named on the command line. The file is opened by the path
+// without its "." parts and repeated "/", which names the same file and fits the system's
+// length where the "./" parts made it too long; the title is taken from the path as given.
 void LoadCommandLineArchive(frmMain &main, FrmSplash &splash, ProgramState &state)
 {
-    const QString command = state.CommandLineArguments;
+    const QString given = state.CommandLineArguments;
+    const QString command = pathname::withoutDotParts(given);
     splash.setProgress("Loading archive please wait...");
     state.StartedFromCommandLine = vbTrue;
     main.CommonDialog.FileName = command;
-    if (command.contains('/') || command.contains('\\'))
-        state.CurrentArchiveTitle = FileNameOf(command);
+    if (given.contains('/') || given.contains('\\'))
+        state.CurrentArchiveTitle = FileNameOf(given);
     main.ShowArchiveStatus();
-    if (!FileHasData(command))
+    if (!FileHasData(command) && !beyondSystemLength(command))
         return;
     state.CurrentArchivePath = command;
     if (main.session().open(command)) {
@@ -57,6 +76,14 @@ void FinishLoad(frmMain &main, FrmSplash &splash)
 }
 
 }  // namespace
+
+void SetUpApplication()
+{
+    // Every end of the program is explicit: closing the main window ends the process itself.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // The entry of an install or the build tree's own, so that windows match their launcher.
+    QGuiApplication::setDesktopFileName(OwnDesktopFileName());
+}
 
 QString CommandLineOf(const QStringList &arguments)
 {

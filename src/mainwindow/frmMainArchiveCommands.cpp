@@ -4,7 +4,7 @@
 
 #include "FileListView.h"
 #include "ToolImage.h"
-#include "archive/FrmNew.h"
+#include "archive/ui/FrmNew.h"
 #include "common/MainMod.h"
 #include "common/MainWindowServices.h"
 #include "platform/fs/SameFile.h"

@@ -4,8 +4,8 @@
 
 #include "FileListModel.h"
 #include "FileListView.h"
-#include "archive/FrmCompression.h"
-#include "archive/FrmConvert.h"
+#include "archive/ui/FrmCompression.h"
+#include "archive/ui/FrmConvert.h"
 #include "common/MainMod.h"
 #include "common/SettingsFile.h"
 #include "dialogs/FrmCopyArch.h"

@@ -5,6 +5,7 @@
 #include "mainwindow/StartUp.h"
 #include "mainwindow/frmMain.h"
 #include "platform/instance/PrevInstance.h"
+#include "platform/pathname/PathName.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -28,12 +29,9 @@ int main(int argc, char **argv)
     // Taken before Qt removes the options it knows: the command line is the archive path whole.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << pathname::fromBytes(argv[i]);
     QApplication app(argc, argv);
-    // Every end of the program is explicit: closing the main window ends the process itself.
-    QApplication::setQuitOnLastWindowClosed(false);
-    // The desktop entry the file-type registration writes, so that windows match their launcher.
-    QGuiApplication::setDesktopFileName("hoxley-kvl");
+    SetUpApplication();
     ProgramState state;
     runningState = &state;
     settings::setWriteFailureHandler(reportSettingsNotSaved);

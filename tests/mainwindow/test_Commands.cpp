@@ -11,7 +11,7 @@
 #include "KvlTestSupport.h"
 #include "ModalAnswer.h"
 #include "TestEnv.h"
-#include "archive/FrmCompression.h"
+#include "archive/ui/FrmCompression.h"
 #include "archive/KvlLock.h"
 #include "archive/KvlOpen.h"
 #include "archive/KvlWrite.h"

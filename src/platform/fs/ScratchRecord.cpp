@@ -1,6 +1,7 @@
 #include "ScratchRecord.h"
 
 #include "TempFolder.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/Process.h"
 
 #include <QDir>
@@ -64,7 +65,7 @@ Record &record()
 
 QByteArray native(const QString &path)
 {
-    return QFile::encodeName(path);
+    return pathname::toBytes(path);
 }
 
 QByteArray nodeText(const struct stat &st)

@@ -1,6 +1,6 @@
 #include "HandedFolder.h"
 
-#include <QFile>
+#include "platform/pathname/PathName.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -15,7 +15,7 @@ namespace {
 // The path without trailing separators: "name/" would lead through a link.
 QByteArray withoutTrailingSlash(const QString &path)
 {
-    QByteArray name = QFile::encodeName(path);
+    QByteArray name = pathname::toBytes(path);
     while (name.size() > 1 && name.endsWith('/'))
         name.chop(1);
     return name;

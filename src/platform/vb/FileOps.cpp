@@ -4,11 +4,12 @@
 #include "Error.h"
 #include "Faults.h"
 #include "Wildcard.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/Swallowed.h"
 
-#include <QDir>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +20,7 @@ namespace {
 
 QByteArray native(const QString &path)
 {
-    return path.toLocal8Bit();
+    return pathname::toBytes(path);
 }
 
 bool lstatOf(const QString &path, struct stat &st)
@@ -96,14 +97,30 @@ int copyBytes(int in, int out, const QString &source, const QString &destination
 
 QStringList matchingFiles(const QString &folder, const QString &pattern, bool includeHidden)
 {
+    // Read by descriptor, so that every name comes as the bytes it has; anything but a folder
+    // counts (a link that leads nowhere too), links are followed.
     QStringList names;
-    QDir dir(folder);
-    QDir::Filters filters = QDir::Files | QDir::System;
-    if (includeHidden)
-        filters |= QDir::Hidden;
-    for (const QString &n : dir.entryList(filters, QDir::Name))
-        if (matchesWildcard(pattern, n))
-            names << n;
+    const int fd = ::open(native(folder.isEmpty() ? "." : folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
+        return names;
+    }
+    while (const dirent *e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name == "." || name == ".." || (name.startsWith('.') && !includeHidden))
+            continue;
+        struct stat st {};
+        if (::fstatat(fd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        const QString text = pathname::fromBytes(name);
+        if (matchesWildcard(pattern, text))
+            names << text;
+    }
+    ::closedir(dir);
+    names.sort();
     return names;
 }
 

@@ -1,0 +1,4 @@
+hoxley_test(test_frm_convert GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_FrmConvert.cpp
+    LIBS hox_archive_ui)
+target_include_directories(test_frm_convert PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform
+    ${CMAKE_SOURCE_DIR}/tests/archive)
