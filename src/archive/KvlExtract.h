@@ -38,8 +38,10 @@ bool KvlExtract(ProgramState &state, ArchiveWindow &window, const QString &KvlFi
 // one extraction after another; but the batch takes the archive's shared lock once (at its first
 // extraction that gets that far, holding it until the batch goes), checks the archive once (once
 // it was found valid, later extractions make neither ChkFile's nor KvlValid's check) and walks
-// the directory once, indexing the names it passes, so finding every entry costs one walk in all. Nothing else of
-// this process may add to the archive while the batch lives: its own lock would refuse it.
+// the directory once, indexing the names it passes, so finding every entry costs one walk in all. It also
+// reads the part names of a destination folder once, at its second extraction there, instead of
+// looking for a dead part beside every destination. Nothing else of this process may add to the
+// archive while the batch lives: its own lock would refuse it.
 class KvlExtractBatch {
 public:
     KvlExtractBatch(ProgramState &state, ArchiveWindow &window, const QString &KvlFile);
