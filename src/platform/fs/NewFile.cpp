@@ -1,15 +1,12 @@
 #include "NewFile.h"
 
-#include "FdIo.h"
 #include "ScratchRecord.h"
-#include "platform/vb/Error.h"
-#include "platform/vb/Faults.h"
+#include "platform/vb/FileOps.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,20 +90,7 @@ void NewFile::forgetName()
 void NewFile::copyFrom(int from)
 {
     const QString path = QFile::decodeName(target_);
-    struct stat st {};
-    if (::fstat(from, &st) != 0)
-        throw vb::Error(vb::errDeviceIO, path, "Device I/O error");
-    QByteArray buffer(qsizetype(std::min<qint64>(kPiece, std::max<qint64>(st.st_size, 1))),
-                      Qt::Uninitialized);
-    for (qint64 done = 0; done < st.st_size;) {
-        const qint64 n = std::min<qint64>(buffer.size(), st.st_size - done);
-        if (!readAllAt(from, buffer.data(), n, done))
-            throw vb::Error(vb::errDeviceIO, path, "Device I/O error");
-        vb::faults::beforeWrite(path);
-        if (!writeAllAt(fd_, buffer.constData(), n, done))
-            throw vb::Error(vb::errDiskFull, path, "Disk full");
-        done += n;
-    }
+    vb::copyFileBytes(from, path, fd_, path, kPiece);
 }
 
 bool NewFile::flush()

@@ -23,8 +23,9 @@ public:
     bool ok() const { return fd_ >= 0; }
     int fd() const { return fd_; }
 
-    // Copies every byte of the open file `from` into it, each piece as one write of the file
-    // layer (whose fault seam can make it fail). Raises vb::Error 61 when a write fails.
+    // Copies every byte of the open file `from` into it in pieces of 1 MiB (vb::copyFileBytes),
+    // each piece one read and one write of the file layer (whose fault seam can make either
+    // fail). Raises vb::Error 57 / 61 when a read / write fails.
     void copyFrom(int from);
 
     // Flushes it and gives it the target's name, which must be free: false (errno EEXIST) when
