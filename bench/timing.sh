@@ -1,4 +1,114 @@
 # Sourced by the sections of bench/run.d: the timing helpers they share.
+#
+# Labelled commands timed in interleaved rounds (A B A B ...):
+#   timed <label> <command...>   the command timed under that label (an executable with its
+#                                arguments; wrap pipes and redirections in sh -c)
+#   before <label> <command...>  run, untimed, before each run of the label (a function is fine)
+#   after <label> <command...>   run, untimed, after each run; when it fails the section stops
+#                                with a failure instead of printing figures of a wrong result
+#   rounds <label>...            HOXLEY_BENCH_ROUNDS rounds (default and least 5), each running
+#                                every label once in the order given
+#   summary <label>              its median, spread (min-max) and peak memory
+#   versus <ours> <theirs> [<target>]
+#                                both summaries and the ratio of the medians
+#   median <label>, peak <label> the median in seconds, the largest peak memory in MiB
+# The peak memory is the maximum resident set of the command and its children (GNU time); it
+# reads "n/a" where /usr/bin/time is missing. A command that fails stops the section.
+declare -A timing_run timing_before timing_after timing_times timing_peak
+timing_dir="$(mktemp -d "${HOXLEY_BENCH_WORK:-${TMPDIR:-/tmp}}/timing.XXXXXX")"
+trap 'rm -rf "$timing_dir"' EXIT
+
+# bench_fail <message>: stops the section loudly; bench/run reports the section as failed.
+bench_fail() {
+    printf '  FAILED: %s\n' "$*"
+    printf 'FAILED: %s\n' "$*" >&2
+    exit 1
+}
+
+timed() {
+    local label="$1"
+    shift
+    timing_run[$label]="$(printf '%q ' "$@")"
+    timing_times[$label]=""
+    timing_peak[$label]=0
+}
+before() { local label="$1"; shift; timing_before[$label]="$(printf '%q ' "$@")"; }
+after() { local label="$1"; shift; timing_after[$label]="$(printf '%q ' "$@")"; }
+
+# The rounds to run: HOXLEY_BENCH_ROUNDS, at least 5.
+round_count() {
+    local n="${HOXLEY_BENCH_ROUNDS:-5}"
+    if ! [[ "$n" =~ ^[0-9]+$ ]] || [ "$n" -lt 5 ]; then n=5; fi
+    echo "$n"
+}
+
+# timeOnce <label>: one run, its wall time appended in microseconds, its peak kept if larger.
+timeOnce() {
+    local label="$1" start end kb log="$timing_dir/stderr"
+    [ -n "${timing_run[$label]:-}" ] || bench_fail "no command is timed as \"$label\""
+    if [ -n "${timing_before[$label]:-}" ]; then
+        eval "${timing_before[$label]}" >/dev/null || bench_fail "$label: its set-up failed"
+    fi
+    rm -f "$timing_dir/kb"
+    start="${EPOCHREALTIME/./}"
+    if [ -x /usr/bin/time ]; then
+        eval "/usr/bin/time -f %M -o \"\$timing_dir/kb\" ${timing_run[$label]}" \
+            >/dev/null 2>"$log" || { tail -n 5 "$log" >&2; bench_fail "$label: the run failed"; }
+    else
+        eval "${timing_run[$label]}" >/dev/null 2>"$log" \
+            || { tail -n 5 "$log" >&2; bench_fail "$label: the run failed"; }
+    fi
+    end="${EPOCHREALTIME/./}"
+    timing_times[$label]+="$((end - start)) "
+    if [ -s "$timing_dir/kb" ]; then
+        kb="$(tail -n 1 "$timing_dir/kb")"
+        if [ "$kb" -gt "${timing_peak[$label]}" ]; then timing_peak[$label]="$kb"; fi
+    else
+        timing_peak[$label]=-1
+    fi
+    if [ -n "${timing_after[$label]:-}" ]; then
+        eval "${timing_after[$label]}" || bench_fail "$label: the result is wrong"
+    fi
+}
+
+rounds() {
+    local n label
+    n="$(round_count)"
+    for _ in $(seq "$n"); do
+        for label in "$@"; do timeOnce "$label"; done
+    done
+}
+
+# stats <label>: "median min max" in seconds, three decimals.
+stats() {
+    [ -n "${timing_times[$1]:-}" ] || bench_fail "\"$1\" was not timed"
+    tr ' ' '\n' <<<"${timing_times[$1]}" | grep . | sort -n | awk '
+        { t[NR] = $1 / 1e6 }
+        END {
+            m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
+            printf "%.3f %.3f %.3f\n", m, t[1], t[NR]
+        }'
+}
+median() { local m; read -r m _ < <(stats "$1"); echo "$m"; }
+peak() {
+    local kb="${timing_peak[$1]:-0}"
+    if [ "$kb" -lt 0 ]; then echo n/a; else awk -v k="$kb" 'BEGIN { printf "%.1f", k / 1024 }'; fi
+}
+
+summary() {
+    local m lo hi
+    read -r m lo hi < <(stats "$1")
+    printf '  %-44s median %8s s  (%s-%s s)  peak %s MiB\n' "$1" "$m" "$lo" "$hi" "$(peak "$1")"
+}
+
+versus() {
+    summary "$1"
+    summary "$2"
+    printf '  ratio of the medians: %s' "$(ratio "$(median "$1")" "$(median "$2")")"
+    if [ -n "${3:-}" ]; then printf ' (target at most %s)' "$3"; fi
+    printf '  [%s rounds, interleaved]\n' "$(round_count)"
+}
+
 # best <command...>: the best wall time of $runs runs in seconds; $before_each runs before each.
 best() {
     local least="" start end t

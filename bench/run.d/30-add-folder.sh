@@ -1,29 +1,56 @@
 #!/usr/bin/env bash
-# The folder dialog's add-folder batch: 10,000 files of 4 KiB into a plain archive, side by side
-# with zip -0 -r -q of the same folder. Target: at most 1.5 times zip's time.
+# Adding a folder: 10,000 files of 4 KiB (HOXLEY_BENCH_FILES) added to a plain archive of one
+# entry through the whole program (started with the archive on its command line, Add Directory,
+# the folder chosen, OK, until the list is painted again), against zip -0 -r -q of the same folder,
+# whole process against whole process, in interleaved rounds. Both results are checked for every
+# file. Target: at most 1.5 times zip's time.
 # Uses HOXLEY_BENCH_BIN (the program folder) and HOXLEY_BENCH_WORK (a scratch folder).
 set -euo pipefail
 bin="${HOXLEY_BENCH_BIN:?}"
-work="${HOXLEY_BENCH_WORK:?}"
+work="${HOXLEY_BENCH_WORK:?}/add-folder"
 files="${HOXLEY_BENCH_FILES:-10000}"
+mkdir -p "$work"
+. "$(dirname "$0")/../timing.sh"
+. "$(dirname "$0")/../program.sh"
 
-now() { date +%s.%N; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
-
-src="$work/add-folder"
+src="$work/files"
 mkdir -p "$src"
-head -c $((files * 4096)) /dev/urandom | split -b 4096 -a 5 -d - "$src/f"
-count=$(find "$src" -type f | wc -l)
+head -c $((files * 4096)) /dev/urandom | split -b 4096 -a 6 -d - "$src/f"
+archive="$work/folder.Hox"
+zip="$work/folder.zip"
 
-rm -f "$work/add-folder.zip"
-t0=$(now)
-(cd "$src" && zip -0 -r -q "$work/add-folder.zip" .)
-t1=$(now)
-zip_s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
+# The program opens no empty archive (it says so and ends): the user's archive holds a file.
+echo "notes" >"$work/readme.txt"
+freshArchive() {
+    rm -f "$archive"
+    "$bin/hoxley_bench_kvl" create plain "$archive"
+    "$bin/hoxley_bench_kvl" add "$archive" "$work/readme.txt"
+}
+# archiveHolds <entries>: the archive the program wrote holds its first entry and every file.
+archiveHolds() {
+    local rows
+    read -r _ _ rows < <("$bin/engine_bench" list "$archive" 2>/dev/null) || rows=0
+    programListed "$1" || return 1
+    [ "$rows" = "$1" ] || { echo "  the archive holds $rows entries, not $1" >&2; return 1; }
+}
+zipHolds() {
+    local listed
+    listed=$(unzip -l "$zip" | tail -n 1 | awk '{ print $2 }')
+    [ "$listed" = "$1" ] || { echo "  zip's archive holds $listed entries, not $1" >&2; return 1; }
+}
 
-rm -f "$work/add-folder.Hox"
-read -r ours_s rows < <("$bin/add_folder_bench" "$src" "$work/add-folder.Hox")
-size=$(stat -c %s "$work/add-folder.Hox")
-echo "add folder: $count files of 4 KiB; FrmDir batch ${ours_s}s ($rows entries listed," \
-     "archive $size bytes); zip -0 -r -q ${zip_s}s; ratio $(ratio "$ours_s" "$zip_s")" \
-     "(target <= 1.5)"
+programFolders "$work/run" $'[TipSettings]\nReport=0\n'
+ours="Hoxley: start, Add Directory, list ($files)"
+theirs="zip -0 -r -q ($files)"
+timed "$ours" env HOXLEY_BENCH_DRIVE="add-folder:$src" "${program[@]}" "$archive"
+before "$ours" freshArchive
+after "$ours" archiveHolds $((files + 1))
+timed "$theirs" env -C "$src" zip -0 -r -q "$zip" .
+before "$theirs" rm -f "$zip"
+after "$theirs" zipHolds "$files"
+rounds "$ours" "$theirs"
+
+echo "Adding a folder of $files files of 4 KiB to a plain archive, whole process"
+versus "$ours" "$theirs" 1.5
+printf '  archive %s bytes; zip %s bytes\n' "$(stat -c %s "$archive")" "$(stat -c %s "$zip")"
+rm -rf "$work"

@@ -47,6 +47,8 @@ typedef struct Run {
     int archiveExists;
     unsigned char *in, *out;
     size_t inSize, outSize;
+    z_stream z; /* one deflate state for the whole run, reset for every entry */
+    int zReady;
 } Run;
 
 static void warn(const Run *run, const char *what, const char *name)
@@ -456,31 +458,38 @@ static int readAll(int fd, Run *run, size_t *length)
     return ZIP_OK;
 }
 
+/* The run's deflate state, ready for a new entry. Keeping one state saves allocating and
+ * clearing its buffers for every file; a reset state deflates exactly as a new one. */
+static z_stream *startDeflate(Run *run)
+{
+    if (run->zReady)
+        return deflateReset(&run->z) == Z_OK ? &run->z : NULL;
+    memset(&run->z, 0, sizeof run->z);
+    if (deflateInit2(&run->z, run->level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return NULL;
+    run->zReady = 1;
+    return &run->z;
+}
+
 /* Raw deflate of the whole of `in` into run->out; 0 when it does not come out smaller. */
 static size_t deflateWhole(Run *run, size_t length)
 {
-    z_stream z;
-    memset(&z, 0, sizeof z);
-    if (deflateInit2(&z, run->level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    z_stream *z = startDeflate(run);
+    if (!z)
         return 0;
-    const size_t bound = deflateBound(&z, (uLong)length);
+    const size_t bound = deflateBound(z, (uLong)length);
     if (bound > run->outSize) {
         unsigned char *grown = realloc(run->out, bound);
-        if (!grown) {
-            deflateEnd(&z);
+        if (!grown)
             return 0;
-        }
         run->out = grown;
         run->outSize = bound;
     }
-    z.next_in = run->in;
-    z.avail_in = (uInt)length;
-    z.next_out = run->out;
-    z.avail_out = (uInt)(length - 1 < bound ? length - 1 : bound);
-    const int status = deflate(&z, Z_FINISH);
-    const size_t out = z.total_out;
-    deflateEnd(&z);
-    return status == Z_STREAM_END ? out : 0;
+    z->next_in = run->in;
+    z->avail_in = (uInt)length;
+    z->next_out = run->out;
+    z->avail_out = (uInt)(length - 1 < bound ? length - 1 : bound);
+    return deflate(z, Z_FINISH) == Z_STREAM_END ? z->total_out : 0;
 }
 
 typedef struct Packed {
@@ -551,10 +560,8 @@ static int packStream(Run *run, zipFile zf, int fd, const Entry *e, const struct
     p->method = run->store ? 0 : Z_DEFLATED;
     if (openEntry(zf, run, e->stored, st, p->method, st->st_size >= 0xffffffffLL) != ZIP_OK)
         return fail(ZIP_ERR_WRITE, "cannot write the archive for", e->source);
-    z_stream z;
-    memset(&z, 0, sizeof z);
-    if (p->method && deflateInit2(&z, run->level, Z_DEFLATED, -MAX_WBITS, 8,
-                                  Z_DEFAULT_STRATEGY) != Z_OK)
+    z_stream *z = p->method ? startDeflate(run) : NULL;
+    if (p->method && !z)
         return ZIP_ERR_MEM;
     int rc = ZIP_OK;
     p->crc = crc32(0, NULL, 0);
@@ -572,16 +579,14 @@ static int packStream(Run *run, zipFile zf, int fd, const Entry *e, const struct
             if (got && zipWriteInFileInZip(zf, run->in, (unsigned)got) != ZIP_OK)
                 rc = ZIP_ERR_WRITE;
         } else {
-            z.next_in = run->in;
-            z.avail_in = (uInt)got;
-            rc = writeOut(zf, &z, run, got == 0);
+            z->next_in = run->in;
+            z->avail_in = (uInt)got;
+            rc = writeOut(zf, z, run, got == 0);
         }
         if (rc != ZIP_OK || got == 0)
             break;
     }
-    p->compressed = p->method ? z.total_out : p->size;
-    if (p->method)
-        deflateEnd(&z);
+    p->compressed = p->method ? z->total_out : p->size;
     if (rc == ZIP_OK && zipCloseFileInZipRaw64(zf, p->size, p->crc) != ZIP_OK)
         rc = ZIP_ERR_WRITE;
     return rc == ZIP_ERR_WRITE ? failErrno(rc, "cannot write the archive for", e->source) : rc;
@@ -754,6 +759,8 @@ static void endRun(Run *run)
     free(run->byName);
     free(run->in);
     free(run->out);
+    if (run->zReady)
+        deflateEnd(&run->z);
 }
 
 static int archive(Run *run, int32_t count, const char *zipPath, const ZipNameList *names)

@@ -2,7 +2,6 @@
 
 #include "common/SettingsFile.h"
 #include "common/mdbMsgBox.h"
-#include "platform/desktop/DesktopBridge.h"
 #include "platform/desktop/ShellExecute.h"
 
 #include <QCoreApplication>
@@ -62,10 +61,18 @@ void RegisterArchiveType(const QString &programFolder, const QString &programNam
         SetRegKeyValue(commandKey, "", program + " %1", REG_SZ);
     }
 
-    desktop::registerKvlHandler(QDir::cleanPath(program),
-                                settings::InstalledProgram()
-                                    ? desktop::Registration::DefaultOnly
-                                    : desktop::Registration::UserFiles);
+    desktop::registerKvlHandler(QDir::cleanPath(program), OwnRegistration());
+}
+
+desktop::Registration OwnRegistration()
+{
+    return settings::InstalledProgram() ? desktop::Registration::DefaultOnly
+                                        : desktop::Registration::UserFiles;
+}
+
+QString OwnDesktopFileName()
+{
+    return QFileInfo(desktop::handlerId(OwnRegistration())).completeBaseName();
 }
 
 void RegisterArchiveType()

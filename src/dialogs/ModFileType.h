@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/desktop/DesktopBridge.h"
 #include "platform/registry/WinRegistry.h"
 
 #include <QString>
@@ -15,6 +16,12 @@ struct ProgramState;
 void RegisterArchiveType();
 // The same for a program file `programName` in `programFolder`.
 void RegisterArchiveType(const QString &programFolder, const QString &programName);
+
+// How the running program registers with the desktop: an installed one brought its desktop
+// files with it, a build-tree run writes its own under names of their own.
+desktop::Registration OwnRegistration();
+// The id of the desktop entry the running program is started under, for its windows.
+QString OwnDesktopFileName();
 
 // Creates the key and every missing key above it; results are ignored.
 void CreateRegKey(const QString &keyName, win::HKEY root);

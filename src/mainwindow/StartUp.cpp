@@ -14,6 +14,8 @@
 #include "platform/vb/Process.h"
 #include "platform/vb/Swallowed.h"
 
+#include <QApplication>
+
 #include <cstdio>
 
 namespace {
@@ -57,6 +59,14 @@ void FinishLoad(frmMain &main, FrmSplash &splash)
 }
 
 }  // namespace
+
+void SetUpApplication()
+{
+    // Every end of the program is explicit: closing the main window ends the process itself.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // The entry of an install or the build tree's own, so that windows match their launcher.
+    QGuiApplication::setDesktopFileName(OwnDesktopFileName());
+}
 
 QString CommandLineOf(const QStringList &arguments)
 {

@@ -12,5 +12,10 @@ struct ProgramState;
 // splash window's label and closes the splash window when it ends.
 void MainWindowLoad(frmMain &main, FrmSplash &splash, ProgramState &state);
 
+// The application-wide choices of the running program, made once its QApplication exists: its
+// windows carry the id of the desktop entry it was started under, and only the program itself
+// ends it, never the close of its last window.
+void SetUpApplication();
+
 // The command line as the program sees it: its arguments joined by single spaces, unchanged.
 QString CommandLineOf(const QStringList &arguments);

@@ -30,10 +30,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     QApplication app(argc, argv);
-    // Every end of the program is explicit: closing the main window ends the process itself.
-    QApplication::setQuitOnLastWindowClosed(false);
-    // The desktop entry the file-type registration writes, so that windows match their launcher.
-    QGuiApplication::setDesktopFileName("hoxley-kvl");
+    SetUpApplication();
     ProgramState state;
     runningState = &state;
     settings::setWriteFailureHandler(reportSettingsNotSaved);

@@ -176,3 +176,85 @@ TEST_F(Zip32, LargeFilesAreStreamedWhole)
     EXPECT_EQ(readFile(path("check/big.dat")), big);
     EXPECT_LT(QFileInfo(path("big.zip")).size(), big.size() / 2);
 }
+
+namespace {
+
+// Bytes that deflate cannot shrink.
+QByteArray noise(qsizetype size)
+{
+    QByteArray bytes;
+    uint64_t x = 0x9e3779b97f4a7c15ull;
+    while (bytes.size() < size) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        bytes.append(reinterpret_cast<const char *>(&x), sizeof x);
+    }
+    return bytes.left(size);
+}
+
+QByteArray text(qsizetype size, int seed)
+{
+    QByteArray bytes;
+    for (int line = 0; bytes.size() < size; ++line)
+        bytes += "file " + QByteArray::number(seed) + " line " + QByteArray::number(line * seed)
+                 + ": some words of text\n";
+    return bytes.left(size);
+}
+
+uint32_t get32(const QByteArray &b, qsizetype at)
+{
+    const auto u = [&](qsizetype i) { return uint32_t(uchar(b[at + i])); };
+    return u(0) | u(1) << 8 | u(2) << 16 | u(3) << 24;
+}
+
+// Every entry's stored bytes by name, read from the local headers in the order written.
+QList<std::pair<QByteArray, QByteArray>> storedData(const QByteArray &zip)
+{
+    QList<std::pair<QByteArray, QByteArray>> entries;
+    qsizetype at = 0;
+    while (at + 30 <= zip.size() && get32(zip, at) == 0x04034b50) {
+        const qsizetype nameLength = get32(zip, at + 26) & 0xffff;
+        const qsizetype extraLength = get32(zip, at + 26) >> 16;
+        const qsizetype dataAt = at + 30 + nameLength + extraLength;
+        const qsizetype size = get32(zip, at + 18);
+        entries.append({zip.mid(at + 30, nameLength), zip.mid(dataAt, size)});
+        at = dataAt + size;
+    }
+    return entries;
+}
+
+}  // namespace
+
+// One deflate state serves the whole run: every entry, whatever came before it (a file that did
+// not shrink and was stored, a large file streamed), must come out as a state of its own makes it.
+TEST_F(Zip32, EveryEntryIsDeflatedAsByAStateOfItsOwn)
+{
+    const std::pair<QByteArray, QByteArray> files[] = {
+        {"pin/a.txt", text(100000, 1)},       {"pin/b.bin", noise(50000)},
+        {"pin/c.txt", text(3000, 3)},         {"pin/d.big", text((16 << 20) + 4096, 4)},
+        {"pin/e.txt", text(70000, 5)},        {"pin/f.empty", {}},
+        {"pin/g/h.txt", text(200, 7)},
+    };
+    for (const auto &[name, data] : files)
+        writeBytes(path(name), data);
+    const QByteArray rootFolder = root().toLocal8Bit();
+    ASSERT_EQ(zip(path("pin.zip"), {"pin"}, withFlags({ZIP_OPT_RECURSE}, &rootFolder)), ZIP_OK);
+
+    const auto stored = storedData(readFile(path("pin.zip")));
+    QList<std::pair<QByteArray, QByteArray>> expected = {{"pin/", QByteArray()}};
+    for (const auto &[name, data] : files) {
+        if (name == "pin/g/h.txt")
+            expected.append({QByteArray("pin/g/"), QByteArray()});
+        const QByteArray deflated = data.isEmpty() ? QByteArray() : rawDeflate(data);
+        expected.append({name, deflated.size() < data.size() ? deflated : data});
+    }
+    ASSERT_EQ(stored.size(), expected.size());
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(stored[i].first, expected[i].first);
+        EXPECT_TRUE(stored[i].second == expected[i].second) << expected[i].first.constData();
+    }
+    int exitCode = -1;
+    runTool("unzip", {"-tq", path("pin.zip")}, &exitCode);
+    EXPECT_EQ(exitCode, 0);
+}

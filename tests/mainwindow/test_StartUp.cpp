@@ -5,9 +5,12 @@
 #include "archive/KvlSupport.h"
 #include "archive/KvlWrite.h"
 #include "common/ProgramState.h"
+#include "common/SettingsFile.h"
+#include "dialogs/ModFileType.h"
 #include "dialogs/FrmTips.h"
 #include "mainwindow/FileListView.h"
 #include "mainwindow/ToolImage.h"
+#include "platform/desktop/DesktopBridge.h"
 #include "platform/fs/KeptFile.h"
 #include "platform/fs/ScratchRecord.h"
 #include "platform/fs/TempFolder.h"
@@ -430,6 +433,34 @@ TEST_F(StartUp, CommandLineIsTheArgumentsJoinedBySpaces)
     EXPECT_EQ(CommandLineOf({"hoxley", "/a/my", "file.Kvl"}), "/a/my file.Kvl");
     EXPECT_EQ(CommandLineOf({"hoxley", "\"/a b.Kvl\""}), "\"/a b.Kvl\"");
     EXPECT_EQ(CommandLineOf({"hoxley", "-style", "x"}), "-style x");
+}
+
+TEST_F(StartUp, WindowsCarryTheIdOfTheEntryTheRunIsRegisteredUnder)
+{
+    unsetEnv("HOXLEY_DESKTOP_INTEGRATION");
+    QDir().mkpath(path("run"));  // the lock of mimeapps.list
+    struct Case { bool installed; QString id; QByteArray defaultLine; } cases[] = {
+        {false, "hoxley-kvl-build",
+         "application/x-kvl=hoxley-kvl.desktop;hoxley-kvl-build.desktop;"},
+        {true, "hoxley-kvl", "application/x-kvl=hoxley-kvl.desktop"},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(desktop::mimeAppsListPath());
+        if (c.installed)
+            writeFile(QString("program/") + settings::kInstalledMarker, "");
+        RegisterArchiveType();
+        SetUpApplication();
+        const QString id = QGuiApplication::desktopFileName();
+        EXPECT_EQ(id, c.id);
+        // The entry the run registered: the build tree's own file, or the one installed.
+        if (!c.installed) {
+            EXPECT_TRUE(QFileInfo::exists(QFileInfo(desktop::desktopEntryPath()).path() + "/"
+                                          + id + ".desktop"));
+        }
+        EXPECT_TRUE(readFile(desktop::mimeAppsListPath()).split('\n').contains(c.defaultLine))
+            << readFile(desktop::mimeAppsListPath()).toStdString();
+        EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+    }
 }
 
 // ---- with the real program as a second process ----

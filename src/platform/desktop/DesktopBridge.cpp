@@ -130,6 +130,11 @@ bool integrationEnabled()
     return qEnvironmentVariable("HOXLEY_DESKTOP_INTEGRATION") != "0";
 }
 
+QString handlerId(Registration registration)
+{
+    return registration == Registration::DefaultOnly ? kvlHandlerId : buildTreeHandlerId;
+}
+
 QString mimePackagePath()
 {
     return dataHome() + "/mime/packages/" + buildTreeMimePackage;

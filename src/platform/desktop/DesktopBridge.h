@@ -24,6 +24,9 @@ bool integrationEnabled();
 // icons with it and only makes itself the default; a build-tree run writes its own copies.
 enum class Registration { UserFiles, DefaultOnly };
 
+// The file name of the desktop entry a program registering so is started under.
+QString handlerId(Registration registration);
+
 // Registers the MIME type, the icons and `programPath` as the type's handler (the desktop entry
 // keeps a program folder given in HOXLEY_PROGRAM_DIR), then refreshes the user's MIME, desktop
 // and icon databases, each when its tool is present and a file of its own changed. Does

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Listing: the whole program started with an archive of 100,000 one-byte entries on its command
+# line (HOXLEY_BENCH_LIST_ENTRIES; 1000000 for the large case), its settings loaded, timed until
+# the main window has painted the sorted list, against unzip -l of a ZIP holding entries of the
+# same names, whole process against whole process, in interleaved rounds. Targets: no slower
+# than unzip -l, a peak memory of at most 40 MiB.
+# Uses HOXLEY_BENCH_BIN (the program folder) and HOXLEY_BENCH_WORK (a scratch folder).
+set -euo pipefail
+bin="${HOXLEY_BENCH_BIN:?}"
+work="${HOXLEY_BENCH_WORK:?}/listing"
+entries="${HOXLEY_BENCH_LIST_ENTRIES:-100000}"
+mkdir -p "$work"
+. "$(dirname "$0")/../timing.sh"
+. "$(dirname "$0")/../program.sh"
+
+archive="$work/list.Kvl"
+zip="$work/list.zip"
+"$bin/engine_bench" make-kvl "$archive" "$entries"
+python3 - "$zip" "$entries" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_STORED) as z:
+    for k in range(int(sys.argv[2])):
+        z.writestr("entry-%d.txt" % k, b"x")
+PY
+listed=$(unzip -l "$zip" | tail -n 1 | awk '{ print $2 }')
+[ "$listed" = "$entries" ] || bench_fail "unzip -l lists $listed entries, not $entries"
+
+# The program's defaults, the tip of the day turned off as a user does once.
+programFolders "$work/run" $'[TipSettings]\nReport=0\n'
+ours="Hoxley: start, list, paint ($entries)"
+theirs="unzip -l ($entries)"
+timed "$ours" "${program[@]}" "$archive"
+after "$ours" programListed "$entries"
+timed "$theirs" unzip -l "$zip"
+rounds "$ours" "$theirs"
+
+echo "Listing $entries one-byte entries, whole process (sorted, as the program sorts by default)"
+versus "$ours" "$theirs" 1.0
+printf '  peak memory of the program: %s MiB (target at most 40)\n' "$(peak "$ours")"
+rm -rf "$work"
