@@ -27,11 +27,6 @@ namespace archivefile {
 
 namespace {
 
-qsizetype lastSeparator(const QString &path)
-{
-    return std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-}
-
 Result failed(const QString &reason)
 {
     return {Outcome::Failed, reason};
@@ -69,23 +64,6 @@ bool exists(const QString &path)
 }
 
 }  // namespace
-
-QString folderOf(const QString &path)
-{
-    return path.left(lastSeparator(path) + 1);
-}
-
-QString nameOf(const QString &path)
-{
-    return path.mid(lastSeparator(path) + 1);
-}
-
-QString joinPath(const QString &folder, const QString &name)
-{
-    if (folder.endsWith('/') || folder.endsWith('\\'))
-        return folder + name;
-    return folder + "/" + name;
-}
 
 Result copyArchive(const QString &source, const QString &target, bool move,
                    const ReplaceQuestion &askReplace, const std::function<void()> &afterCopy)

@@ -14,13 +14,6 @@ class ArchiveSession;
 // archive itself (same device and inode) is a failed copy.
 namespace archivefile {
 
-// The folder part of a path, up to and including its last "\" or "/"; empty without one.
-QString folderOf(const QString &path);
-// The text after the last "\" or "/" (the whole path without one).
-QString nameOf(const QString &path);
-// folder & name, with "/" between unless the folder ends in a separator.
-QString joinPath(const QString &folder, const QString &name);
-
 enum class Outcome {
     Copied,    // the target holds the archive's bytes
     Declined,  // the user kept the other file of that name: nothing was done

@@ -4,6 +4,7 @@
 #include "FrmDir.h"
 #include "archive/ArchiveSession.h"
 #include "archive/ArchiveWindow.h"
+#include "common/MainMod.h"
 #include "common/ProgramState.h"
 #include "common/mdbMsgBox.h"
 #include "platform/ui/FitFont.h"
@@ -70,8 +71,8 @@ QLineEdit *ArchiveFileForm::addBox(int row, const QString &label, int widthTwips
 QString ArchiveFileForm::archivePath() const
 {
     const QString &path = state_.CurrentArchivePath;
-    if (archivefile::folderOf(path).isEmpty() && !path.isEmpty())
-        return archivefile::joinPath(QDir::currentPath(), path);
+    if (folderPartOf(path).isEmpty() && !path.isEmpty())
+        return joinPath(QDir::currentPath(), path);
     return path;
 }
 
@@ -108,8 +109,8 @@ ArchiveFolderForm::ArchiveFolderForm(ArchiveSession &session, MainWindowServices
 void ArchiveFolderForm::Form_Load()
 {
     const QString path = archivePath();
-    CurArchPath->setText(archivefile::folderOf(path));
-    archiveName_ = archivefile::nameOf(path);
+    CurArchPath->setText(folderPartOf(path));
+    archiveName_ = lastPartOf(path);
     setWindowTitle(texts_.caption + archiveName_ + ")");
 }
 
@@ -127,7 +128,7 @@ void ArchiveFolderForm::OKCmd_Click()
         return;
     }
     const QString source = archivePath();
-    const QString target = archivefile::joinPath(folder, archiveName_);
+    const QString target = joinPath(folder, archiveName_);
     const archivefile::Result result = archivefile::copyArchive(
         source, target, move_, archivefile::askInMessageBox(session_), [&] {
             if (move_)

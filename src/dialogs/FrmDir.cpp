@@ -38,11 +38,6 @@ bool endsWithSeparator(const QString &folder)
     return folder.endsWith('/') || folder.endsWith('\\');
 }
 
-QString joinPath(const QString &folder, const QString &name)
-{
-    return endsWithSeparator(folder) ? folder + name : folder + "/" + name;
-}
-
 // The batch indexes are 16-bit: a larger count overflows before the first file.
 int16_t batchCount(int count)
 {
