@@ -5,6 +5,7 @@
 #include "archive/KvlJournal.h"
 #include "archive/KvlLock.h"
 #include "common/MainMod.h"
+#include "common/MainWindowServices.h"
 #include "common/ProgramState.h"
 #include "common/mdbMsgBox.h"
 #include "platform/fs/NewFile.h"
@@ -92,13 +93,12 @@ Result copyArchive(const QString &source, const QString &target, bool move,
     return {Outcome::Copied, {}};
 }
 
-ReplaceQuestion askInMessageBox(ArchiveSession &session)
+ReplaceQuestion askInMessageBox(MainWindowServices &main, const ProgramState &state)
 {
-    return [&session](const QString &target) {
-        session.window().ShowMessage("The file (" + target
-                                         + ") already exists. Do you want to replace it?",
-                                     msgbox::YesNo, msgbox::IconCaution);
-        return session.state().MessageResult == msgbox::AnswerYes;
+    return [&main, &state](const QString &target) {
+        main.ShowMessage("The file (" + target + ") already exists. Do you want to replace it?",
+                         msgbox::YesNo, msgbox::IconCaution);
+        return state.MessageResult == msgbox::AnswerYes;
     };
 }
 

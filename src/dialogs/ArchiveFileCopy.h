@@ -3,7 +3,8 @@
 #include <QString>
 #include <functional>
 
-class ArchiveSession;
+class MainWindowServices;
+struct ProgramState;
 
 // Moving, copying and renaming the open archive as a whole file. The archive is locked
 // exclusively for the whole of it, so no other window adds to it meanwhile, and an add that did
@@ -35,6 +36,6 @@ Result copyArchive(const QString &source, const QString &target, bool move,
                    const ReplaceQuestion &askReplace, const std::function<void()> &afterCopy);
 
 // The question of askReplace in the program's message box: Yes replaces.
-ReplaceQuestion askInMessageBox(ArchiveSession &session);
+ReplaceQuestion askInMessageBox(MainWindowServices &main, const ProgramState &state);
 
 }  // namespace archivefile

@@ -5,6 +5,7 @@
 #include "archive/ArchiveSession.h"
 #include "archive/ArchiveWindow.h"
 #include "common/MainMod.h"
+#include "common/MainWindowServices.h"
 #include "common/ProgramState.h"
 #include "common/mdbMsgBox.h"
 #include "platform/ui/FitFont.h"
@@ -84,7 +85,7 @@ void ArchiveFileForm::movedTo(const QString &path)
 
 void ArchiveFileForm::showFailure(const QString &text)
 {
-    session_.window().ShowMessage(text, msgbox::OK, msgbox::IconError);
+    main_.ShowMessage(text, msgbox::OK, msgbox::IconError);
 }
 
 ArchiveFolderForm::ArchiveFolderForm(ArchiveSession &session, MainWindowServices &main,
@@ -124,13 +125,13 @@ void ArchiveFolderForm::OKCmd_Click()
 {
     const QString folder = NewArchLoc->text();
     if (folder.isEmpty()) {
-        session_.window().ShowMessage(texts_.noFolder, msgbox::OK, msgbox::IconInformation);
+        main_.ShowMessage(texts_.noFolder, msgbox::OK, msgbox::IconInformation);
         return;
     }
     const QString source = archivePath();
     const QString target = joinPath(folder, archiveName_);
     const archivefile::Result result = archivefile::copyArchive(
-        source, target, move_, archivefile::askInMessageBox(session_), [&] {
+        source, target, move_, archivefile::askInMessageBox(main_, state_), [&] {
             if (move_)
                 movedTo(target);
         });

@@ -91,7 +91,7 @@ void ReNameArch::OKCmd_Click()
 void ReNameArch::renameTo(const QString &path, const QString &title)
 {
     const archivefile::Result result = archivefile::copyArchive(
-        archivePath(), path, true, archivefile::askInMessageBox(session_), [&] {
+        archivePath(), path, true, archivefile::askInMessageBox(main_, state_), [&] {
             movedTo(path);
             state_.CurrentArchiveTitle = title;
             main_.ShowArchiveStatus();
