@@ -219,11 +219,6 @@ void BinaryFile::put(qint64 position, const QByteArray &bytes)
     pos_ = position + bytes.size();
 }
 
-void BinaryFile::putByte(qint64 position, uint8_t value)
-{
-    put(position, QByteArray(1, char(value)));
-}
-
 void BinaryFile::putInteger(qint64 position, int16_t value)
 {
     const uint16_t v = uint16_t(value);
