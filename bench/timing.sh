@@ -79,14 +79,14 @@ rounds() {
     done
 }
 
-# stats <label>: "median min max" in seconds, three decimals.
+# stats <label>: "median min max runs", the times in seconds with three decimals.
 stats() {
     [ -n "${timing_times[$1]:-}" ] || bench_fail "\"$1\" was not timed"
     tr ' ' '\n' <<<"${timing_times[$1]}" | grep . | sort -n | awk '
         { t[NR] = $1 / 1e6 }
         END {
             m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
-            printf "%.3f %.3f %.3f\n", m, t[1], t[NR]
+            printf "%.3f %.3f %.3f %d\n", m, t[1], t[NR], NR
         }'
 }
 median() { local m; read -r m _ < <(stats "$1"); echo "$m"; }
@@ -96,9 +96,10 @@ peak() {
 }
 
 summary() {
-    local m lo hi
-    read -r m lo hi < <(stats "$1")
-    printf '  %-44s median %8s s  (%s-%s s)  peak %s MiB\n' "$1" "$m" "$lo" "$hi" "$(peak "$1")"
+    local m lo hi n
+    read -r m lo hi n < <(stats "$1")
+    printf '  %-44s median %8s s  (%s-%s s, %s runs)  peak %s MiB\n' "$1" "$m" "$lo" "$hi" "$n" \
+        "$(peak "$1")"
 }
 
 versus() {
@@ -106,7 +107,7 @@ versus() {
     summary "$2"
     printf '  ratio of the medians: %s' "$(ratio "$(median "$1")" "$(median "$2")")"
     if [ -n "${3:-}" ]; then printf ' (target at most %s)' "$3"; fi
-    printf '  [%s rounds, interleaved]\n' "$(round_count)"
+    printf '\n'
 }
 
 # best <command...>: the best wall time of $runs runs in seconds; $before_each runs before each.

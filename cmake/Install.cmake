@@ -49,7 +49,10 @@ install(CODE [[
         string(REPLACE "\\" "\\\\" bin "${bin}")
         set(bin "\"${bin}\"")
     endif()
-    if(bin MATCHES "%")
+    if(bin MATCHES "%" AND bin MATCHES "=")
+        # env would read the path as a variable: sh runs it as its $0.
+        string(REPLACE "%" "%%" bin "sh -c \"exec \\\\\"\\\\$0\\\\\" \\\\\"\\\\$@\\\\\"\" ${bin}")
+    elseif(bin MATCHES "%")
         # GLib looks for the program under its escaped name: start it through env.
         string(REPLACE "%" "%%" bin "env ${bin}")
     endif()

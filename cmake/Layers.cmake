@@ -2,8 +2,8 @@
 # setup-payload modules that Installer shares): configuring fails when one of them comes to link
 # Qt Widgets or Qt Gui, directly or through another library.
 set(HOX_CORE_ONLY_LIBRARIES
-    hox_vb hox_fs hox_profile hox_registry hox_shell hox_common_core hox_settings hox_archive
-    hox_zip hox_setup_payload)
+    hox_pathname hox_vb hox_fs hox_profile hox_registry hox_shell hox_common_core hox_settings
+    hox_archive hox_zip hox_setup_payload)
 
 function(hox_links_of target out)
     set(seen "")

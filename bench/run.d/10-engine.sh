@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Archive engine: CryptBytes against openssl's RC4 and CompressBytes / DecompressBytes at levels
-# 1, 6 and 9 (the listing is timed through the whole program in 15-listing.sh).
+# Archive engine: CryptBytes against openssl's RC4, each a whole process reading and writing its
+# files, in interleaved rounds; CompressBytes / DecompressBytes at levels 1, 6 and 9 (in-process,
+# no peer). The listing is timed through the whole program in 15-listing.sh.
 # Uses HOXLEY_BENCH_BIN (the program folder) and HOXLEY_BENCH_WORK (a scratch folder).
 set -euo pipefail
 bin="${HOXLEY_BENCH_BIN:?}"
-work="${HOXLEY_BENCH_WORK:?}"
+work="${HOXLEY_BENCH_WORK:?}/engine"
 bench="$bin/engine_bench"
 megabytes="${HOXLEY_BENCH_MB:-64}"
-
-now() { date +%s.%N; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+mkdir -p "$work"
+. "$(dirname "$0")/../timing.sh"
 
 corpus="$work/corpus.txt"
 "$bench" corpus "$corpus" "$megabytes"
@@ -17,27 +17,26 @@ echo "corpus: $megabytes MB of generated text"
 
 # RC4. A 16-byte key of QUIVERLY twice gives the same key schedule as QUIVERLY itself, so the
 # two outputs must agree byte for byte.
-read -r _ ours_s ours_mbs < <("$bench" crypt "$corpus" "$work/ours.rc4")
-openssl_rc4() {
-    openssl enc -rc4 -K 5155495645524c595155495645524c59 -nosalt -in "$corpus" -out "$1" \
-        "${@:2}" 2>/dev/null
-}
-providers=()
-if ! openssl_rc4 "$work/openssl.rc4"; then
-    providers=(-provider legacy -provider default)
+rc4=(openssl enc -rc4 -K 5155495645524c595155495645524c59 -nosalt)
+if ! echo probe | "${rc4[@]}" >/dev/null 2>&1; then
+    rc4+=(-provider legacy -provider default)
 fi
-t0=$(now)
-openssl_rc4 "$work/openssl.rc4" "${providers[@]}"
-t1=$(now)
-openssl_s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')
-openssl_mbs=$(awk -v s="$openssl_s" -v m="$megabytes" 'BEGIN { printf "%.1f", m / s }')
-same="same output"
-cmp -s "$work/ours.rc4" "$work/openssl.rc4" || same="OUTPUTS DIFFER"
-echo "CryptBytes: $ours_mbs MB/s; openssl enc -rc4: $openssl_mbs MB/s (includes file I/O);" \
-     "ratio $(ratio "$ours_mbs" "$openssl_mbs") (target >= 0.5); $same"
+"${rc4[@]}" -in "$corpus" -out "$work/reference.rc4"
+sameAsOpenssl() {
+    cmp -s "$work/reference.rc4" "$1" || { echo "  $1 differs from openssl's" >&2; return 1; }
+}
+ours="CryptBytes, $megabytes MB (engine_bench crypt)"
+theirs="openssl enc -rc4, $megabytes MB"
+timed "$ours" "$bench" crypt "$corpus" "$work/ours.rc4"
+after "$ours" sameAsOpenssl "$work/ours.rc4"
+timed "$theirs" "${rc4[@]}" -in "$corpus" -out "$work/openssl.rc4"
+after "$theirs" sameAsOpenssl "$work/openssl.rc4"
+rounds "$ours" "$theirs"
+echo "RC4, whole process with the file's reading and writing (same output)"
+versus "$ours" "$theirs" "2 (half openssl's speed)"
 
 for level in 1 6 9; do
-    while read -r what seconds mbs packed; do
+    while read -r what _ mbs packed; do
         if [ "$what" = compress ]; then
             echo "CompressBytes level $level: $mbs MB/s, stored $packed of the input"
         else
@@ -45,3 +44,4 @@ for level in 1 6 9; do
         fi
     done < <("$bench" zlib "$corpus" "$level")
 done
+rm -rf "$work"

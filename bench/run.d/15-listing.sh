@@ -36,5 +36,10 @@ rounds "$ours" "$theirs"
 
 echo "Listing $entries one-byte entries, whole process (sorted, as the program sorts by default)"
 versus "$ours" "$theirs" 1.0
-printf '  peak memory of the program: %s MiB (target at most 40)\n' "$(peak "$ours")"
+if [ "$entries" = 100000 ]; then
+    printf '  peak memory of the program: %s MiB (target at most 40)\n' "$(peak "$ours")"
+else
+    printf '  peak memory of the program: %s MiB (the target, 40 MiB, is for 100000 entries)\n' \
+        "$(peak "$ours")"
+fi
 rm -rf "$work"

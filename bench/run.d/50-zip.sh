@@ -2,12 +2,12 @@
 # The ZIP toolkit side by side with Info-ZIP on the same data: 1,000 files of 64 MiB in all
 # (half text, half noise, in ten folders) packed by CGZipFiles (recursing into the folder)
 # against zip -q -r, and unpacked by CGUnzipFiles (into a new folder) against unzip -q, both
-# from the archive zip made. Each figure is the best of HOXLEY_BENCH_RUNS (3) runs.
+# from the archive zip made; each a whole process, in interleaved rounds. Every round's archive
+# passes unzip -t and holds the files' bytes, every unpacked folder equals the originals.
 # Targets: at most 1.2 times zip's and unzip's time.
 set -euo pipefail
 bin="${HOXLEY_BENCH_BIN:?}"
 work="${HOXLEY_BENCH_WORK:?}/zip"
-runs="${HOXLEY_BENCH_RUNS:-3}"
 tool="$bin/zip_bench"
 export HOXLEY_PROGRAM_DIR="$bin"
 mkdir -p "$work/data"
@@ -16,24 +16,38 @@ mkdir -p "$work/data"
 
 "$tool" data "$work/data/files" 1000 64
 
-before_each='rm -f "$work/ref.zip"'
-zip_s=$(best sh -c 'cd "$1" && zip -q -r "$2" files' sh "$work/data" "$work/ref.zip")
-before_each='rm -f "$work/ours.zip"'
-ours_zip_s=$(best "$tool" zip "$work/ours.zip" "$work/data/files")
-unzip -tq "$work/ours.zip" >/dev/null || echo "  (unzip -t finds the archive of CGZipFiles damaged)"
+# sameTree <folder>: the folder holds the original files, byte for byte.
+sameTree() {
+    diff -r -q "$work/data/files" "$1" >/dev/null \
+        || { echo "  $1 differs from the original files" >&2; return 1; }
+}
+# zipHolds <archive>: it passes unzip -t and unpacks to the original files.
+zipHolds() {
+    unzip -tq "$1" >/dev/null || { echo "  unzip -t finds $1 damaged" >&2; return 1; }
+    rm -rf "$work/check"
+    unzip -q "$1" -d "$work/check" && sameTree "$work/check/files"
+}
 
-before_each='rm -rf "$work/out"'
-unzip_s=$(best unzip -q "$work/ref.zip" -d "$work/out")
-ours_unzip_s=$(best "$tool" unzip "$work/ref.zip" "$work/out/new")
-diff -r "$work/data/files" "$work/out/new/files" >/dev/null \
-    || echo "  (the files CGUnzipFiles wrote differ from the originals)"
+timed "zip -q -r" env -C "$work/data" zip -q -r "$work/ref.zip" files
+before "zip -q -r" rm -f "$work/ref.zip"
+after "zip -q -r" zipHolds "$work/ref.zip"
+timed "CGZipFiles" "$tool" zip "$work/ours.zip" "$work/data/files"
+before "CGZipFiles" rm -f "$work/ours.zip"
+after "CGZipFiles" zipHolds "$work/ours.zip"
+rounds "CGZipFiles" "zip -q -r"
+zip_sizes=$(printf 'archives: CGZipFiles %s bytes, zip %s bytes' "$(stat -c %s "$work/ours.zip")" \
+    "$(stat -c %s "$work/ref.zip")")
 
-echo "ZIP toolkit: 1,000 files, 64 MiB (best of $runs runs)"
-printf '  zip -q -r     %8s s   archive %s bytes\n' "$zip_s" "$(stat -c %s "$work/ref.zip")"
-printf '  CGZipFiles    %8s s   archive %s bytes\n' "$ours_zip_s" "$(stat -c %s "$work/ours.zip")"
-printf '  ratio CGZipFiles / zip: %s (target at most 1.2)\n' "$(ratio "$ours_zip_s" "$zip_s")"
-printf '  unzip -q      %8s s\n' "$unzip_s"
-printf '  CGUnzipFiles  %8s s\n' "$ours_unzip_s"
-printf '  ratio CGUnzipFiles / unzip: %s (target at most 1.2)\n' \
-    "$(ratio "$ours_unzip_s" "$unzip_s")"
+timed "unzip -q" unzip -q "$work/ref.zip" -d "$work/out"
+before "unzip -q" rm -rf "$work/out"
+after "unzip -q" sameTree "$work/out/files"
+timed "CGUnzipFiles" "$tool" unzip "$work/ref.zip" "$work/out/new"
+before "CGUnzipFiles" rm -rf "$work/out"
+after "CGUnzipFiles" sameTree "$work/out/new/files"
+rounds "CGUnzipFiles" "unzip -q"
+
+echo "ZIP toolkit: 1,000 files, 64 MiB, whole process"
+versus "CGZipFiles" "zip -q -r" 1.2
+printf '  %s\n' "$zip_sizes"
+versus "CGUnzipFiles" "unzip -q" 1.2
 rm -rf "$work"

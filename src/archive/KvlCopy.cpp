@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveWindow.h"
 #include "platform/fs/FdIo.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Faults.h"
 
@@ -120,7 +121,7 @@ void copyPart(const OpenFile &from, qint64 in, const OpenFile &to, qint64 out, q
 
 Fd::Fd(const QString &path, int flags) : file_{-1, path}
 {
-    file_.fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    file_.fd = ::open(pathname::toBytes(path).constData(), flags | O_CLOEXEC);
     if (file_.fd < 0)
         throw vb::Error(vb::errPathFileAccess, path, "Path/File access error");
 }

@@ -12,6 +12,7 @@
 #include "common/MainMod.h"
 #include "common/ProgramState.h"
 #include "platform/fs/FdIo.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Faults.h"
@@ -21,11 +22,14 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -76,9 +80,9 @@ QString systemReason()
 // what a killed one left (removeDeadPart).
 QByteArray partNameFor(const QString &folder, const QString &destination)
 {
-    const QByteArray leaf = QFile::encodeName(destination.mid(destination.lastIndexOf('/') + 1));
+    const QByteArray leaf = pathname::toBytes(destination.mid(destination.lastIndexOf('/') + 1));
     const QByteArray digest = QCryptographicHash::hash(leaf, QCryptographicHash::Sha1);
-    return QFile::encodeName(folder) + ".hoxley-" + digest.left(8).toHex() + ".part";
+    return pathname::toBytes(folder) + ".hoxley-" + digest.left(8).toHex() + ".part";
 }
 
 // Removes a part file that an extraction cut short left behind: a regular file of this user
@@ -98,6 +102,48 @@ bool removeDeadPart(const QByteArray &part)
     return dead;
 }
 
+// The part names in the folders a batch writes to. A part is only ever left where an extraction
+// was killed before this batch began (a running one holds its part locked and removes it), so
+// after one look at a folder's names only those found there need the check of removeDeadPart.
+// A folder is read at the batch's second extraction into it: a single extraction checks its own
+// part name, which costs less than reading a large folder.
+class PartSurvey {
+public:
+    // Whether a part of the name that `part` gives may lie in the folder (the folder as NewFile
+    // names it).
+    bool mayLie(const QString &folder, const std::function<QByteArray()> &part)
+    {
+        Folder &f = folders_[folder];
+        if (!f.read && ++f.uses > 1)
+            f.read = readParts(folder, f.parts);
+        return !f.read || (!f.parts.isEmpty() && f.parts.contains(part()));
+    }
+
+private:
+    struct Folder {
+        int uses = 0;
+        bool read = false;
+        QSet<QByteArray> parts;
+    };
+    QHash<QString, Folder> folders_;
+
+    // The folder's names of the form of partNameFor's, with the same folder text before them.
+    static bool readParts(const QString &folder, QSet<QByteArray> &parts)
+    {
+        const QByteArray prefix = QFile::encodeName(folder);
+        DIR *dir = ::opendir(prefix.isEmpty() ? "." : prefix.constData());
+        if (!dir)
+            return false;
+        while (const dirent *e = ::readdir(dir)) {
+            const QByteArray name(e->d_name);
+            if (name.startsWith(".hoxley-") && name.endsWith(".part"))
+                parts.insert(prefix + name);
+        }
+        ::closedir(dir);
+        return true;
+    }
+};
+
 // The file an entry is written to before it takes the destination's name: a new file in the
 // destination's folder, never reached through a link. Where the file system allows, it has no
 // name at all until it is complete (O_TMPFILE), so no part of it is ever seen and a killed run
@@ -105,13 +151,14 @@ bool removeDeadPart(const QByteArray &part)
 // gives it the destination's name; a file already there is replaced by a rename, once the
 // entry is on disk, so it stays whole until then. Otherwise the new file goes. Each failure
 // raises a vb::Error whose source is the destination and whose text is the system's reason.
+// Within a batch, the survey tells whether a part left beside the destination may need removing.
 class NewFile {
 public:
-    explicit NewFile(const QString &destination)
+    explicit NewFile(const QString &destination, PartSurvey *survey = nullptr)
         : destination_(destination), folder_(destination.left(destination.lastIndexOf('/') + 1)),
-          part_(partNameFor(folder_, destination))
+          survey_(survey)
     {
-        const QByteArray folder = QFile::encodeName(folder_.isEmpty() ? "." : folder_);
+        const QByteArray folder = pathname::toBytes(folder_.isEmpty() ? "." : folder_);
         file_.path = destination;
         file_.fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (file_.fd < 0)
@@ -142,13 +189,14 @@ public:
     // The entry is complete: it takes the destination's place, whatever was there.
     void commit()
     {
-        const QByteArray destination = QFile::encodeName(destination_);
+        const QByteArray destination = pathname::toBytes(destination_);
         if (named_.isEmpty()) {
             const QByteArray self = "/proc/self/fd/" + QByteArray::number(file_.fd);
             if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, destination.constData(),
                          AT_SYMLINK_FOLLOW) == 0) {
                 closeFile();
-                removeDeadPart(part_);  // what a killed replacement left beside it
+                if (!survey_ || survey_->mayLie(folder_, [this] { return part(); }))
+                    removeDeadPart(part());  // what a killed replacement left beside it
                 return;
             }
             // Something is there already: the file takes the part name and replaces it.
@@ -171,11 +219,19 @@ public:
 private:
     QString destination_;
     QString folder_;
-    QByteArray part_;
+    QByteArray part_;  // made when first needed: most extractions never need it
+    PartSurvey *survey_;
     kvlcopy::OpenFile file_;
     QByteArray named_;  // the name the file has while it has one (the part name, or a unique one)
 
     bool lockFile() const { return ::flock(file_.fd, LOCK_EX) == 0; }
+
+    const QByteArray &part()
+    {
+        if (part_.isEmpty())
+            part_ = partNameFor(folder_, destination_);
+        return part_;
+    }
 
     // Opens the file under the part name, locked; what a killed extraction left there goes
     // first. While another extraction of the same destination runs, a unique name serves.
@@ -183,12 +239,12 @@ private:
     int createPart()
     {
         const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-        int fd = ::open(part_.constData(), flags, 0666);
-        if (fd < 0 && errno == EEXIST && removeDeadPart(part_))
-            fd = ::open(part_.constData(), flags, 0666);
+        int fd = ::open(part().constData(), flags, 0666);
+        if (fd < 0 && errno == EEXIST && removeDeadPart(part()))
+            fd = ::open(part().constData(), flags, 0666);
         if (fd < 0)
             return createUnique(flags);
-        named_ = part_;
+        named_ = part();
         if (::flock(fd, LOCK_EX) == 0)
             return fd;
         ::close(fd);
@@ -200,11 +256,11 @@ private:
     bool linkAsPart(const QByteArray &self)
     {
         const auto link = [&] {
-            return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, part_.constData(),
+            return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, part().constData(),
                             AT_SYMLINK_FOLLOW) == 0;
         };
-        if (link() || (errno == EEXIST && removeDeadPart(part_) && link())) {
-            named_ = part_;
+        if (link() || (errno == EEXIST && removeDeadPart(part()) && link())) {
+            named_ = part();
             return true;
         }
         return createUnique(0, self) >= 0;
@@ -216,7 +272,7 @@ private:
     int createUnique(int flags, const QByteArray &self = {})
     {
         for (int tries = 0; tries < 100; ++tries) {
-            const QByteArray name = QFile::encodeName(
+            const QByteArray name = pathname::toBytes(
                 folder_ + QString(".hoxley-%1.part")
                               .arg(QRandomGenerator::global()->generate64(), 16, 16,
                                    QChar('0')));
@@ -295,6 +351,7 @@ struct KvlExtractBatch::Reader {
     int32_t directoryPosition = 0;
     QHash<QString, Slot> index;
     std::optional<kvl::ArchiveKind> kind;  // once KvlValid accepted the archive
+    PartSurvey parts;
 
     // Takes the shared lock once; an unfinished add is rolled back under the exclusive one.
     bool ready(const QString &archive)
@@ -411,7 +468,7 @@ bool KvlExtractBatch::extractEntry(const kvlsupport::EntryName &name, const QStr
         return false;
 
     window_.SetBusyStepText("Extracting " + name.text());
-    NewFile out(destination);
+    NewFile out(destination, &reader_->parts);
     const kvlcopy::OpenFile archive{reader_->lock.fd(), fileKvl_};
     if (state_.IsCompressed == vbTrue) {
         if (inflateInto(archive, entry->dataPosition, entry->storedSize, out, destination,

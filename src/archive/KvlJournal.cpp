@@ -3,6 +3,7 @@
 #include "archive/KvlLock.h"
 #include "platform/fs/FdIo.h"
 #include "platform/fs/NewFile.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/Error.h"
 
 #include <QFile>
@@ -30,7 +31,7 @@ constexpr qint64 kSampleSize = 64 * 1024;
 
 QByteArray nativePath(const QString &path)
 {
-    return QFile::encodeName(path);
+    return pathname::toBytes(path);
 }
 
 void putInt64(QByteArray &out, quint64 v)

@@ -1,4 +1,5 @@
 #include "archive/KvlLock.h"
+#include "platform/pathname/PathName.h"
 
 #include <QFile>
 
@@ -30,7 +31,7 @@ bool lockFd(int fd, Mode mode)
 // The file to lock, open for reading; a FIFO or device never blocks the open and is refused.
 int openRegular(const QString &path, bool create)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = pathname::toBytes(path);
     int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     int fd = ::open(name.constData(), flags);
     if (fd < 0 && errno == ENOENT && create)

@@ -198,8 +198,8 @@ bool KvlOpen(ProgramState &state, ArchiveWindow &window, const QString &FileName
             return accessFailure(state, window, lock);
 
         result = true;
-        QFile file(FileName);
-        if (!file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (!file.open(lock.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
             throw vb::Error(vb::errPathFileAccess, "KvlOpen", "Path/File access error");
         kvl::ArchiveBytes bytes(file);
         kvl::DirectoryWalker walker(bytes);

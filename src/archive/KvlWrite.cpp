@@ -13,6 +13,7 @@
 #include "common/MainMod.h"
 #include "common/ProgramState.h"
 #include "platform/fs/SameFile.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Swallowed.h"
@@ -445,14 +446,10 @@ bool Adder::write(const QString &fileToStore, const fs::FileLook &source, qint64
 
 QByteArray CreatedText(const fs::SystemTime &t)
 {
-    return QString("%1/%2/%3 %4:%5:%6")
-        .arg(t.wDay)
-        .arg(t.wMonth)
-        .arg(t.wYear)
-        .arg(t.wHour)
-        .arg(t.wMinute)
-        .arg(t.wSecond)
-        .toUtf8();
+    // Made for every file added: plain numbers, without the formatting machinery of arg().
+    return QByteArray::number(t.wDay) + '/' + QByteArray::number(t.wMonth) + '/'
+           + QByteArray::number(t.wYear) + ' ' + QByteArray::number(t.wHour) + ':'
+           + QByteArray::number(t.wMinute) + ':' + QByteArray::number(t.wSecond);
 }
 
 QByteArray AddedText(const QDateTime &localTime, const QLocale &locale)
@@ -571,7 +568,7 @@ bool KvlAddBatch::finish()
         archive.put(1, layout.header);
         archive.close();
         // A failed file may have written past the end of the directory.
-        if (::truncate(QFile::encodeName(fileKvl_).constData(), off_t(layout.length)) != 0)
+        if (::truncate(pathname::toBytes(fileKvl_).constData(), off_t(layout.length)) != 0)
             throw vb::Error(vb::errDiskFull, "KvlAdd", "cannot set the archive's length");
         kvljournal::commit(fileKvl_);
         finishedOk_ = true;

@@ -12,6 +12,7 @@
 #include "platform/fs/AtomicFile.h"
 #include "platform/fs/NewFile.h"
 #include "platform/fs/FdIo.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Faults.h"
@@ -19,6 +20,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cstdlib>
@@ -67,25 +69,48 @@ struct OldRecord {
 // The old directory as the readers walk it: records back to back from the directory position,
 // each two numbers and one terminated name; bytes past the end of the file read as 0x00. The
 // first record is always read; after each one the walk goes on while the cursor is inside the
-// file. `visit` returns false to stop. True when the walk reached the end of the file.
-template <typename Visit>
-bool walkOldDirectory(kvl::ArchiveBytes &bytes, int32_t directoryPosition, Visit visit)
-{
-    int64_t cursor = directoryPosition;
-    do {
-        OldRecord r;
-        r.dataPosition = bytes.readInt32(cursor);
-        r.storedSize = bytes.readInt32(cursor + 4);
-        cursor += 8;
-        const QByteArray window = bytes.read(cursor, kvl::TextWindow);
+// file.
+class OldDirectoryCursor {
+public:
+    OldDirectoryCursor(kvl::ArchiveBytes &bytes, int32_t directoryPosition)
+        : bytes_(bytes), cursor_(directoryPosition)
+    {
+    }
+    // The next record; false once the walk is past the end of the file. A name without its
+    // terminator raises error 5 and leaves the cursor where it was.
+    bool next(OldRecord &r)
+    {
+        if (!first_ && cursor_ > bytes_.length())
+            return false;
+        r.dataPosition = bytes_.readInt32(cursor_);
+        r.storedSize = bytes_.readInt32(cursor_ + 4);
+        const QByteArray window = bytes_.read(cursor_ + 8, kvl::TextWindow);
         const int zero = window.indexOf('\0');
         if (zero < 0)
             throw vb::Error(vb::errInvalidCall, "ModConvertArch", "Name without terminator");
         r.name = window.left(zero);
-        cursor += zero + 1;
+        cursor_ += 8 + zero + 1;
+        first_ = false;
+        return true;
+    }
+
+private:
+    kvl::ArchiveBytes &bytes_;
+    int64_t cursor_;
+    bool first_ = true;
+};
+
+// The walk of the whole directory; `visit` returns false to stop. True when the walk reached
+// the end of the file.
+template <typename Visit>
+bool walkOldDirectory(kvl::ArchiveBytes &bytes, int32_t directoryPosition, Visit visit)
+{
+    OldDirectoryCursor cursor(bytes, directoryPosition);
+    OldRecord r;
+    while (cursor.next(r)) {
         if (!visit(r))
             return false;
-    } while (cursor <= bytes.length());
+    }
     return true;
 }
 
@@ -97,8 +122,7 @@ public:
     {
         if (lock_.take(path, kvllock::Mode::Shared) != kvllock::Outcome::Held)
             return false;
-        file_.setFileName(path);
-        if (!file_.open(QIODevice::ReadOnly))
+        if (!file_.open(lock_.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
             throw vb::Error(vb::errDeviceIO, "ModConvertArch", "Cannot open the archive");
         bytes_.emplace(file_);
         return true;
@@ -128,19 +152,18 @@ mode_t newFileMode()
 
 // The entry decoded into a new file beside the destination (fs::NewFile), which takes the
 // destination's name once complete.
-bool decodeEntry(ProgramState &state, ArchiveWindow &window, const QString &archivePath,
+bool decodeEntry(ProgramState &state, ArchiveWindow &window, const kvlcopy::OpenFile &in,
                  const QByteArray &magic, const OldRecord &r, const QString &destinationPath)
 {
     fs::NewFile out(destinationPath, newFileMode());
     if (!out.ok())
         throw vb::Error(vb::errPathFileAccess, "ModConvertArch", "Cannot create a file");
-    const kvlcopy::Fd in(archivePath, O_RDONLY);
     const kvlcopy::OpenFile to{out.fd(), destinationPath};
     if (magic == "KVL3.0") {
         modEncrypt::CipherState cipher =
             modEncrypt::KeyedCipher(archivekey::CurrentArchiveKey(state));
         modEncrypt::ShowCryptStep(destinationPath, state.CryptDirection, window);
-        kvlcopy::CodeBlock(in.file(), r.dataPosition, to, 1, r.storedSize,
+        kvlcopy::CodeBlock(in, r.dataPosition, to, 1, r.storedSize,
                            kvlcopy::Direction::Extract, false, window,
                            [&](char *data, qint64 n) { cipher.crypt(data, n); });
     } else if (magic == "KVL2.0") {
@@ -151,16 +174,18 @@ bool decodeEntry(ProgramState &state, ArchiveWindow &window, const QString &arch
                 throw vb::Error(vb::errDiskFull, destinationPath, "Disk full");
             written += n;
         });
-        kvlcopy::ReadBlock(in.file(), r.dataPosition, r.storedSize, kvlcopy::Direction::Extract,
+        kvlcopy::ReadBlock(in, r.dataPosition, r.storedSize, kvlcopy::Direction::Extract,
                            false, window,
                            [&](const char *data, qint64 n, qint64) { inflater.feed(data, n); });
         if (modCompression::DecompressBlock(inflater, FileNameOf(destinationPath), window) != 0)
             return false;
     } else {
-        kvlcopy::CopyBlock(in.file(), r.dataPosition, to, 1, r.storedSize,
+        kvlcopy::CopyBlock(in, r.dataPosition, to, 1, r.storedSize,
                            kvlcopy::Direction::Extract, false, window);
     }
-    return out.replaceTarget();
+    // A missing destination takes the name at once: the work folder's files are read back by
+    // this conversion only. An empty file there is replaced once the entry is on disk.
+    return out.linkUnflushed() || (errno == EEXIST && out.replaceTarget());
 }
 
 // The engine's own state for one write of the converter: the program's settings and key, the
@@ -268,8 +293,8 @@ bool ExtractOldEntry(ConverterState &conv, ProgramState &state, ArchiveWindow &w
     });
     if (!found || !insideDataBlocks(*found, directoryPosition))
         return false;
-    return decodeEntry(state, window, archivePath, magicOf(archivePath), *found,
-                       destinationPath);
+    const kvlcopy::Fd in(archivePath, O_RDONLY);
+    return decodeEntry(state, window, in.file(), magicOf(archivePath), *found, destinationPath);
 }
 
 bool CreateNewArchive(const ConverterState &conv, ProgramState &state, const QString &path)
@@ -303,6 +328,120 @@ bool AddToNewArchive(ConverterState &conv, ProgramState &state, const QString &a
     }
 }
 
+// The old archive as its extractor holds it: open under the shared lock, its magic and
+// directory position read once, and the directory's records indexed as far as they were walked.
+struct OldEntryExtractor::Reader {
+    OldArchiveReader archive;
+    std::optional<kvlcopy::Fd> data;
+    QByteArray magic;
+    int32_t directoryPosition = 0;
+    std::optional<OldDirectoryCursor> cursor;
+    bool walkOver = false;
+    QHash<QString, OldRecord> seen;
+
+    // The first record whose name matches, in a walk that stops at a record with an empty
+    // name or a zero position or size.
+    const OldRecord *find(const kvlsupport::EntryName &name)
+    {
+        const QString key = name.lookupKey();
+        if (const auto it = seen.constFind(key); it != seen.constEnd())
+            return &*it;
+        OldRecord r;
+        while (!walkOver && cursor->next(r)) {
+            if (r.name.isEmpty() || r.dataPosition == 0 || r.storedSize == 0)
+                break;
+            const QString passed = kvlsupport::EntryName::fromStored(r.name).lookupKey();
+            if (!seen.contains(passed)) {
+                const auto it = seen.insert(passed, r);
+                if (passed == key)
+                    return &*it;
+            }
+        }
+        walkOver = true;
+        return nullptr;
+    }
+};
+
+OldEntryExtractor::OldEntryExtractor(ConverterState &conv, ProgramState &state,
+                                     ArchiveWindow &window, const QString &archivePath)
+    : conv_(conv), state_(state), window_(window), archivePath_(archivePath)
+{
+}
+
+OldEntryExtractor::~OldEntryExtractor() = default;
+
+bool OldEntryExtractor::extract(const kvlsupport::EntryName &name,
+                                const QString &destinationPath)
+{
+    state_.CryptDirection = -1;
+    if (!FileHasData(archivePath_) || FileHasData(destinationPath))
+        return false;
+    if (!reader_ && !IsOldArchive(conv_, window_, archivePath_))
+        return false;
+    if (!name.isPlain())
+        return false;
+    if (!reader_) {
+        auto reader = std::make_unique<Reader>();
+        if (!reader->archive.open(archivePath_))
+            return false;
+        reader->directoryPosition = reader->archive.directoryPosition();
+        reader->magic = reader->archive.bytes().read(1, kvl::MagicSize);
+        reader->data.emplace(archivePath_, O_RDONLY);
+        reader->cursor.emplace(reader->archive.bytes(), reader->directoryPosition);
+        reader_ = std::move(reader);
+    }
+    if (reader_->directoryPosition == 0)
+        return false;
+    const OldRecord *found = reader_->find(name);
+    if (!found || !insideDataBlocks(*found, reader_->directoryPosition))
+        return false;
+    return decodeEntry(state_, window_, reader_->data->file(), reader_->magic, *found,
+                       destinationPath);
+}
+
+NewArchiveWriter::NewArchiveWriter(ConverterState &conv, ProgramState &state,
+                                   const QString &archivePath)
+    : conv_(conv), state_(state), archivePath_(archivePath),
+      quiet_(std::make_unique<QuietArchiveWindow>())
+{
+}
+
+NewArchiveWriter::~NewArchiveWriter()
+{
+    finish();
+}
+
+bool NewArchiveWriter::add(const QString &filePath, const QString &name)
+{
+    try {
+        state_.CryptDirection = 1;
+        const fs::FileLook source = fs::lookAt(filePath);
+        if (!source.hasData())
+            return false;
+        if (!batch_) {
+            if (!FileHasData(archivePath_) || !IsStandardArchive(conv_, archivePath_))
+                return false;
+            scratch_ = std::make_unique<ProgramState>(writerState(state_, conv_.kind()));
+            batch_ = std::make_unique<KvlAddBatch>(*scratch_, *quiet_, archivePath_);
+        } else {
+            *scratch_ = writerState(state_, conv_.kind());
+        }
+        const bool added = batch_->add(filePath, name, &source);
+        // The key the add read stays loaded for the next one.
+        state_.ArchiveKey = scratch_->ArchiveKey;
+        state_.ArchiveKeyStamp = scratch_->ArchiveKeyStamp;
+        return added;
+    } catch (...) {
+        vb::noteSwallowed(__func__);
+        return false;
+    }
+}
+
+bool NewArchiveWriter::finish()
+{
+    return !batch_ || batch_->finish();
+}
+
 void ReplaceWithCopy(const QString &source, const QString &target)
 {
     const QString place = fs::writeTarget(target);
@@ -313,7 +452,7 @@ void ReplaceWithCopy(const QString &source, const QString &target)
         throw vb::Error(vb::errPathFileAccess, "ReplaceWithCopy",
                         kvljournal::refusalReason(hold, place));
     struct stat old {};
-    const bool hadFile = ::stat(QFile::encodeName(place).constData(), &old) == 0;
+    const bool hadFile = ::stat(pathname::toBytes(place).constData(), &old) == 0;
     fs::NewFile copy(place, hadFile ? old.st_mode & 07777 : newFileMode());
     const kvlcopy::Fd in(source, O_RDONLY);
     if (!copy.ok())

@@ -6,9 +6,11 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class ArchiveWindow;
+class KvlAddBatch;
 struct ProgramState;
 
 // ModConvertArch: the archive converter's readers of the old archives ("KVL1.0" plain, "KVL2.0"
@@ -77,6 +79,33 @@ bool ExtractOldEntry(ConverterState &conv, ProgramState &state, ArchiveWindow &w
                      const QString &archivePath, const kvlsupport::EntryName &name,
                      const QString &destinationPath);
 
+// ExtractOldEntry for the entries of one old archive, one after another, as the converter
+// extracts them all: each extraction gives the result and the file that ExtractOldEntry would
+// give in its place; but the archive is checked, opened and locked (shared) once, at the first
+// extraction that gets that far, holding it until the extractor goes, and its directory is
+// walked once in all: the records passed are indexed by the lookup's key, and the walk goes on
+// only as far as a name not seen yet needs. Nothing else of this process may write the archive
+// while the extractor lives: its own lock would refuse it.
+class OldEntryExtractor {
+public:
+    OldEntryExtractor(ConverterState &conv, ProgramState &state, ArchiveWindow &window,
+                      const QString &archivePath);
+    ~OldEntryExtractor();
+    OldEntryExtractor(const OldEntryExtractor &) = delete;
+    OldEntryExtractor &operator=(const OldEntryExtractor &) = delete;
+
+    bool extract(const kvlsupport::EntryName &name, const QString &destinationPath);
+
+    struct Reader;
+
+private:
+    ConverterState &conv_;
+    ProgramState &state_;
+    ArchiveWindow &window_;
+    const QString archivePath_;
+    std::unique_ptr<Reader> reader_;
+};
+
 // Writes the 10-byte header of an empty current archive of conv's type. False when the file
 // already holds data (it is left alone) or cannot be written.
 bool CreateNewArchive(const ConverterState &conv, ProgramState &state, const QString &path);
@@ -87,6 +116,35 @@ bool CreateNewArchive(const ConverterState &conv, ProgramState &state, const QSt
 // current one.
 bool AddToNewArchive(ConverterState &conv, ProgramState &state, const QString &archivePath,
                      const QString &filePath, const QString &name);
+
+// AddToNewArchive for the files of one conversion, one after another, through the engine's add
+// batch (KvlAddBatch): each add gives the result that AddToNewArchive would give in its place,
+// and once finish() wrote the directory the archive holds the very bytes that the adds one by
+// one would have left. The archive is checked (IsStandardArchive) once, at the first add, then
+// locked, journalled and flushed once, and its directory is written once, by finish(). A failed
+// add leaves the archive as the adds before it made it. Each add takes the program's settings
+// and key as they are at that moment.
+class NewArchiveWriter {
+public:
+    NewArchiveWriter(ConverterState &conv, ProgramState &state, const QString &archivePath);
+    // Finishes the batch if finish() was not called.
+    ~NewArchiveWriter();
+    NewArchiveWriter(const NewArchiveWriter &) = delete;
+    NewArchiveWriter &operator=(const NewArchiveWriter &) = delete;
+
+    bool add(const QString &filePath, const QString &name);
+    // Writes the directory and the header. False when that failed: the archive is then as it
+    // was before the first add.
+    bool finish();
+
+private:
+    ConverterState &conv_;
+    ProgramState &state_;
+    const QString archivePath_;
+    std::unique_ptr<ArchiveWindow> quiet_;
+    std::unique_ptr<ProgramState> scratch_;
+    std::unique_ptr<KvlAddBatch> batch_;
+};
 
 // Puts a complete copy of `source` in the place of `target` (a symbolic link's target): the
 // bytes are written beside it under no name (or a unique one, fs::NewFile), flushed and renamed

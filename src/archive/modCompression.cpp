@@ -5,6 +5,7 @@
 #include "archive/KvlSupport.h"
 #include "common/MainMod.h"
 #include "platform/fs/FdIo.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Faults.h"
@@ -354,7 +355,7 @@ namespace {
 class ReadDescriptor {
 public:
     explicit ReadDescriptor(const QString &path)
-        : path_(path), fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+        : path_(path), fd_(::open(pathname::toBytes(path).constData(), O_RDONLY | O_CLOEXEC))
     {
         if (fd_ < 0)
             throw vb::Error(vb::errPathFileAccess, path, "Path/File access error");
@@ -366,7 +367,7 @@ public:
     {
         struct stat mine {}, other {};
         return ::fstat(fd_, &mine) == 0
-               && ::stat(QFile::encodeName(path).constData(), &other) == 0
+               && ::stat(pathname::toBytes(path).constData(), &other) == 0
                && mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
     }
     ReadDescriptor(const ReadDescriptor &) = delete;

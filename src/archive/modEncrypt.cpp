@@ -3,6 +3,7 @@
 #include "archive/ArchiveWindow.h"
 #include "common/ProgramState.h"
 #include "platform/fs/AtomicFile.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Events.h"
 
@@ -176,7 +177,7 @@ namespace {
 QByteArray keyFileStamp(const QString &path)
 {
     struct statx sx {};
-    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0,
+    if (::statx(AT_FDCWD, pathname::toBytes(path).constData(), 0,
                 STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME, &sx)
         != 0)
         return QByteArrayLiteral("absent");

@@ -3,6 +3,7 @@
 
 #include "platform/fs/ShortPath.h"
 #include "platform/fs/TempFolder.h"
+#include "platform/pathname/PathName.h"
 #include "platform/shell/ByteSize.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
@@ -22,7 +23,7 @@ bool isNormalFile(const QString &folder, const QString &name)
     if (name.startsWith('.'))
         return false;
     struct stat st {};
-    return ::stat((folder + name).toLocal8Bit().constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(pathname::toBytes(folder + name).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The index of the path's last "\\" or "/"; -1 without one.
@@ -149,7 +150,8 @@ QString ArchiveStatusText(const QString &archiveTitle)
 {
     if (archiveTitle.isEmpty())
         return QStringLiteral("Choose \"New\" to create or \"Open\" to open an archive");
-    return QStringLiteral("Kordavel (") + archiveTitle + ')';
+    // A name the file manager handed over in bytes that are not UTF-8 is shown readable.
+    return QStringLiteral("Kordavel (") + pathname::readable(archiveTitle) + ')';
 }
 
 void ShowArchiveStatus(const ProgramState &state, MainWindowServices &window)
@@ -175,6 +177,6 @@ bool FileHasData(const QString &path)
     // FileLen's answer without its error for a missing file or a folder: batches ask this once
     // or twice per file.
     struct stat st {};
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0
+    return !path.isEmpty() && ::stat(pathname::toBytes(path).constData(), &st) == 0
            && !S_ISDIR(st.st_mode) && st.st_size != 0;
 }

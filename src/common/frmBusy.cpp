@@ -192,6 +192,7 @@ frmBusy &BusyWindow::form()
 {
     // Whoever reaches the controls directly may change any of them.
     frmBusy &w = window();
+    takeWaitingText(w);
     w.wholeChanged();
     return w;
 }
@@ -227,6 +228,7 @@ void BusyWindow::Close()
     // The closed window goes away at once for the program: the next touch makes a fresh one,
     // also before the event loop has run the deferred delete.
     paced_ = false;
+    waitingText_.reset();
     if (frmBusy *w = window_.data()) {
         window_.clear();
         w->close();
@@ -240,11 +242,33 @@ void BusyWindow::Close()
 void BusyWindow::setStepText(const QString &text)
 {
     frmBusy &w = window();
+    if (!paced_ || !w.isVisible()) {
+        showText(w, text);
+        paintIfShown(w);
+        return;
+    }
+    // Paced: the label is set only when it is painted, at the next due paint or turn of events.
+    if (!waitingText_)
+        QMetaObject::invokeMethod(&w, [this] {
+            if (window_)
+                takeWaitingText(*window_);
+        }, Qt::QueuedConnection);
+    waitingText_ = text;
+    paintNow(w);
+}
+
+void BusyWindow::showText(frmBusy &w, const QString &text)
+{
     if (w.lblFile->text() == text)
         return;
     w.lblFile->setText(text);
     w.partChanged(w.lblFile);
-    paintIfShown(w);
+}
+
+void BusyWindow::takeWaitingText(frmBusy &w)
+{
+    if (const std::optional<QString> text = std::exchange(waitingText_, std::nullopt))
+        showText(w, *text);
 }
 
 void BusyWindow::setPicture(const QPixmap &picture)
@@ -280,8 +304,10 @@ void BusyWindow::paintNow(frmBusy &w)
         w.repaintNow();
         return;
     }
-    if (paints_.due())
+    if (paints_.due()) {
+        takeWaitingText(w);
         w.repaintNow();
+    }
 }
 
 void BusyWindow::Repaint()

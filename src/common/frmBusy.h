@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 class ctlProgress;
@@ -71,15 +72,19 @@ public:
     void Repaint();
     // A batch's many short steps: the shown window is painted at most once every
     // vb::EventPacer::IntervalMs; a change in between is painted by the next paint that is
-    // due or by the batch's next turn of events. Close ends it.
+    // due or by the batch's next turn of events. A step text in between waits outside the
+    // label, which takes the last one at that paint. Close ends it.
     void paceRepaints() { paced_ = true; }
 
 private:
     frmBusy &window();
     void paintIfShown(frmBusy &w);
     void paintNow(frmBusy &w);
+    void showText(frmBusy &w, const QString &text);
+    void takeWaitingText(frmBusy &w);
 
     bool paced_ = false;
+    std::optional<QString> waitingText_;
     vb::EventPacer paints_;
     StatusLights &lights_;
     QPointer<QWidget> mainWindow_;

@@ -164,14 +164,20 @@ static void findOwnIcon(Text *t, const char *target)
 
 /* Exec: the program and its arguments, or a folder opened with the desktop's opener. GLib looks
  * for the program under its escaped name, so a program whose path holds "%" is started through
- * env. */
+ * env; env reads a word holding "=" as a variable, so such a path is run by sh as its $0. */
 static void putExec(Text *t, const char *target, const char *arguments, int folder)
 {
+    static const char runFirstWord[] = "exec \"$0\" \"$@\"";
     Text exec = {0};
-    if (folder)
+    if (folder) {
         puts0(&exec, "xdg-open ");
-    else if (strchr(target, '%'))
+    } else if (strchr(target, '%') && strchr(target, '=')) {
+        puts0(&exec, "sh -c ");
+        putQuotedWord(&exec, runFirstWord, strlen(runFirstWord));
+        putc1(&exec, ' ');
+    } else if (strchr(target, '%')) {
         puts0(&exec, "env ");
+    }
     putQuotedWord(&exec, target, strlen(target));
     if (!folder)
         putArguments(&exec, arguments);

@@ -10,12 +10,12 @@
 #include "common/mdbMsgBox.h"
 #include "platform/fs/NewFile.h"
 #include "platform/fs/SameFile.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Swallowed.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -61,7 +61,13 @@ QString placeCopy(int from, const QString &target)
 bool exists(const QString &path)
 {
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(pathname::toBytes(path).constData(), &st) == 0;
+}
+
+bool isFolder(const QString &path)
+{
+    struct stat st;
+    return ::stat(pathname::toBytes(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -79,7 +85,7 @@ Result copyArchive(const QString &source, const QString &target, bool move,
         return failed(kvljournal::refusalReason(hold, source));
     if (fs::sameFile(source, target))
         return failed("the target is the archive itself");
-    if (QFileInfo(target).isDir())
+    if (isFolder(target))
         return failed("a folder of that name is in the way");
     if (exists(target) && !(askReplace && askReplace(target)))
         return {Outcome::Declined, {}};

@@ -11,6 +11,7 @@
 #include "platform/dialogs/DriveListBox.h"
 #include "platform/dialogs/FileListBox.h"
 #include "platform/fs/FindData.h"
+#include "platform/pathname/PathName.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Convert.h"
 #include "platform/vb/Error.h"
@@ -54,7 +55,7 @@ struct FileIdentity {
 FileIdentity identityOf(const QString &path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(pathname::toBytes(path).constData(), &st) != 0)
         return {};
     return {true, st.st_dev, st.st_ino};
 }

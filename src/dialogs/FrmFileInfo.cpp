@@ -10,6 +10,7 @@
 #include "common/SettingsFile.h"
 #include "common/mdbMsgBox.h"
 #include "platform/fs/FindData.h"
+#include "platform/pathname/PathName.h"
 #include "platform/ui/FitFont.h"
 #include "platform/ui/PictureBox.h"
 #include "platform/ui/Twips.h"
@@ -38,9 +39,10 @@ const QRect frameRect = twipsRect(360, 720, 5055, 5175);
 constexpr int rowHeight = 345;
 
 // A path longer than 30 characters in its short form.
+// Shown readable: a byte of the path that is not UTF-8 as U+FFFD.
 QString shortWhenLong(const QString &path)
 {
-    return path.size() > 30 ? GetShortName(path) : path;
+    return pathname::readable(path.size() > 30 ? GetShortName(path) : path);
 }
 
 // FormatByteSize(n) & "  (" & n & ") bytes", for a size that must fit 32 bits.

@@ -148,6 +148,8 @@ void FrmOptions::createControls()
     page->setFrameShape(QFrame::StyledPanel);
     page->setGeometry(twipsRect(120, 465, 4575, 2700));
     page->lower();
+    // The tabs show their captions whole, above the panels.
+    ui::fitTabStrip(*TabMenu, *page, panelRect.top());
 
     createViewingPanel();
     createExtractingPanel();

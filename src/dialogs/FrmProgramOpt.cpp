@@ -113,6 +113,8 @@ void FrmProgramOpt::createControls()
     page->setFrameShape(QFrame::StyledPanel);
     page->setGeometry(twipsRect(120, 405, 4455, 2070));
     page->lower();
+    // The tabs show their captions whole, above the panels.
+    ui::fitTabStrip(*TabMenu, *page, panelRect.top());
 
     createProgramPanel();
     createOptionsPanel();

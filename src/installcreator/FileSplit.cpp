@@ -1,6 +1,7 @@
 #include "FileSplit.h"
 
 #include "components/FileSplitter.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Swallowed.h"
 
@@ -56,7 +57,7 @@ void FileSplit::putText(int32_t dispId, const QString &value)
     using Put = int32_t (*)(FileSplitObject *, int32_t, const char *);
     FileSplitObject *control = object();
     check(library_.bind<Put>("FileSplitPutText")(control, dispId,
-                                                 QFile::encodeName(value).constData()));
+                                                 pathname::toBytes(value).constData()));
 }
 
 void FileSplit::invoke(int32_t dispId)

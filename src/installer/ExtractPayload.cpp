@@ -1,6 +1,7 @@
 #include "ExtractPayload.h"
 
 #include "platform/fs/FdIo.h"
+#include "platform/pathname/PathName.h"
 
 #include <QFile>
 #include <fcntl.h>
@@ -13,8 +14,8 @@ namespace {
 
 bool writeEntry(const QByteArray &file, const payload::Entry &entry, const QString &folder)
 {
-    const QByteArray target = QFile::encodeName(folder + "/" + QString::fromUtf8(entry.name));
-    QByteArray scratch = QFile::encodeName(folder + "/.") + entry.name + ".XXXXXX";
+    const QByteArray target = pathname::toBytes(folder + "/" + QString::fromUtf8(entry.name));
+    QByteArray scratch = pathname::toBytes(folder + "/.") + entry.name + ".XXXXXX";
     const int fd = ::mkostemp(scratch.data(), O_CLOEXEC);
     if (fd < 0)
         return false;

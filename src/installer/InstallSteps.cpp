@@ -3,6 +3,7 @@
 #include "components/ShellLink.h"
 #include "platform/fs/AtomicFile.h"
 #include "platform/msgbox/SystemMsgBox.h"
+#include "platform/pathname/PathName.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/vb/Error.h"
 
@@ -92,7 +93,7 @@ void CreateShortcut(const QString &libraryFolder, const QString &target, const Q
                                           int32_t, const char *);
     const QString path = withSeparator(libraryFolder) + HOX_SHORTCUT_LIBRARY_NAME;
     // Loaded once for the run and never unloaded, as a bound library stays.
-    void *handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    void *handle = ::dlopen(pathname::toBytes(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         throw vb::Error(48, "CreateShortcut",
                         QString("Error in loading DLL: %1").arg(HOX_SHORTCUT_LIBRARY_NAME));

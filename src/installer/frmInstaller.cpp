@@ -11,6 +11,7 @@
 #include "mFiles.h"
 #include "modSelfExtract.h"
 #include "platform/msgbox/SystemMsgBox.h"
+#include "platform/pathname/PathName.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Error.h"
 
@@ -191,7 +192,7 @@ frmInstaller::StepOutcome frmInstaller::UnzipProgramFiles()
 {
     try {
         // Unzip32.dll is the one the payload carried: the work folder is searched first.
-        qputenv("HOXLEY_PROGRAM_DIR", QFile::encodeName(setup::WorkFolder()));
+        qputenv("HOXLEY_PROGRAM_DIR", pathname::toBytes(setup::WorkFolder()));
         {
             ZipPromptWindows prompts("Installer", this);
             CodeModule module(prompts);

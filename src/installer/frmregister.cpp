@@ -6,6 +6,7 @@
 #include "mFiles.h"
 #include "modSelfExtract.h"
 #include "platform/msgbox/SystemMsgBox.h"
+#include "platform/pathname/PathName.h"
 #include "platform/ui/Twips.h"
 
 #include <QApplication>
@@ -147,7 +148,7 @@ void frmregister::CheckProductVersion(const QString &path)
 
 void frmregister::RegisterServer(const QString &path)
 {
-    void *library = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    void *library = ::dlopen(pathname::toBytes(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         appendStatus("Failure loading control DLL\r\n");
         return;

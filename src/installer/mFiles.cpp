@@ -1,5 +1,6 @@
 #include "mFiles.h"
 
+#include "platform/pathname/PathName.h"
 #include "platform/vb/Error.h"
 
 #include <QDir>
@@ -15,7 +16,7 @@ constexpr int errPathAccess = 75;
 
 std::filesystem::path nativePath(const QString &path)
 {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
+    return std::filesystem::path(pathname::toBytes(path).toStdString());
 }
 
 QString folderFromEnvironment(const char *name, const QString &fallback)
@@ -65,7 +66,7 @@ void EmptyFolder(const QString &folder)
         // remove_all removes a link itself and never descends through one.
         std::filesystem::remove_all(entry.path(), error);
         if (error)
-            raise(QFile::decodeName(entry.path().c_str()), error);
+            raise(pathname::fromBytes(entry.path().c_str()), error);
     }
 }
 

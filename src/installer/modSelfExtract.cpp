@@ -1,6 +1,7 @@
 #include "modSelfExtract.h"
 
 #include "platform/fs/TempFolder.h"
+#include "platform/pathname/PathName.h"
 
 #include <QFile>
 #include <cctype>
@@ -34,7 +35,7 @@ bool sameInode(const struct stat &a, const struct stat &b)
 // Holds the lock on the shared work folder's name for the whole run (closed at exit).
 bool lockSharedFolder(const QString &temp)
 {
-    const QByteArray lockPath = QFile::encodeName(temp + kWorkFolderName + ".lock");
+    const QByteArray lockPath = pathname::toBytes(temp + kWorkFolderName + ".lock");
     const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
@@ -51,7 +52,7 @@ bool lockSharedFolder(const QString &temp)
 bool sharedFolderUsable(const QString &folder)
 {
     struct stat st {};
-    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0)
+    if (::lstat(pathname::toBytes(folder).constData(), &st) != 0)
         return errno == ENOENT;
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
@@ -95,7 +96,7 @@ void removeFolder(const QByteArray &path)
 // The fresh folders of earlier runs that no live run holds any more.
 void removeStaleFolders(const QString &temp)
 {
-    const QByteArray base = QFile::encodeName(temp);
+    const QByteArray base = pathname::toBytes(temp);
     DIR *dir = ::opendir(base.constData());
     if (!dir)
         return;
@@ -117,12 +118,12 @@ void removeStaleFolders(const QString &temp)
 Claim freshFolder(const QString &temp)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = QFile::encodeName(temp + kWorkFolderName + ".XXXXXX");
+        QByteArray name = pathname::toBytes(temp + kWorkFolderName + ".XXXXXX");
         if (!::mkdtemp(name.data()))
             return {};
         const int fd = lockFolder(name);
         if (fd >= 0)
-            return {QFile::decodeName(name), true, fd};
+            return {pathname::fromBytes(name), true, fd};
     }
     return {};
 }
@@ -160,7 +161,7 @@ void releaseWorkFolder()
     Claim &claimed = claim();
     if (!claimed.fresh || claimed.fd < 0)
         return;
-    removeFolder(QFile::encodeName(claimed.folder));
+    removeFolder(pathname::toBytes(claimed.folder));
     ::close(claimed.fd);
     claimed.fd = -1;
 }

@@ -5,7 +5,6 @@
 #include "archive/ListEntry.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -19,7 +18,6 @@ constexpr Column columns[FileListModel::ColumnCount] = {
     {"Added", 1800},    {"Offset", 1200},    {"File number", 1000},
 };
 constexpr int savedSpaceColumn = 5;
-constexpr uint32_t chunkSize = 1u << 20;
 
 bool isAscii(const char *text)
 {
@@ -71,11 +69,11 @@ void FileListModel::clear()
     beginResetModel();
     rows_.clear();
     records_.clear();
-    chunkUsed_ = 0;
     types_.clear();
     typeIndexes_.clear();
     lengths_.clear();
     built_.clear();
+    sortNames_.clear();
     order_.clear();
     endResetModel();
 }
@@ -102,29 +100,23 @@ uint32_t FileListModel::typeIndex(const QString &fileType)
 
 void FileListModel::appendRecord(const ListEntryRecord &record)
 {
-    const uint32_t size = uint32_t(record.bytes.size());
-    if (records_.empty() || chunkUsed_ + size > chunkSize) {
-        records_.push_back(std::unique_ptr<char[]>(new char[chunkSize]));
-        chunkUsed_ = 0;
-    }
-    char *to = records_.back().get() + chunkUsed_;
-    std::memcpy(to, record.bytes.data(), size);
     StoredRow stored;
-    if (lengths_.empty() || lengths_.back() != record.archiveLength)
-        lengths_.push_back(record.archiveLength);
-    stored.length = uint32_t(lengths_.size() - 1);
-    stored.at = uint32_t(records_.size() - 1) << ChunkBits | chunkUsed_;
     stored.type = typeIndex(record.fileType);
-    stored.asciiName = isAscii(to + 8);
-    chunkUsed_ += size;
+    stored.at = records_.add(record.bytes);
+    stored.asciiName = isAscii(records_.name(stored.at));
+    if (lengths_.empty() || lengths_.back().length != record.archiveLength)
+        lengths_.push_back({int(rows_.size()), record.archiveLength});
     rows_.push_back(stored);
     if (!flushTimer_.isActive())
         flushTimer_.start();
 }
 
-const char *FileListModel::recordBytes(const StoredRow &stored) const
+qint64 FileListModel::lengthOf(int index) const
 {
-    return records_[stored.at >> ChunkBits].get() + (stored.at & (chunkSize - 1));
+    const auto after = std::upper_bound(
+        lengths_.begin(), lengths_.end(), index,
+        [](int row, const ListedLength &listed) { return row < listed.firstRow; });
+    return (after - 1)->length;
 }
 
 const ListEntryRow &FileListModel::row(int index) const
@@ -133,13 +125,10 @@ const ListEntryRow &FileListModel::row(int index) const
     if (it != built_.end())
         return it->second;
     const StoredRow &stored = rows_[index];
+    const QByteArray bytes = records_.record(stored.at);
     ListEntryRecord record;
-    const char *bytes = recordBytes(stored);
-    const char *end = bytes + 8;
-    for (int text = 0; text < 4; ++text)
-        end += std::strlen(end) + 1;
-    record.bytes = QByteArrayView(bytes, end - bytes);
-    record.archiveLength = lengths_[stored.length];
+    record.bytes = bytes;
+    record.archiveLength = lengthOf(index);
     record.fileType = types_[stored.type];
     return built_.emplace(index, listentry::BuildRow(record, index + 1)).first->second;
 }
@@ -161,7 +150,26 @@ QByteArray FileListModel::storedNameAt(int displayRow)
     const StoredRow &stored = rows_[index];
     if (stored.given)
         return built_.at(index).storedName;
-    return QByteArray(recordBytes(stored) + 8);
+    return QByteArray(records_.name(stored.at));
+}
+
+bool FileListModel::nameIs(int index, const QString &name) const
+{
+    const StoredRow &stored = rows_[index];
+    if (stored.asciiName)
+        return name == QLatin1StringView(records_.name(stored.at));
+    if (stored.given)
+        return built_.at(index).name == name;
+    const auto it = sortNames_.find(index);
+    return it != sortNames_.end() ? it->second == name : decodedName(stored) == name;
+}
+
+int FileListModel::rowOfName(const QString &name)
+{
+    flush();
+    const auto it = std::find_if(order_.begin(), order_.end(),
+                                 [&](int index) { return nameIs(index, name); });
+    return it == order_.end() ? -1 : int(it - order_.begin());
 }
 
 void FileListModel::flush()
@@ -190,13 +198,35 @@ void FileListModel::setSorted(bool on)
         sortIn(0);
 }
 
+const QString &FileListModel::nameText(int index) const
+{
+    if (rows_[index].given)
+        return built_.at(index).name;
+    const auto it = sortNames_.find(index);
+    if (it != sortNames_.end())
+        return it->second;
+    return sortNames_.emplace(index, decodedName(rows_[index])).first->second;
+}
+
+QString FileListModel::decodedName(const StoredRow &stored) const
+{
+    return kvlsupport::storedText(QByteArray(records_.name(stored.at)));
+}
+
 bool FileListModel::nameLess(int a, int b) const
 {
     const StoredRow &x = rows_[a];
     const StoredRow &y = rows_[b];
     if (x.asciiName && y.asciiName)
-        return compareAsciiNames(recordBytes(x) + 8, recordBytes(y) + 8) < 0;
-    return row(a).name.compare(row(b).name, Qt::CaseInsensitive) < 0;
+        return compareAsciiNames(records_.name(x.at), records_.name(y.at)) < 0;
+    // An ASCII name reads the same as its bytes taken as Latin-1.
+    if (x.asciiName)
+        return nameText(b).compare(QLatin1StringView(records_.name(x.at)), Qt::CaseInsensitive)
+               > 0;
+    if (y.asciiName)
+        return nameText(a).compare(QLatin1StringView(records_.name(y.at)), Qt::CaseInsensitive)
+               < 0;
+    return nameText(a).compare(nameText(b), Qt::CaseInsensitive) < 0;
 }
 
 void FileListModel::sortIn(size_t from)
@@ -209,19 +239,23 @@ void FileListModel::sortIn(size_t from)
         return;
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const std::vector<int> before = order_;
+    // The rows the persistent indexes show, taken before the order changes.
+    const QModelIndexList persistent = persistentIndexList();
+    std::vector<int> persistentRows;
+    persistentRows.reserve(persistent.size());
+    for (const QModelIndex &idx : persistent)
+        persistentRows.push_back(order_[idx.row()]);
     std::stable_sort(order_.begin() + from, order_.end(), less);
     std::inplace_merge(order_.begin(), order_.begin() + from, order_.end(), less);
 
-    const QModelIndexList persistent = persistentIndexList();
     if (!persistent.isEmpty()) {
         std::vector<int> placeOf(rows_.size());
         for (size_t i = 0; i < order_.size(); ++i)
             placeOf[order_[i]] = int(i);
         QModelIndexList moved;
         moved.reserve(persistent.size());
-        for (const QModelIndex &idx : persistent)
-            moved << index(placeOf[before[idx.row()]], idx.column());
+        for (qsizetype i = 0; i < persistent.size(); ++i)
+            moved << index(placeOf[persistentRows[i]], persistent[i].column());
         changePersistentIndexList(persistent, moved);
     }
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);

@@ -1,23 +1,23 @@
 #pragma once
 
 #include "archive/ArchiveWindow.h"
+#include "mainwindow/ListRecordStore.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QIcon>
 #include <QTimer>
 #include <deque>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
 // The rows of ListFiles: one per archive entry, eleven columns. Built to hold 100,000 rows:
 // append() only stores the row, appendRecord() only the listed record's bytes, whose row texts
-// are built when they are first asked for and then kept (names that are ASCII are sorted from
-// the bytes). The rows reach the views in batches (flush), at most every flushIntervalMs while
-// the event loop runs, so neither the views nor the sorting do work per row. Every read through
-// this class's own accessors flushes first, so callers always see all rows in the list's
-// present order.
+// are built when they are first asked for and then kept (sorting builds none: names that are
+// ASCII are sorted from the bytes, others from their decoded texts alone). The rows reach the
+// views in batches (flush), at most every flushIntervalMs while the event loop runs, so neither
+// the views nor the sorting do work per row. Every read through this class's own accessors
+// flushes first, so callers always see all rows in the list's present order.
 class FileListModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -42,6 +42,9 @@ public:
     // The stored name of the row at a place in the present order, without building its texts;
     // empty when out of range.
     QByteArray storedNameAt(int displayRow);
+    // The first place in the present order whose entry name is `name`, found without building
+    // rows; -1 when there is none.
+    int rowOfName(const QString &name);
     // Shows the pending rows now, sorted in when sorting is on.
     void flush();
 
@@ -57,20 +60,27 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    // A row as stored: its record's bytes in records_, or a row given whole (in built_).
+    // A row as stored: its record in records_, or a row given whole (in built_).
     struct StoredRow {
-        uint32_t at = 0;            // chunk << ChunkBits | offset of the record's bytes
+        ListRecordStore::Handle at = 0;
         uint32_t type : 30 = 0;     // index into types_
         uint32_t asciiName : 1 = 0;
         uint32_t given : 1 = 0;     // appended whole: no record
-        uint32_t length = 0;        // index into lengths_, the archive's length when listed
     };
-    static constexpr int ChunkBits = 20;
+    // The archive's length when listed, for the rows from `firstRow` on.
+    struct ListedLength {
+        int firstRow;
+        qint64 length;
+    };
 
     // The row at an index of rows_, built from its record on first use.
     const ListEntryRow &row(int index) const;
-    const char *recordBytes(const StoredRow &stored) const;
+    qint64 lengthOf(int index) const;
     uint32_t typeIndex(const QString &fileType);
+    // The entry name a row shows, for sorting, without building the row.
+    const QString &nameText(int index) const;
+    QString decodedName(const StoredRow &stored) const;
+    bool nameIs(int index, const QString &name) const;
     bool nameLess(int a, int b) const;
     // Re-sorts order_ from `from` on (merging it into the sorted part before it) and moves the
     // persistent indexes along.
@@ -79,13 +89,14 @@ private:
     QString cellText(const ListEntryRow &row, int column) const;
 
     std::deque<StoredRow> rows_;  // in the order they were added (no copies on growth)
-    std::vector<std::unique_ptr<char[]>> records_;  // chunks of records, back to back
-    uint32_t chunkUsed_ = 0;
+    ListRecordStore records_;
     std::vector<QString> types_;
-    std::vector<qint64> lengths_;
+    std::vector<ListedLength> lengths_;
     QHash<QString, uint32_t> typeIndexes_;
     // Rows built or given whole, by rows_ index; entries never move once made.
     mutable std::unordered_map<int, ListEntryRow> built_;
+    // The names of records whose names are not ASCII, decoded when sorting first needs them.
+    mutable std::unordered_map<int, QString> sortNames_;
     std::vector<int> order_;          // rows_ indexes in display order; only flushed rows
     bool sorted_ = false;
     QTimer flushTimer_;

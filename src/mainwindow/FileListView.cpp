@@ -170,12 +170,7 @@ void FileListView::focusRow(int row)
 
 int FileListView::rowOf(const QString &name) const
 {
-    model_->flush();
-    for (int row = 0; row < model_->rowCount(); ++row) {
-        if (rowText(row) == name)
-            return row;
-    }
-    return -1;
+    return model_->rowOfName(name);
 }
 
 QString FileListView::rowText(int row) const

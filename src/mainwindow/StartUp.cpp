@@ -10,13 +10,16 @@
 #include "dialogs/ModFileType.h"
 #include "platform/fs/ScratchRecord.h"
 #include "platform/msgbox/SystemMsgBox.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Process.h"
 #include "platform/vb/Swallowed.h"
 
 #include <QApplication>
 
+#include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -29,17 +32,28 @@ void LoadTempFolder(ProgramState &state)
     fs::startScratchRecord(state.TempFolder);
 }
 
-// Steps 13 to 17: the archive named on the command line.
+// A path longer than the system takes may still name a file: it is not a missing one, and the
+// open reports that it cannot be read.
+bool beyondSystemLength(const QString &path)
+{
+    struct stat st {};
+    return ::stat(pathname::toBytes(path).constData(), &st) != 0 && errno == ENAMETOOLONG;
+}
+
+// Steps 13 to 17: the archive named on the command line. The file is opened by the path
+// without its "." parts and repeated "/", which names the same file and fits the system's
+// length where the "./" parts made it too long; the title is taken from the path as given.
 void LoadCommandLineArchive(frmMain &main, FrmSplash &splash, ProgramState &state)
 {
-    const QString command = state.CommandLineArguments;
+    const QString given = state.CommandLineArguments;
+    const QString command = pathname::withoutDotParts(given);
     splash.setProgress("Loading archive please wait...");
     state.StartedFromCommandLine = vbTrue;
     main.CommonDialog.FileName = command;
-    if (command.contains('/') || command.contains('\\'))
-        state.CurrentArchiveTitle = FileNameOf(command);
+    if (given.contains('/') || given.contains('\\'))
+        state.CurrentArchiveTitle = FileNameOf(given);
     main.ShowArchiveStatus();
-    if (!FileHasData(command))
+    if (!FileHasData(command) && !beyondSystemLength(command))
         return;
     state.CurrentArchivePath = command;
     if (main.session().open(command)) {

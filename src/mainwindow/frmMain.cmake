@@ -5,6 +5,8 @@ target_sources(hox_mainwindow PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/frmMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FileListModel.h
     ${CMAKE_CURRENT_LIST_DIR}/FileListModel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ListRecordStore.h
+    ${CMAKE_CURRENT_LIST_DIR}/ListRecordStore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FileListView.h
     ${CMAKE_CURRENT_LIST_DIR}/FileListView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FilePictures.h

@@ -7,6 +7,7 @@
 #include "common/MainMod.h"
 #include "common/MainWindowServices.h"
 #include "platform/fs/SameFile.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Events.h"
 #include "platform/vb/FileOps.h"
@@ -20,13 +21,23 @@ namespace {
 
 const char *const unknownError = "An unknown error occured!";
 
+// The file a local URL names, by the bytes its path encodes: QUrl's own decoding would turn a
+// name that is not UTF-8 into another one.
+QString localPathOf(const QUrl &url)
+{
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    const QString path = pathname::fromBytes(bytes);
+    return url.host().isEmpty() ? path : "//" + url.host() + path;
+}
+
 // The local files of the drop, in the order of the drop. A drop without any raises error 5.
 QStringList droppedPaths(const QMimeData &data)
 {
     QStringList paths;
     for (const QUrl &url : data.urls()) {
         if (url.isLocalFile())
-            paths << url.toLocalFile();
+            paths << localPathOf(url);
     }
     if (paths.isEmpty())
         throw vb::Error(vb::errInvalidCall, "OLEDragDrop", "The drop holds no files");
@@ -38,7 +49,7 @@ void openDroppedArchive(frmMain &main, const QString &path)
 {
     ProgramState &state = main.state();
     const QString name = FileNameOf(path);
-    main.SetStatusText("Hoxley (" + name + ")");
+    main.SetStatusText("Hoxley (" + pathname::readable(name) + ")");
     state.CurrentArchiveTitle = name;
     if (!FileHasData(path))
         return;

@@ -119,9 +119,10 @@ void ExtractAllToFolder(frmMain &main, const QString &folder)
         // Events and repaints at a steady rate, not per entry; always after the last one.
         main.PaceBusyRepaints();
         vb::EventPacer events;
+        const QString status = "Kordavel Extracted file to (" + folder + ") from ("
+                               + state.CurrentArchiveTitle + ")";
         for (int i = 0; i < rows; ++i) {
-            main.SetStatusText("Kordavel Extracted file to (" + folder + ") from ("
-                               + state.CurrentArchiveTitle + ")");
+            main.SetStatusText(status);
             const kvlsupport::EntryName entry = main.ListFiles->rowName(i);
             const QString target = folder + "/" + entry.text();
             // A name that is not a plain file name would lead outside the folder: it fails

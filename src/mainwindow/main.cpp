@@ -5,6 +5,7 @@
 #include "mainwindow/StartUp.h"
 #include "mainwindow/frmMain.h"
 #include "platform/instance/PrevInstance.h"
+#include "platform/pathname/PathName.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -28,7 +29,7 @@ int main(int argc, char **argv)
     // Taken before Qt removes the options it knows: the command line is the archive path whole.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << pathname::fromBytes(argv[i]);
     QApplication app(argc, argv);
     SetUpApplication();
     ProgramState state;

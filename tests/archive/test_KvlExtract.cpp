@@ -528,6 +528,44 @@ TEST_F(KvlExtractTest, OnlyAPartThatNoExtractionHoldsIsRemoved)
     }
 }
 
+// A batch looks at a folder's part names once instead of at each destination's: a part that a
+// killed extraction left beside any destination of the batch still goes, whichever extraction
+// into the folder it belongs to (the first, or one after the folder was read); a part that a
+// running extraction holds stays.
+TEST_F(KvlExtractTest, ABatchRemovesTheDeadPartsOfEveryDestination)
+{
+    const QList<QByteArray> names = {"a", "b", "c", "d"};
+    const QString archive = writeFile("parts.Kvl", storedArchive(names));
+    const auto partOf = [](const QByteArray &name) {
+        const QByteArray digest = QCryptographicHash::hash(name, QCryptographicHash::Sha1);
+        return ".hoxley-" + QString(digest.left(8).toHex()) + ".part";
+    };
+    int n = 0;
+    for (const QByteArrayList &dead : {QByteArrayList{"a"}, QByteArrayList{"c", "d"},
+                                       QByteArrayList{"a", "c", "d"}}) {
+        SCOPED_TRACE(dead.join(',').toStdString());
+        const QString folder = QString("dead%1/").arg(++n);
+        for (const QByteArray &name : dead)
+            writeFile(folder + partOf(name), "dead");
+        // "b"'s part is held by an extraction still running.
+        const int held =
+            ::open(QFile::encodeName(writeFile(folder + partOf("b"), "live")).constData(),
+                   O_RDONLY);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        {
+            KvlExtractBatch batch(state, window, archive);
+            for (const QByteArray &name : names)
+                ASSERT_TRUE(batch.extract(kvlsupport::EntryName::fromStored(name),
+                                          path(folder) + QString::fromUtf8(name)));
+        }
+        EXPECT_EQ(QDir(path(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                               | QDir::NoDotAndDotDot),
+                  QStringList({partOf("b"), "a", "b", "c", "d"}));
+        EXPECT_EQ(readAll(path(folder) + "d"), QByteArray("data of d"));
+        ::close(held);
+    }
+}
+
 // A batch finds each entry as one extraction after another does (the first record of a name
 // under the case rule, its own bytes for a stored name, nothing after a damaged record), with
 // the same files, the same step texts and messages in the same order and the same results. The

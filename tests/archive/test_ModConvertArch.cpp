@@ -249,6 +249,184 @@ TEST_F(ModConvertArchTest, AddsAreCodedForTheArchivesOwnType)
     EXPECT_FALSE(AddToNewArchive(conv, state, path("new0.con"), writeFile("empty", ""), "e"));
 }
 
+// The converter's roads through a whole archive: one extraction walk and one add batch give the
+// files and the archive bytes that one ExtractOldEntry and one AddToNewArchive per entry gave.
+class ConversionRoadsTest : public ModConvertArchTest {
+protected:
+    // A few dozen entries: text of many lengths, single bytes, Windows-1252 and UTF-8 names,
+    // and blocks at the add's and the swap slices' edges.
+    static QList<Entry> fixture()
+    {
+        QList<Entry> entries;
+        for (int k = 0; k < 30; ++k)
+            entries << Entry{QByteArray("file") + QByteArray::number(k) + ".txt",
+                             kvltest::textBytes(1 + k * 3331)};
+        entries << Entry{"one.bin", "x"} << Entry{"\xE9t\xE9.doc", "latin-1 name"}
+                << Entry{"\xC3\xA9t\xC3\xA9-utf8.doc", "utf-8 name"}
+                << Entry{"million.bin", kvltest::noiseBytes(1000000, 4)}
+                << Entry{"million-and-one.bin", kvltest::noiseBytes(1000001, 5)}
+                << Entry{"slices.bin", kvltest::noiseBytes(1500001, 6)};
+        return entries;
+    }
+
+    // Every listed entry into the folder, one ExtractOldEntry each or one extractor for all.
+    QStringList extractAll(const QString &archive, const QString &folder, bool oneWalk)
+    {
+        QDir().mkpath(folder);
+        OldListing listing;
+        EXPECT_TRUE(ListOldArchive(conv, window, archive, listing));
+        OldEntryExtractor extractor(conv, state, window, archive);
+        QStringList files;
+        for (const OldEntryRow &row : listing.rows) {
+            const auto name = kvlsupport::EntryName::fromStored(row.storedName);
+            const QString out = folder + "/" + name.text();
+            EXPECT_TRUE(oneWalk ? extractor.extract(name, out)
+                                : ExtractOldEntry(conv, state, window, archive, name, out));
+            files << name.text();
+        }
+        return files;
+    }
+
+    // A new archive of the kind from the folder's files, in order; the adds' results.
+    QList<bool> write(kvl::ArchiveKind kind, const QString &archive, const QString &folder,
+                      const QStringList &files, bool oneBatch)
+    {
+        conv.setKind(kind);
+        EXPECT_TRUE(CreateNewArchive(conv, state, archive));
+        conv.clear();
+        QList<bool> results;
+        NewArchiveWriter writer(conv, state, archive);
+        for (const QString &file : files) {
+            const QString full = folder + "/" + file;
+            results << (oneBatch ? writer.add(full, file)
+                                 : AddToNewArchive(conv, state, archive, full, file));
+        }
+        EXPECT_TRUE(writer.finish());
+        return results;
+    }
+};
+
+TEST_F(ConversionRoadsTest, OneWalkAndOneBatchWriteTheBytesOfOneCallPerEntry)
+{
+    using K = kvl::ArchiveKind;
+    const QList<Entry> entries = fixture();
+    // Each old kind, and each new kind written from one of them.
+    const std::pair<QByteArray, QList<K>> roads[] = {
+        {"KVL1.0", {K::Plain, K::Swap}}, {"KVL2.0", {K::Compressed}}, {"KVL3.0", {K::Encrypted}}};
+    for (const auto &[magic, kinds] : roads) {
+        SCOPED_TRACE(magic.toStdString());
+        const QString archive = oldFile(oldkvl::oldArchive(magic, entries), magic + ".Kvl");
+        const QString single = path("single/" + magic), walked = path("walked/" + magic);
+        const QStringList files = extractAll(archive, single, false);
+        ASSERT_EQ(extractAll(archive, walked, true), files);
+        ASSERT_EQ(files.size(), entries.size());
+        for (const QString &file : files)
+            EXPECT_EQ(readFile(walked + "/" + file), readFile(single + "/" + file))
+                << file.toStdString();
+        EXPECT_EQ(filesIn(walked), filesIn(single));
+        for (const K kind : kinds) {
+            SCOPED_TRACE(int(kind));
+            const QString name = QString("%1-%2").arg(QString(magic)).arg(int(kind));
+            const QString one = path(name + "-single.con"), batch = path(name + "-batch.con");
+            // The same files go into both, so their creation times agree as well.
+            EXPECT_EQ(write(kind, one, single, files, false), QList<bool>(files.size(), true));
+            EXPECT_EQ(write(kind, batch, single, files, true), QList<bool>(files.size(), true));
+            const QByteArray bytes = readFile(batch);
+            EXPECT_TRUE(bytes == readFile(one)) << "the batch wrote other bytes";
+            EXPECT_FALSE(QFileInfo::exists(batch + ".journal"));
+            bool ok = false;
+            QList<Entry> expected = entries;
+            expected[31].first = "\xC3\xA9t\xC3\xA9.doc";  // names are written in UTF-8
+            EXPECT_EQ(oldkvl::readCurrent(bytes, Key, ok), expected);
+            EXPECT_TRUE(ok);
+        }
+    }
+}
+
+// A file that cannot be added stops both roads with the same archive: the adds before it.
+TEST_F(ConversionRoadsTest, AFailedAddLeavesWhatTheAddsBeforeItWrote)
+{
+    const QStringList files = {"a.txt", "gone.txt", "c.txt"};
+    writeFile("in/a.txt", kvltest::textBytes(5000));
+    writeFile("in/c.txt", "c");
+    for (const kvl::ArchiveKind kind : {kvl::ArchiveKind::Plain, kvl::ArchiveKind::Encrypted}) {
+        SCOPED_TRACE(int(kind));
+        const QString one = path(QString("one%1.con").arg(int(kind)));
+        const QString batch = path(QString("batch%1.con").arg(int(kind)));
+        const QList<bool> expected = {true, false, true};
+        EXPECT_EQ(write(kind, one, path("in"), files, false), expected);
+        EXPECT_EQ(write(kind, batch, path("in"), files, true), expected);
+        EXPECT_TRUE(readFile(batch) == readFile(one));
+    }
+    // An archive that is not a current one takes nothing.
+    const QString old = oldFile(oldkvl::oldArchive("KVL1.0", {{"A", "a"}}));
+    NewArchiveWriter writer(conv, state, old);
+    EXPECT_FALSE(writer.add(path("in/a.txt"), "a.txt"));
+    EXPECT_TRUE(writer.finish());
+    EXPECT_EQ(readFile(old), oldkvl::oldArchive("KVL1.0", {{"A", "a"}}));
+}
+
+// The extractor answers every name in a sequence as ExtractOldEntry does, also in directories
+// that stop the walk early or hold a name twice, and raises the same errors at the same names.
+TEST_F(ConversionRoadsTest, OneWalkAnswersEveryNameAsOneCallPerEntry)
+{
+    QByteArray repeated = oldkvl::oldArchive("KVL3.0", {{"A", "first"}, {"B", "bb"}});
+    repeated += oldkvl::oldRecord(16, 2, "A") + oldkvl::oldRecord(11, 2, "c");
+    QByteArray zeroRecord = oldkvl::oldArchive("KVL1.0", {{"A", "aaa"}, {"B", "bb"}});
+    zeroRecord.insert(zeroRecord.size() - 10, oldkvl::oldRecord(11, 0, "Z"));
+    QByteArray unterminated = oldkvl::oldArchive("KVL1.0", {{"A", "aaa"}, {"B", "bb"}})
+                              + oldkvl::int32le(11) + oldkvl::int32le(3) + QByteArray(300, 'x');
+    QByteArray pastDirectory = kvl::EncodeHeader("KVL1.0", 14) + "abc"
+                               + oldkvl::oldRecord(11, 3, "A") + oldkvl::oldRecord(12, 40, "B");
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        QList<QByteArray> names;
+    } cases[] = {
+        {"a name repeated", repeated, {"a", "B", "C", "b", "D", "A"}},
+        {"a zero record", zeroRecord, {"B", "A", "Z"}},
+        {"a name without terminator", unterminated, {"B", "A", "C", "B"}},
+        {"data past the directory", pastDirectory, {"B", "A"}},
+        {"an unsafe name", oldkvl::oldArchive("KVL1.0", {{"x", "1"}, {"..", "2"}}), {"..", "x"}},
+        {"two names that differ in case",
+         oldkvl::oldArchive("KVL2.0", {{"Ab", "1"}, {"aB", "2"}}), {"aB", "ab"}},
+        {"no directory", oldkvl::oldArchive("KVL1.0", {}), {"A"}},
+    };
+    // "yes", "no" or "error", and the file's bytes.
+    QStringList seen;
+    auto outcome = [this](const std::function<bool()> &extract, const QString &out) {
+        QString answer;
+        try {
+            answer = extract() ? "yes" : "no";
+        } catch (const vb::Error &) {
+            answer = "error";
+        }
+        return answer + ":" + QString::fromLatin1(QFile(out).exists() ? readFile(out) : "-");
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = oldFile(c.bytes, QString(c.what) + ".Kvl");
+        OldEntryExtractor extractor(conv, state, window, archive);
+        QStringList single, walked;
+        for (int k = 0; k < c.names.size(); ++k) {
+            const auto name = kvlsupport::EntryName::fromStored(c.names[k]);
+            const QString one = path(QString("%1/single/%2").arg(c.what).arg(k));
+            const QString all = path(QString("%1/walked/%2").arg(c.what).arg(k));
+            QDir().mkpath(QFileInfo(one).path());
+            QDir().mkpath(QFileInfo(all).path());
+            single << outcome([&] {
+                return ExtractOldEntry(conv, state, window, archive, name, one);
+            }, one);
+            walked << outcome([&] { return extractor.extract(name, all); }, all);
+        }
+        EXPECT_EQ(walked.join(", ").toStdString(), single.join(", ").toStdString());
+        seen << single;
+    }
+    // The table reaches every kind of answer.
+    for (const char *answer : {"yes:", "no:", "error:"})
+        EXPECT_FALSE(seen.filter(answer).isEmpty()) << answer;
+}
+
 }  // namespace
 
 namespace {

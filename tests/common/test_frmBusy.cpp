@@ -265,6 +265,7 @@ TEST(frmBusyTest, PacedWindowPaintsOncePerInterval)
     busy.setProgressMax(10);
     busy.setProgressValue(4);  // due: the bar and the waiting step text are painted
     EXPECT_GT(text, first);
+    EXPECT_EQ(form.lblFile->text(), "Adding b");
     EXPECT_GT(bar, 0);
     const int second = text;
     now += 1;
@@ -272,6 +273,7 @@ TEST(frmBusyTest, PacedWindowPaintsOncePerInterval)
     EXPECT_EQ(text, second);
     QApplication::processEvents();  // the event loop paints what waits
     EXPECT_GT(text, second);
+    EXPECT_EQ(form.lblFile->text(), "Adding c");
 
     busy.Close();
     flushDeletes();

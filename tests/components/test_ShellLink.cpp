@@ -242,9 +242,11 @@ TEST_F(ShellLink, GLibStartsTheProgramWithTheExactPathAndArguments)
     } cases[] = {
         {"opt/my app", "--x \"two words\"", {"--x", "two words"}, false},
         {"opt/50% off/%f %u", "100% %%", {"100%", "%%"}, false},
+        {"opt/a=b 50%/x=%y", "k=v 1%", {"k=v", "1%"}, false},
         {"opt/$HOME `id` $(id)", "$x `y`", {"$x", "`y`"}, false},
         {"opt/back\\slash \"quoted\" 'single'", "a\\b", {"a\\b"}, false},
         {"opt/50% folder/$dir \\ \"q\"", "", {}, true},
+        {"opt/a=b 50%", "", {}, true},
     };
     int n = 0;
     for (const auto &c : cases) {

@@ -3,13 +3,14 @@
 scripts/setup installs for the program, the test packages come on top of those, scripts/run
 builds the program's target only and without the test seams, which scripts/test turns on, and a
 build folder with them is not installed; an install into a prefix whose path holds "%" gives a
-desktop entry that GLib loads; every tool the README's commands call is in the program's
+desktop entry that GLib loads and starts; every tool the README's commands call is in the program's
 package list."""
 import os
 import re
 import tempfile
 import subprocess
 import sys
+import time
 import unittest
 from pathlib import Path
 
@@ -62,27 +63,48 @@ class SetupScripts(unittest.TestCase):
             self.assertIn("HOXLEY_TEST_HOOKS=ON", done.stdout + done.stderr)
             self.assertEqual([p for p in Path(prefix).rglob("*")], [])
 
-    def test_an_install_whose_prefix_holds_a_percent_sign_is_loaded_by_glib(self):
+    def test_an_install_whose_prefix_holds_a_percent_sign_is_started_by_glib(self):
+        # env, which starts a program GLib would look up under its escaped name, reads a word
+        # holding "=" as a variable.
+        for folder in ("a 50% b", "a 50% b=c"):
+            with self.subTest(prefix=folder), tempfile.TemporaryDirectory() as top:
+                self.install_and_launch(top, os.path.join(top, folder))
+
+    def install_and_launch(self, top, prefix):
         build = os.environ["HOXLEY_BUILD_DIR"]
-        with tempfile.TemporaryDirectory() as top:
-            prefix = os.path.join(top, "a 50% b")
-            env = dict(os.environ, HOXLEY_INSTALL_TEST_BUILD="1")
-            subprocess.run(["cmake", "--install", build, "--prefix", prefix], env=env,
-                           check=True, capture_output=True)
-            share = os.path.join(prefix, "share")
-            entry = os.path.join(share, "applications", "hoxley-kvl.desktop")
-            subprocess.run(["desktop-file-validate", entry], check=True)
-            # The README's refresh after an install.
-            for command in (["update-mime-database", share + "/mime"],
-                            ["update-desktop-database", share + "/applications"]):
-                subprocess.run(command, check=True, capture_output=True)
-            env = dict(os.environ, HOME=top, XDG_DATA_HOME=top + "/data",
-                       XDG_CONFIG_HOME=top + "/config", XDG_DATA_DIRS=share)
-            for name in ("XDG_CURRENT_DESKTOP", "XDG_CONFIG_DIRS"):
-                env.pop(name, None)
-            out = subprocess.run(["gio", "mime", "application/x-kvl"], env=env,
-                                 capture_output=True, text=True).stdout
-            self.assertIn("Registered applications:\n\thoxley-kvl.desktop\n", out)
+        env = dict(os.environ, HOXLEY_INSTALL_TEST_BUILD="1")
+        subprocess.run(["cmake", "--install", build, "--prefix", prefix], env=env,
+                       check=True, capture_output=True)
+        share = os.path.join(prefix, "share")
+        entry = os.path.join(share, "applications", "hoxley-kvl.desktop")
+        subprocess.run(["desktop-file-validate", entry], check=True)
+        # The README's refresh after an install.
+        for command in (["update-mime-database", share + "/mime"],
+                        ["update-desktop-database", share + "/applications"]):
+            subprocess.run(command, check=True, capture_output=True)
+        env = dict(os.environ, HOME=top, XDG_DATA_HOME=top + "/data",
+                   XDG_CONFIG_HOME=top + "/config", XDG_DATA_DIRS=share)
+        for name in ("XDG_CURRENT_DESKTOP", "XDG_CONFIG_DIRS"):
+            env.pop(name, None)
+        out = subprocess.run(["gio", "mime", "application/x-kvl"], env=env,
+                             capture_output=True, text=True).stdout
+        self.assertIn("Registered applications:\n\thoxley-kvl.desktop\n", out)
+        # The installed program replaced by one that records how it was started.
+        log = os.path.join(top, "argv.log")
+        program = os.path.join(prefix, "lib", "hoxley", "hoxley")
+        os.remove(program)
+        Path(program).write_text("#!/bin/sh\nprintf '%%s\\n' \"$@\" > '%s.new' && "
+                                 "mv '%s.new' '%s'\n" % (log, log, log))
+        os.chmod(program, 0o755)
+        archive = os.path.join(top, "x=1 50%.Kvl")
+        Path(archive).write_bytes(b"KVL5.0")
+        subprocess.run(["gio", "launch", entry, archive], env=env, check=True,
+                       capture_output=True, timeout=60)
+        deadline = time.monotonic() + 60
+        while not os.path.exists(log) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(Path(log).read_text() if os.path.exists(log) else None,
+                         archive + "\n")
 
     def test_the_readmes_tools_are_in_the_program_packages(self):
         readme = (TOP / "README.md").read_text()

@@ -33,20 +33,26 @@ bool convert(ProgramState &state, const QString &old, const QString &work)
     if (!ListOldArchive(conv, quiet, old, listing) || !listing.complete)
         return false;
     QStringList files;
-    for (const OldEntryRow &row : listing.rows) {
-        const auto name = kvlsupport::EntryName::fromStored(row.storedName);
-        if (!ExtractOldEntry(conv, state, quiet, old, name, work + "/" + name.text()))
-            return false;
-        files << name.text();
+    {
+        OldEntryExtractor extractor(conv, state, quiet, old);
+        for (const OldEntryRow &row : listing.rows) {
+            const auto name = kvlsupport::EntryName::fromStored(row.storedName);
+            if (!extractor.extract(name, work + "/" + name.text()))
+                return false;
+            files << name.text();
+        }
     }
     conv.clear();
     const QString fresh = work + "/new.con";
     if (!CreateNewArchive(conv, state, fresh))
         return false;
+    NewArchiveWriter writer(conv, state, fresh);
     for (const QString &file : files) {
-        if (!AddToNewArchive(conv, state, fresh, work + "/" + file, file))
+        if (!writer.add(work + "/" + file, file))
             return false;
     }
+    if (!writer.finish())
+        return false;
     ReplaceWithCopy(fresh, old);
     return true;
 }

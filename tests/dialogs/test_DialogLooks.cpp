@@ -21,10 +21,13 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
+#include <QTabBar>
+#include <QToolButton>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -89,8 +92,33 @@ protected:
         TestEnv::TearDown();
     }
 
+    // The fixed dialogs that lay their controls out for the application's font.
+    std::vector<std::unique_ptr<QDialog>> optionDialogs()
+    {
+        const auto noProgram = [](const ProgramQuery &) { return QString(); };
+        std::vector<std::unique_ptr<QDialog>> dialogs;
+        dialogs.push_back(std::make_unique<frmAbout>());
+        dialogs.push_back(std::make_unique<FrmOptions>(session, main, folders, list_, &owner));
+        for (FrmProgramOpt::Kind kind : {FrmProgramOpt::QuickView, FrmProgramOpt::VirusScan})
+            dialogs.push_back(
+                std::make_unique<FrmProgramOpt>(kind, session, main, folders, noProgram));
+        return dialogs;
+    }
+
+    static void setApplicationPointSize(int points)
+    {
+        QFont font = QApplication::font();
+        font.setPointSize(points);
+        QApplication::setFont(font);
+    }
+
     QPalette palette_ = QApplication::palette();
     QFont font_ = QApplication::font();
+    struct NoList : ListLook {
+        void setView(int) override {}
+        void setSorted(bool) override {}
+        void setGridLines(bool) override {}
+    } list_;
 };
 
 // A text and the widget whose picture holds it with its background, from a dialog made anew.
@@ -182,29 +210,8 @@ bool holdsItsText(const QWidget *control)
 
 TEST_F(DialogLooks, WithASixteenPointFontEveryControlOfAGroupBoxLiesWholeInsideItsFrame)
 {
-    QFont large = QApplication::font();
-    large.setPointSize(16);
-    QApplication::setFont(large);
-    const auto noProgram = [](const ProgramQuery &) { return QString(); };
-    struct NoList : ListLook {
-        void setView(int) override {}
-        void setSorted(bool) override {}
-        void setGridLines(bool) override {}
-    } list;
-    const std::function<std::unique_ptr<QDialog>()> dialogs[] = {
-        [] { return std::make_unique<frmAbout>(); },
-        [&] { return std::make_unique<FrmOptions>(session, main, folders, list, &owner); },
-        [&] {
-            return std::make_unique<FrmProgramOpt>(FrmProgramOpt::QuickView, session, main,
-                                                   folders, noProgram);
-        },
-        [&] {
-            return std::make_unique<FrmProgramOpt>(FrmProgramOpt::VirusScan, session, main,
-                                                   folders, noProgram);
-        },
-    };
-    for (const auto &make : dialogs) {
-        std::unique_ptr<QDialog> dialog = make();
+    setApplicationPointSize(16);
+    for (const std::unique_ptr<QDialog> &dialog : optionDialogs()) {
         SCOPED_TRACE(dialog->windowTitle().toStdString());
         dialog->show();
         for (QGroupBox *box : dialog->findChildren<QGroupBox *>()) {
@@ -228,6 +235,45 @@ TEST_F(DialogLooks, WithASixteenPointFontEveryControlOfAGroupBoxLiesWholeInsideI
             }
         }
         hoxtest::screenshot(dialog.get(), "large-" + dialog->windowTitle());
+    }
+}
+
+// A tab strip keeps its designed place: each tab shows its whole caption, all side by side,
+// in the application's font where they fit so, else in a smaller one; never behind arrows.
+TEST_F(DialogLooks, EveryTabShowsItsWholeCaptionWithoutScrollArrows)
+{
+    for (int points : {9, 16}) {
+        SCOPED_TRACE(points);
+        setApplicationPointSize(points);
+        for (const std::unique_ptr<QDialog> &dialog : optionDialogs()) {
+            SCOPED_TRACE(dialog->windowTitle().toStdString());
+            dialog->show();
+            for (QTabBar *bar : dialog->findChildren<QTabBar *>()) {
+                const QRect strip = bar->rect();
+                for (int i = 0; i < bar->count(); ++i) {
+                    SCOPED_TRACE(bar->tabText(i).toStdString());
+                    EXPECT_TRUE(strip.contains(bar->tabRect(i)));
+                    EXPECT_LE(bar->fontMetrics().horizontalAdvance(bar->tabText(i)),
+                              bar->tabRect(i).width());
+                    EXPECT_LE(bar->fontMetrics().height(), bar->tabRect(i).height());
+                }
+                for (QToolButton *arrow : bar->findChildren<QToolButton *>())
+                    EXPECT_FALSE(arrow->isVisible());
+                // Above the panels; only the page, lowest of the window's children, meets it.
+                const auto children = dialog->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+                for (QWidget *child : children) {
+                    if (child != bar && child != children.first()) {
+                        EXPECT_FALSE(child->geometry().intersects(bar->geometry()))
+                            << child->objectName().toStdString();
+                    }
+                }
+                if (points == 9) {
+                    EXPECT_EQ(bar->font().pointSize(), 9);
+                }
+            }
+            hoxtest::screenshot(dialog.get(),
+                                QString("tabs-%1pt-%2").arg(points).arg(dialog->windowTitle()));
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "dialogs/ArchiveFileCopy.h"
 #include "dialogs/FrmDir.h"
 #include "platform/dialogs/DirListBox.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/Faults.h"
 
 #include <QApplication>
@@ -25,6 +26,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <ostream>
 
@@ -405,6 +408,47 @@ TEST_F(ArchiveFileTest, ABareArchiveNameCountsInTheCurrentFolder)
     EXPECT_EQ(state.CurrentArchivePath, path("arch") + "/here.Hox");
     EXPECT_EQ(readFile(path("arch") + "/here.Hox"), bytes);
     EXPECT_FALSE(QFile::exists("/here.Hox"));
+}
+
+// The contents of a file named by its bytes, which QFile could not name.
+QByteArray contentsAt(const QByteArray &path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return in ? QByteArray::fromStdString({std::istreambuf_iterator<char>(in), {}}) : "(none)";
+}
+
+// An archive whose folder and name are not UTF-8, as a file manager hands it over: renamed in
+// its folder and copied beside it by those bytes; a folder named so is in a copy's way.
+TEST_F(ArchiveFileTest, RenameAndCopyKeepPathsThatAreNotUtf8)
+{
+    const QByteArray folder = QFile::encodeName(root()) + "/\xff dir";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    ASSERT_EQ(::mkdir((folder + "/sub \xfe").constData(), 0700), 0);
+    const QByteArray from = folder + "/caf\xe9.Hox";
+    {
+        std::ofstream(from.toStdString(), std::ios::binary) << bytes.toStdString();
+    }
+    state.CurrentArchivePath = dialogFileName = pathname::fromBytes(from);
+    state.CurrentArchiveTitle = pathname::fromBytes("caf\xe9.Hox");
+    auto form = renameForm();
+    form->NewName->setText("renamed");
+    form->OKCmd->click();
+    EXPECT_EQ(window.messages, QStringList());
+    EXPECT_EQ(contentsAt(folder + "/renamed.Hox"), bytes);
+    EXPECT_EQ(contentsAt(from), "(none)");
+    EXPECT_EQ(state.CurrentArchivePath, pathname::fromBytes(folder + "/renamed.Hox"));
+
+    const auto copyTo = [&](const QByteArray &target) {
+        return archivefile::copyArchive(state.CurrentArchivePath, pathname::fromBytes(target),
+                                        false, nullptr, nullptr);
+    };
+    const archivefile::Result inTheWay = copyTo(folder + "/sub \xfe");
+    EXPECT_EQ(inTheWay.outcome, archivefile::Outcome::Failed);
+    EXPECT_EQ(inTheWay.reason, "a folder of that name is in the way");
+    EXPECT_EQ(copyTo(folder + "/copy \xe9.Hox").outcome, archivefile::Outcome::Copied);
+    EXPECT_EQ(contentsAt(folder + "/copy \xe9.Hox"), bytes);
+    EXPECT_EQ(contentsAt(folder + "/renamed.Hox"), bytes);
+    std::filesystem::remove_all(folder.toStdString());  // beyond what QDir can name
 }
 
 TEST_F(ArchiveFileTest, BothLabelsOfAFormShareOneFontInWhichEachFits)

@@ -83,9 +83,9 @@ def run(args):
         with case.step("Convert, then the %s type picture and OK in the type dialog" % TARGET):
             case.keys.key(converter, "Return")
             dialog = case.keys.window(TYPE_DIALOG, "the type dialog")
-            x, y, _, _ = case.keys.geometry(dialog)
-            # The pictures lie in a row, 48 pixels apart, in the lower frame.
-            case.keys.click(x + 60 + 48 * e2e.KIND_INDEX[TARGET], y + 212)
+            # The focus starts in the box of the current type: Tab takes it to the first type
+            # picture, the arrows to the others, and Space chooses the one it is on.
+            case.keys.key(dialog, "Tab", *["Right"] * e2e.KIND_INDEX[TARGET], "space")
             case.keys.window(r"^Convert archive type into \(%s\)" % e2e.KIND_CAPTIONS[TARGET],
                              "the caption naming the %s type" % TARGET)
             case.keys.key(dialog, "Return")

@@ -331,9 +331,9 @@ def create_case(args, kind):
             case.file_dialog("Save archive file", archive)
             dialog = case.keys.window(r"^New archive type", "the new-archive dialog")
             if kind != "plain":
-                # The archive types are pictures that only a click selects.
-                x, y, _, _ = case.keys.geometry(dialog)
-                case.keys.click(x + 36 + 48 * KIND_INDEX[kind], y + 36)
+                # The focus starts on the first type picture: the arrows move it to the
+                # others and Space chooses the one it is on.
+                case.keys.key(dialog, *["Right"] * KIND_INDEX[kind], "space")
             case.keys.window(r"^New archive type \(%s\)" % KIND_CAPTIONS[kind],
                              "the dialog caption naming the %s type" % kind)
             case.keys.key(dialog, "Return")

@@ -1,14 +1,20 @@
 // The setup-program writer: the layout read back by the test's own reader, the refusals that
 // come before anything is written, and the payload reader over what the writer wrote.
 #include "PayloadReader.h"
+#include "SyscallKill.h"
 #include "TestEnv.h"
 #include "installcreator/payload/INIModule.h"
 #include "installcreator/payload/SetupPayload.h"
 #include "installcreator/payload/modMake.h"
+#include "platform/fs/ScratchRecord.h"
+#include "platform/fs/TempFolder.h"
+#include "platform/vb/Faults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +57,14 @@ protected:
     QStringList leftovers(const QString &folder)
     {
         return QDir(folder).entryList({".*.XXXXXX", ".*"}, QDir::Files | QDir::Hidden);
+    }
+    // A payload file of more than one piece of the writer's copy.
+    QString bigPayloadFile()
+    {
+        QByteArray bytes(2500000, Qt::Uninitialized);
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(bytes.data()),
+                                      bytes.size() / 4);
+        return writeFile("deps/big.bin", bytes);
     }
 };
 
@@ -153,6 +167,68 @@ TEST_F(SetupPayload, RefusalsLeaveTheEarlierOutputAlone)
 }
 
 // An output name that is a link is replaced by the setup program; what it pointed at is left.
+// A full disk at any write of the build: the writer says so, the earlier output stays as it was
+// and nothing is left beside it.
+TEST_F(SetupPayload, AFullDiskAtAnyWriteLeavesTheEarlierOutputAlone)
+{
+    const QString output = writeFile("out/setup", "an earlier setup program");
+    payloadList.insert(1, bigPayloadFile());
+    int failures = 0;
+    for (int n = 1; n < 100; ++n) {
+        SCOPED_TRACE(n);
+        window.messages.clear();
+        vb::faults::reset();
+        vb::faults::failNthWrite(n);
+        const bool built = make(output);
+        vb::faults::reset();
+        EXPECT_TRUE(leftovers(path("out")).isEmpty());
+        if (built)
+            break;
+        ++failures;
+        EXPECT_EQ(window.messages, QStringList{QString("Error: ") + kSelfExtractorAborted});
+        EXPECT_EQ(readFile(output), "an earlier setup program");
+    }
+    EXPECT_GT(failures, 2);
+    EXPECT_TRUE(readSetup(readFile(output)).ok);
+    std::printf("%d full-disk points\n", failures);
+}
+
+// The writer killed at any write-kind system call: the output is the earlier one or the new one,
+// whole, and the next start (cleanDeadScratch) leaves nothing beside it or in the temp folder.
+TEST_F(SetupPayload, KilledAtAnyWriteTheOutputIsTheEarlierOrTheNewWhole)
+{
+    if (!hoxtest::haveStrace())
+        GTEST_SKIP() << "strace is not installed";
+    payloadList.insert(1, bigPayloadFile());
+    ASSERT_TRUE(MakeSelfExtractor(templatePath, payloadList, path("ref/setup"), "Welcome",
+                                  "/opt/app/", window));
+    const QByteArray built = readFile(path("ref/setup"));
+    const QByteArray earlier = "an earlier setup program";
+    const QString output = path("out/setup"), temp = fs::privateTempFolder();
+    const QString program = QCoreApplication::applicationDirPath() + "/setup_writer_child";
+    const QStringList args = QStringList{templatePath, output} + payloadList;
+    int points = 0;
+    for (const auto &[kind, count] :
+         hoxtest::countCalls(program, args, hoxtest::writeSyscalls())) {
+        for (int k = count.before + 1; k <= count.total; ++k) {
+            SCOPED_TRACE(kind.toStdString() + " #" + std::to_string(k - count.before));
+            writeFile("out/setup", earlier);
+            const hoxtest::ChildRun run = hoxtest::runTraced(program, args, kind, k);
+            EXPECT_TRUE(run.killed || run.exitCode == 0) << run.output.toStdString();
+            const QByteArray now = readFile(output);
+            EXPECT_TRUE(now == earlier || now == built);
+            fs::cleanDeadScratch(temp);
+            EXPECT_TRUE(leftovers(path("out")).isEmpty())
+                << leftovers(path("out")).join(' ').toStdString();
+            EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList());
+            ++points;
+        }
+    }
+    EXPECT_GT(points, 10);
+    std::printf("%d kill points\n", points);
+}
+
 TEST_F(SetupPayload, ALinkAtTheOutputIsReplacedNotWrittenThrough)
 {
     const QString victim = writeFile("elsewhere/victim", "not to be touched");

@@ -5,6 +5,7 @@
 #include "archive/KvlExtract.h"
 #include "archive/KvlLock.h"
 #include "archive/KvlWrite.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/Faults.h"
 
 #include <QAbstractItemView>
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QMimeData>
 #include <QUrl>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -92,6 +95,30 @@ TEST_F(Drop, AnArchiveDroppedOpensInPlaceOfTheOpenOne)
     EXPECT_EQ(w->ListFiles->count(), 0);
     EXPECT_EQ(state.RowOnAdd, vbFalse);
     EXPECT_EQ(state.StartedFromCommandLine, vbTrue);
+}
+
+// A file manager's URL of a name that is not UTF-8 carries its bytes percent-encoded.
+TEST_F(Drop, AnArchiveNamedByBytesThatAreNotUtf8IsOpenedByThem)
+{
+    const QString made = makeArchive("arch/made.Hox", {"a.txt"});
+    const QByteArray bytes = QFile::encodeName(path("arch")) + "/caf\xe9 \xff.Hox";
+    ASSERT_EQ(::rename(QFile::encodeName(made).constData(), bytes.constData()), 0);
+    const auto dropBytes = [&](const QByteArray &file) {
+        QMimeData data;
+        data.setData("text/uri-list", "file://" + file.toPercentEncoding("/") + "\r\n");
+        w->ListFiles_OLEDragDrop(data);
+    };
+    const QString bad(QChar(0xFFFD));
+    dropBytes(bytes);
+    EXPECT_EQ(state.CurrentArchivePath, pathname::fromBytes(bytes));
+    EXPECT_EQ(rows(), QStringList({"a.txt"}));
+    EXPECT_EQ(w->StatusText(), "Kordavel (caf" + bad + " " + bad + ".Hox)");
+    // A missing one shows its name, readable, and leaves the open archive.
+    dropBytes(QFile::encodeName(path("arch")) + "/gone\xe9.Hox");
+    EXPECT_EQ(w->StatusText(), "Hoxley (gone" + bad + ".Hox)");
+    EXPECT_EQ(state.CurrentArchivePath, pathname::fromBytes(bytes));
+    EXPECT_EQ(messages, QStringList());
+    ASSERT_EQ(::unlink(bytes.constData()), 0);  // beyond what QDir can name
 }
 
 TEST_F(Drop, FilesAreAddedOneAfterAnotherAndTheArchiveListedAgain)

@@ -3,6 +3,7 @@
 #include "mainwindow/FileListModel.h"
 
 #include <QIcon>
+#include <QPersistentModelIndex>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <numeric>
@@ -55,8 +56,10 @@ TEST(FileListModelRecords, CellsShowTheRowBuiltFromTheRecord)
         recordOf("setup.exe", 20, "10"), recordOf("Gr\xc3\xb6\xc3\x9f" "e.doc", 5, "5"),
         recordOf("caf\xe9.txt", 2, "1"),
     };
-    for (const auto &r : records)
-        appendRecord(model, r, 1000);
+    // The archive's length changes between rows as single adds make it grow.
+    const qint64 lengths[] = {1000, 1000, 2000, 2000, 1000};
+    for (int i = 0; i < 5; ++i)
+        appendRecord(model, records[i], lengths[i]);
     ListEntryRow given;
     given.name = "given.bin";
     given.fileType = "Given";
@@ -73,7 +76,7 @@ TEST(FileListModelRecords, CellsShowTheRowBuiltFromTheRecord)
         const QByteArray bytes = kvl::EncodeEntryRecord(records[i]);
         ListEntryRecord listed;
         listed.bytes = bytes;
-        listed.archiveLength = 1000;
+        listed.archiveLength = lengths[i];
         listed.fileType = "Type of " + QString::fromLatin1(records[i].name.right(3));
         const ListEntryRow expected = listentry::BuildRow(listed, i + 1);
         const ListEntryRow *row = model.rowAt(i);
@@ -143,4 +146,55 @@ TEST(FileListModelRecords, SortingFollowsTheNamesTexts)
     const QStringList after = shownNames(model);
     EXPECT_EQ(after.mid(0, texts.size()), sortedAsTexts(texts));
     EXPECT_EQ(after.last(), "0 last");
+}
+
+TEST(FileListModelRecords, PersistentIndexesStayOnTheirRowsWhenSorted)
+{
+    FileListModel model;
+    model.setSorted(true);
+    for (const char *name : {"m.txt", "x.txt", "c.txt"})
+        appendRecord(model, recordOf(name));
+    model.flush();
+    const QPersistentModelIndex x(model.index(2, 3));
+    const QPersistentModelIndex c(model.index(0, 0));
+    for (const char *name : {"b.txt", "w.txt", "a.txt"})
+        appendRecord(model, recordOf(name));
+    model.flush();
+    EXPECT_EQ(shownNames(model),
+              QStringList({"a.txt", "b.txt", "c.txt", "m.txt", "w.txt", "x.txt"}));
+    EXPECT_EQ(x.row(), 5);
+    EXPECT_EQ(x.column(), 3);
+    EXPECT_EQ(c.row(), 2);
+    EXPECT_EQ(c.column(), 0);
+}
+
+TEST(FileListModelRecords, RowOfNameFindsTheFirstRowShowingTheName)
+{
+    const QList<QByteArray> names = {"b.txt", "\xc3\xa4.txt", "B.TXT", "\xe4.txt", "a.txt",
+                                     "b.txt", "caf\xe9", "caf\xc3\xa9"};
+    const QStringList wanted = {"b.txt", "B.TXT", "\u00e4.txt", "caf\u00e9", "a.txt",
+                                "Given \xc3\xa9", "A.TXT", "b", "", "caf"};
+    for (const bool sorted : {true, false}) {
+        FileListModel model;
+        model.setSorted(sorted);
+        for (const QByteArray &name : names)
+            appendRecord(model, recordOf(name));
+        ListEntryRow given;
+        given.name = "Given \xc3\xa9";
+        model.append(given);
+        model.flush();
+        int found = 0;
+        for (const QString &name : wanted) {
+            SCOPED_TRACE(name.toStdString() + (sorted ? " sorted" : ""));
+            const int row = model.rowOfName(name);
+            int expected = -1;
+            for (int r = 0; r < model.rowCount() && expected < 0; ++r) {
+                if (model.rowAt(r)->name == name)
+                    expected = r;
+            }
+            EXPECT_EQ(row, expected);
+            found += row >= 0;
+        }
+        EXPECT_EQ(found, 6);
+    }
 }

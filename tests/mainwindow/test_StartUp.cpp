@@ -2,6 +2,7 @@
 #include "mainwindow/StartUp.h"
 #include "mainwindow/frmMain.h"
 
+#include "archive/KvlExtract.h"
 #include "archive/KvlSupport.h"
 #include "archive/KvlWrite.h"
 #include "common/ProgramState.h"
@@ -15,6 +16,7 @@
 #include "platform/fs/ScratchRecord.h"
 #include "platform/fs/TempFolder.h"
 #include "platform/instance/PrevInstance.h"
+#include "platform/pathname/PathName.h"
 #include "platform/registry/WinRegistry.h"
 #include "platform/vb/Faults.h"
 #include "platform/vb/Process.h"
@@ -33,7 +35,13 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -212,6 +220,86 @@ TEST_F(StartUp, UnopenablePathsShowTheTitleOnly)
         EXPECT_EQ(boxes(), "");
         EXPECT_EQ(endCode, -1);
     }
+}
+
+// The names in a folder as the system holds them.
+QList<QByteArray> namesIn(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    if (DIR *d = ::opendir(folder.constData())) {
+        while (const dirent *e = ::readdir(d)) {
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, ".."))
+                names << e->d_name;
+        }
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A file manager hands over the name as the file system holds it, UTF-8 or not: the archive is
+// opened, added to and extracted beside by those very bytes.
+TEST_F(StartUp, ArchiveNamedByBytesThatAreNotUtf8IsOpenedByThem)
+{
+    writeFile("program/Settings.ini", tipsOff);
+    const QByteArray folder = QFile::encodeName(path("data")) + "/\xff\xfe dir";
+    const QByteArray file = folder + "/caf\xe9 \xc3(.Kvl";
+    ASSERT_EQ(::mkdir(QFile::encodeName(path("data")).constData(), 0700), 0);
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(makeArchive("made.Kvl", 1)).constData(),
+                       file.constData()), 0);
+    const QString commandLine = pathname::fromBytes(file);
+    start(commandLine);
+    EXPECT_EQ(splash->lblProgress->text(), "Archive loaded...");
+    EXPECT_EQ(main->ListRowCount(), 1);
+    EXPECT_EQ(state.CurrentArchivePath, commandLine);
+    EXPECT_TRUE(main->Click09->isEnabled());
+    const QString bad(QChar(0xFFFD));
+    EXPECT_EQ(main->StatusText(), "Kordavel (caf" + bad + " " + bad + "(.Kvl)");
+    EXPECT_EQ(boxes(), "");
+
+    const QString folderText = pathname::fromBytes(folder);
+    ASSERT_TRUE(KvlAdd(state, *main, state.CurrentArchivePath,
+                       writeFile("src/added.txt", "added text"), "added.txt"));
+    ASSERT_TRUE(KvlExtract(state, *main, state.CurrentArchivePath, "added.txt",
+                           folderText + "/added.txt"));
+    std::ifstream extracted((folder + "/added.txt").toStdString());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(extracted), {}), "added text");
+    EXPECT_EQ(namesIn(folder), (QList<QByteArray>{"added.txt", "caf\xe9 \xc3(.Kvl"}));
+    ASSERT_TRUE(main->session().open(commandLine));
+    EXPECT_EQ(main->ListRowCount(), 2);
+    main.reset();
+    std::filesystem::remove_all(folder.toStdString());  // beyond what QDir can name
+}
+
+// A path beyond the system's length through "./" parts names the file all the same; one that is
+// too long in its own right is reported by the open, and nothing claims an open archive.
+TEST_F(StartUp, OverlongPathsOpenWhenTheirDotPartsGoAndAreReportedOtherwise)
+{
+    writeFile("program/Settings.ini", tipsOff);
+    const QString archive = makeArchive("data/deep.Kvl", 1);
+    QDir().mkpath(path("data/x"));
+    const QString dots = path("data") + QString("/.").repeated(2100) + "//deep.Kvl";
+    const QString ups = path("data") + QString("/x/..").repeated(900) + "/deep.Kvl";
+    ASSERT_GT(pathname::toBytes(dots).size(), PATH_MAX);
+    ASSERT_GT(pathname::toBytes(ups).size(), PATH_MAX);
+
+    start(dots);
+    EXPECT_EQ(splash->lblProgress->text(), "Archive loaded...");
+    EXPECT_EQ(main->ListRowCount(), 1);
+    EXPECT_EQ(state.CurrentArchivePath, archive);
+    EXPECT_EQ(main->StatusText(), "Kordavel (deep.Kvl)");
+    EXPECT_EQ(boxes(), "");
+
+    state = ProgramState();
+    start(ups);
+    EXPECT_EQ(boxes().toStdString(), "0\t0\tError, could not access file.\tOK\n");
+    EXPECT_EQ(endCode, 0);
+    EXPECT_EQ(splash->lblProgress->text(), "Loading archive please wait...Error");
+    EXPECT_EQ(state.CurrentArchivePath, "");
+    EXPECT_EQ(main->ListRowCount(), 0);
+    EXPECT_FALSE(main->Click09->isEnabled());
+    EXPECT_EQ(main->StatusText(), frmMain::NoArchiveHint());
 }
 
 // An archive that holds data but cannot be read (for a user without read access, say): the

@@ -1,4 +1,5 @@
 #include "VbErrors.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Faults.h"
@@ -10,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vb;
 
@@ -123,7 +126,12 @@ TEST_F(VbFiles, KillDeletesMatchingFilesAndReportsFailures)
     writeFile("k/TWO.TMP", "2");
     writeFile("k/keep.txt", "3");
     QDir().mkpath(path("k/sub.tmp"));  // a folder: never deleted
+    // A name in bytes that are not UTF-8 is matched and deleted by those bytes.
+    const QByteArray latin = QFile::encodeName(path("k")) + "/caf\xe9.tmp";
+    ASSERT_EQ(::close(::open(latin.constData(), O_WRONLY | O_CREAT, 0600)), 0);
+    EXPECT_EQ(matchingFiles(path("k"), "caf*"), QStringList{pathname::fromBytes("caf\xe9.tmp")});
     kill(path("k") + "/*.tmp");
+    EXPECT_EQ(::access(latin.constData(), F_OK), -1);
     EXPECT_EQ(matchingFiles(path("k"), "*"), QStringList{"keep.txt"});
     EXPECT_TRUE(QFileInfo(path("k/sub.tmp")).isDir());
 

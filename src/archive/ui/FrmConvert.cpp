@@ -7,6 +7,7 @@
 #include "common/MainMod.h"
 #include "common/MainWindowServices.h"
 #include "common/ProgramState.h"
+#include "platform/pathname/PathName.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/BinaryFile.h"
@@ -117,12 +118,17 @@ bool FrmConvert::load()
 void FrmConvert::fillList()
 {
     ListFiles->clear();
+    // The rows go in at once: one insertion into the view, not one per row.
+    QList<QTreeWidgetItem *> items;
+    items.reserve(qsizetype(listing_.rows.size()));
     for (const OldEntryRow &row : listing_.rows) {
-        auto *item = new QTreeWidgetItem(ListFiles);
+        auto *item = new QTreeWidgetItem;
         item->setText(0, kvlsupport::storedText(row.storedName));
         item->setText(1, QString::number(row.storedSize));
         item->setText(2, QString::number(row.dataPosition));
+        items << item;
     }
+    ListFiles->addTopLevelItems(items);
 }
 
 void FrmConvert::done(int result)
@@ -145,7 +151,7 @@ void FrmConvert::makeWorkFolder()
         folder += '/';
     for (int draw = 0; draw < WorkFolderDraws; ++draw) {
         const QString name = QString("Conv%1").arg(int(vb::rnd() * 1000));
-        if (::mkdir(QFile::encodeName(folder + name).constData(), 0700) == 0) {
+        if (::mkdir(pathname::toBytes(folder + name).constData(), 0700) == 0) {
             workFolder_ = folder + name;
             return;
         }
@@ -168,14 +174,15 @@ bool FrmConvert::extractAll(QStringList &files)
     // Two entries whose names match under the lookup's case rule would share one file (and
     // the second would be found as the first).
     QSet<QString> extracted;
+    OldEntryExtractor extractor(conv_, session_.state(), session_.window(),
+                                conv_.ConvArchivePath);
     for (const OldEntryRow &row : listing_.rows) {
         const auto name = kvlsupport::EntryName::fromStored(row.storedName);
         if (extracted.contains(name.lookupKey()))
             return false;
         extracted.insert(name.lookupKey());
         const QString file = workFolder_ + "/" + name.text();
-        if (!ExtractOldEntry(conv_, session_.state(), session_.window(), conv_.ConvArchivePath,
-                             name, file))
+        if (!extractor.extract(name, file))
             return false;
         files << name.text();
         if (loader_->progressValue() < loader_->progressMax())
@@ -195,15 +202,15 @@ bool FrmConvert::writeNewArchive(const QStringList &files, QString &newArchive)
     vb::doEvents();
     loader_->setProgressMax(int(files.size()));
     loader_->setProgressValue(0);
+    NewArchiveWriter writer(conv_, session_.state(), newArchive);
     for (const QString &file : files) {
-        if (!AddToNewArchive(conv_, session_.state(), newArchive, workFolder_ + "/" + file,
-                             file))
+        if (!writer.add(workFolder_ + "/" + file, file))
             return false;
         if (loader_->progressValue() < loader_->progressMax())
             loader_->setProgressValue(loader_->progressValue() + 1);
         vb::doEvents();
     }
-    return true;
+    return writer.finish();
 }
 
 // The conversion stops with the old archive as it was: the converter window comes back.

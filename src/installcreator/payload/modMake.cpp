@@ -1,21 +1,21 @@
 #include "modMake.h"
 
 #include "SetupPayload.h"
+#include "platform/fs/NewFile.h"
 #include "platform/fs/SameFile.h"
 #include "platform/msgbox/SystemMsgBox.h"
+#include "platform/pathname/PathName.h"
+#include "platform/vb/Error.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
-#include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr QFile::Permissions kSetupMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                          | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                          | QFile::ExeOther;
+constexpr mode_t kSetupMode = 0755;
 
 bool isRegularFile(const QString &path)
 {
@@ -60,30 +60,55 @@ bool fitsTheLayout(const QString &templatePath, const QStringList &payloadList)
     return payloadList.size() <= payload::kMaxEntries && total < payload::kMaxSetupSize;
 }
 
-bool readWhole(const QString &path, QByteArray &bytes)
+// Appends every byte of the file to the setup program being written at `at`, which moves past
+// them. Raises vb::Error when it cannot be read or written.
+void appendFile(fs::NewFile &setup, qint64 &at, const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    bytes = file.readAll();
-    return file.error() == QFile::NoError;
+    const int fd = ::open(pathname::toBytes(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw vb::Error(vb::errFileNotFound, path, "File not found");
+    try {
+        at += setup.copyFrom(fd, at);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
 }
 
-// Writes the bytes into a new file beside the output and renames it over the output.
-bool writeBeside(const QString &outputPath, const QByteArray &bytes)
+void appendBytes(fs::NewFile &setup, qint64 &at, const QByteArray &bytes)
 {
-    const QFileInfo out(outputPath);
-    QTemporaryFile file(out.absolutePath() + "/." + out.fileName() + ".XXXXXX");
-    if (!file.open() || !file.setPermissions(kSetupMode))
+    setup.writeAt(bytes, at);
+    at += bytes.size();
+}
+
+// The template, the entries and the trailer, written in order into the new file, each file's
+// bytes copied a piece at a time (a setup program is never held whole in memory). False when a
+// file cannot be read or written, or the program reaches the size limit.
+bool writeSetup(fs::NewFile &setup, const QString &templatePath, const QStringList &payloadList,
+                const QByteArray &trailer, SetupWriterWindow &window)
+{
+    qint64 at = 0;
+    try {
+        appendFile(setup, at, templatePath);
+        for (const QString &file : payloadList) {
+            const QString name = payload::bareName(file);
+            window.setCaption("Reading " + name + "...");
+            window.refresh();
+            const qint64 start = at;
+            appendFile(setup, at, file);
+            appendBytes(setup, at, payload::entryTail(name.toLocal8Bit(), at - start));
+            if (at >= payload::kMaxSetupSize)
+                return false;
+            window.refresh();
+        }
+        window.setCaption("Writing Installer...");
+        window.refresh();
+        appendBytes(setup, at, trailer);
+    } catch (const vb::Error &) {
         return false;
-    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0)
-        return false;
-    if (std::rename(QFile::encodeName(file.fileName()).constData(),
-                    QFile::encodeName(out.absoluteFilePath()).constData())
-        != 0)
-        return false;
-    file.setAutoRemove(false);
-    return true;
+    }
+    return at < payload::kMaxSetupSize;
 }
 
 }  // namespace
@@ -118,27 +143,12 @@ bool MakeSelfExtractor(const QString &templatePath, const QStringList &payloadLi
     if (!fitsTheLayout(templatePath, payloadList))
         return abort();
 
-    QByteArray setup;
-    if (!readWhole(templatePath, setup))
-        return abort();
-    for (const QString &file : payloadList) {
-        const QString name = payload::bareName(file);
-        window.setCaption("Reading " + name + "...");
-        window.refresh();
-        QByteArray data;
-        if (!readWhole(file, data))
-            return abort();
-        setup += data;
-        setup += payload::entryTail(name.toLocal8Bit(), data.size());
-        if (setup.size() >= payload::kMaxSetupSize)
-            return abort();
-        window.refresh();
-    }
-    setup += payload::trailer(int(payloadList.size()), welcomeText.toLocal8Bit(),
-                              installPath.toLocal8Bit());
-    window.setCaption("Writing Installer...");
-    window.refresh();
-    if (setup.size() >= payload::kMaxSetupSize || !writeBeside(outputPath, setup))
+    // Built into a new file beside the output, which takes the output's place once complete.
+    fs::NewFile setup(outputPath, kSetupMode);
+    const QByteArray trailer = payload::trailer(int(payloadList.size()), welcomeText.toLocal8Bit(),
+                                                installPath.toLocal8Bit());
+    if (!setup.ok() || !writeSetup(setup, templatePath, payloadList, trailer, window)
+        || !setup.replaceTarget())
         return abort();
     return true;
 }

@@ -24,9 +24,10 @@ QString outputInPayloadText(const QString &path);
 // order, and the trailer of the welcome text and the install path. Everything that can refuse
 // the build is checked before anything is written (a missing file, the output naming the
 // template or a payload file, a bare name over 40 bytes, a setup program that would reach
-// 2,147,483,647 bytes). The program is built into a new file beside the output, mode 0755, and
-// renamed over the output only when complete, so a failed build leaves any earlier output as it
-// was. True when the setup program was written.
+// 2,147,483,647 bytes). The program is built into a new file beside the output, mode 0755, each
+// file copied into it a piece at a time, and renamed over the output only when complete and
+// flushed, so a failed or killed build leaves any earlier output as it was. True when the setup
+// program was written.
 bool MakeSelfExtractor(const QString &templatePath, const QStringList &payloadList,
                        const QString &outputPath, const QString &welcomeText,
                        const QString &installPath, SetupWriterWindow &window);

@@ -1,5 +1,6 @@
 #include "SupportLibrary.h"
 
+#include "platform/pathname/PathName.h"
 #include "platform/vb/Error.h"
 
 #include <QCoreApplication>
@@ -62,7 +63,7 @@ void *SupportLibrary::function(const char *name)
         const QString path = find(fileName_);
         if (path.isEmpty())
             throw vb::Error(vb::errFileNotFound, {}, "File not found: " + fileName_);
-        handle_ = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        handle_ = dlopen(pathname::toBytes(path).constData(), RTLD_NOW | RTLD_LOCAL);
         if (!handle_)
             throw vb::Error(errDllLoad, {}, "Error in loading DLL: " + fileName_);
     }

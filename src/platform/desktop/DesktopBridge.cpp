@@ -189,10 +189,14 @@ QByteArray desktopEntry(const QString &programPath)
     e += "Exec=";
     const QString folder = programFolderOverride(programPath);
     // GLib looks for the program under its escaped name: one whose path holds "%" is started
-    // through env.
+    // through env. env reads a word holding "=" as a variable: such a path is run by sh as its
+    // $0.
+    const bool throughEnv = !folder.isEmpty() || programPath.contains('%');
     if (!folder.isEmpty())
         e += "env " + execArgument("HOXLEY_PROGRAM_DIR=" + folder).toUtf8() + ' ';
-    else if (programPath.contains('%'))
+    if (throughEnv && programPath.contains('='))
+        e += "sh -c " + execArgument("exec \"$0\" \"$@\"").toUtf8() + ' ';
+    else if (folder.isEmpty() && programPath.contains('%'))
         e += "env ";
     e += execArgument(programPath).toUtf8() + " %f\n";
     // Once the clone is gone, menus and the default lookup pass the entry over.

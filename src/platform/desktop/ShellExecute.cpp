@@ -3,6 +3,8 @@
 
 #include "ShellExecute.h"
 
+#include "platform/pathname/PathName.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -75,7 +77,7 @@ int shellExecuteOpen(const QString &file)
     GAppInfo *app = defaultApp(file);
     if (!app)
         return seNoAssociation;
-    GFile *gfile = g_file_new_for_path(QFile::encodeName(info.absoluteFilePath()).constData());
+    GFile *gfile = g_file_new_for_path(pathname::toBytes(info.absoluteFilePath()).constData());
     GList files = {gfile, nullptr, nullptr};
     GError *error = nullptr;
     const bool started = g_app_info_launch(app, &files, nullptr, &error);

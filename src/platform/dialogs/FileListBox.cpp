@@ -4,6 +4,7 @@
 #include "platform/vb/Error.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 FileListBox::FileListBox(QWidget *parent)
@@ -45,10 +46,13 @@ void FileListBox::fill()
     clear();
     const QStringList patterns = pattern_.split(';', Qt::SkipEmptyParts);
     QStringList names;
-    const QFileInfoList files = QDir(path_).entryInfoList(QDir::Files, QDir::NoSort);
-    for (const QFileInfo &f : files) {
-        if (commondialog::matchesAny(f.fileName(), patterns))
-            names << f.fileName();
+    // Names only: a large folder is listed without a file information record per file.
+    QDirIterator files(path_, QDir::Files);
+    while (files.hasNext()) {
+        files.next();
+        const QString name = files.fileName();
+        if (commondialog::matchesAny(name, patterns))
+            names << name;
     }
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         const int c = QString::compare(a, b, Qt::CaseInsensitive);

@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include "FdIo.h"
+#include "platform/pathname/PathName.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,7 +41,7 @@ FileLock::FileLock(const QString &path)
 {
     const QFileInfo info(writeTarget(path));
     const QByteArray name =
-        QFile::encodeName(info.absolutePath() + "/." + info.fileName() + ".lock");
+        pathname::toBytes(info.absolutePath() + "/." + info.fileName() + ".lock");
     fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
         ::close(fd_);
@@ -57,8 +58,8 @@ FileLock::~FileLock()
 bool replaceFileAtomically(const QString &path, const QByteArray &bytes, int mode)
 {
     const QFileInfo info(writeTarget(path));
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    QByteArray tmpl = QFile::encodeName(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
+    const QByteArray target = pathname::toBytes(info.absoluteFilePath());
+    QByteArray tmpl = pathname::toBytes(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0)
         return false;

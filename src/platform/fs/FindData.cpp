@@ -1,5 +1,6 @@
 #include "FindData.h"
 
+#include "platform/pathname/PathName.h"
 #include "platform/vb/FileOps.h"
 #include "platform/vb/Wildcard.h"
 
@@ -23,7 +24,7 @@ FileTime fromStatx(const struct statx_timestamp &t)
 
 bool statxOf(const QString &path, struct statx &sx)
 {
-    return ::statx(AT_FDCWD, path.toLocal8Bit().constData(), AT_SYMLINK_NOFOLLOW,
+    return ::statx(AT_FDCWD, pathname::toBytes(path).constData(), AT_SYMLINK_NOFOLLOW,
                    STATX_BASIC_STATS | STATX_BTIME, &sx)
            == 0;
 }
@@ -137,7 +138,7 @@ FileLook lookAt(const QString &path)
     look.find = name.isEmpty() || vb::hasWildcards(name) ? findFileData(path) : dataOf(sx, name);
     if (S_ISLNK(sx.stx_mode)) {
         struct stat st {};
-        if (::stat(path.toLocal8Bit().constData(), &st) != 0)
+        if (::stat(pathname::toBytes(path).constData(), &st) != 0)
             return look;
         look.found = true;
         look.isDirectory = S_ISDIR(st.st_mode);

@@ -1,6 +1,7 @@
 #include "KeptFile.h"
 
 #include "FdIo.h"
+#include "platform/pathname/PathName.h"
 
 #include <QFile>
 #include <QHash>
@@ -118,7 +119,7 @@ bool FileStamp::operator==(const FileStamp &o) const
 FileStamp stampOf(const QString &path)
 {
     FileStamp s;
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = pathname::toBytes(path);
     struct stat st {};
     if (::lstat(name.constData(), &st) != 0)
         return s;
@@ -148,7 +149,7 @@ ReadOutcome readKeptFile(const QString &path, QByteArray &bytes, FileStamp &stam
     if (!stamp.present)
         return ReadOutcome::Missing;
     // Never blocks on a pipe or a device put in the file's place.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(pathname::toBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT || errno == ELOOP ? ReadOutcome::NotAFile : ReadOutcome::Unreadable;
     struct stat st {};

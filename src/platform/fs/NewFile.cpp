@@ -1,6 +1,10 @@
 #include "NewFile.h"
 
+#include "FdIo.h"
 #include "ScratchRecord.h"
+#include "platform/pathname/PathName.h"
+#include "platform/vb/Error.h"
+#include "platform/vb/Faults.h"
 #include "platform/vb/FileOps.h"
 
 #include <QFile>
@@ -49,18 +53,18 @@ bool syncFolder(const QByteArray &folder)
 NewFile::NewFile(const QString &target, mode_t mode)
 {
     const QFileInfo info(target);
-    target_ = QFile::encodeName(info.absoluteFilePath());
-    folder_ = QFile::encodeName(info.absolutePath());
+    target_ = pathname::toBytes(info.absoluteFilePath());
+    folder_ = pathname::toBytes(info.absolutePath());
     // An unnamed file can only be named through /proc; without it the file is named at once.
     if (::access("/proc/self/fd", X_OK) == 0)
         fd_ = ::open(folder_.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd_ < 0) {
-        QByteArray name = folder_ + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
+        QByteArray name = folder_ + "/." + pathname::toBytes(info.fileName()) + ".XXXXXX";
         fd_ = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd_ < 0)
             return;
         named_ = name;
-        note_ = noteBeside(fd_, QFile::decodeName(named_));
+        note_ = noteBeside(fd_, pathname::fromBytes(named_));
     }
     if (::fchmod(fd_, mode & 07777) != 0) {
         const int saved = errno;
@@ -87,10 +91,18 @@ void NewFile::forgetName()
     note_ = 0;
 }
 
-void NewFile::copyFrom(int from)
+qint64 NewFile::copyFrom(int from, qint64 at)
 {
-    const QString path = QFile::decodeName(target_);
-    vb::copyFileBytes(from, path, fd_, path, kPiece);
+    return vb::copyFileBytes(from, pathname::fromBytes(target_), fd_, at,
+                             pathname::fromBytes(target_), kPiece);
+}
+
+void NewFile::writeAt(const QByteArray &bytes, qint64 at)
+{
+    const QString path = pathname::fromBytes(target_);
+    vb::faults::beforeWrite(path);
+    if (!writeAllAt(fd_, bytes.constData(), bytes.size(), at))
+        throw vb::Error(vb::errDiskFull, path, "Disk full");
 }
 
 bool NewFile::flush()
@@ -101,12 +113,12 @@ bool NewFile::flush()
 // Gives the unnamed file a unique name beside the target, noted first.
 bool NewFile::nameUniquely()
 {
-    const QByteArray base =
-        folder_ + "/." + QFile::encodeName(QFileInfo(QFile::decodeName(target_)).fileName()) + '.';
+    const QString leaf = QFileInfo(pathname::fromBytes(target_)).fileName();
+    const QByteArray base = folder_ + "/." + pathname::toBytes(leaf) + '.';
     for (int tries = 0; tries < 100; ++tries) {
         const QByteArray name = base + uniqueSuffix();
         named_ = name;
-        note_ = noteBeside(fd_, QFile::decodeName(name));
+        note_ = noteBeside(fd_, pathname::fromBytes(name));
         if (::linkat(AT_FDCWD, selfLink(fd_).constData(), AT_FDCWD, name.constData(),
                      AT_SYMLINK_FOLLOW)
             == 0)
@@ -124,10 +136,8 @@ bool NewFile::nameUniquely()
     return false;
 }
 
-bool NewFile::linkInPlace()
+bool NewFile::linkUnflushed()
 {
-    if (!flush())
-        return false;
     if (named_.isEmpty()) {
         if (::linkat(AT_FDCWD, selfLink(fd_).constData(), AT_FDCWD, target_.constData(),
                      AT_SYMLINK_FOLLOW)
@@ -139,6 +149,13 @@ bool NewFile::linkInPlace()
     forgetName();
     ::close(fd_);
     fd_ = -1;
+    return true;
+}
+
+bool NewFile::linkInPlace()
+{
+    if (!flush() || !linkUnflushed())
+        return false;
     // Others rely on the name once it is there: a name the disk may lose is taken back.
     if (syncFolder(folder_))
         return true;

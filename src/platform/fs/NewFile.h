@@ -23,15 +23,22 @@ public:
     bool ok() const { return fd_ >= 0; }
     int fd() const { return fd_; }
 
-    // Copies every byte of the open file `from` into it in pieces of 1 MiB (vb::copyFileBytes),
-    // each piece one read and one write of the file layer (whose fault seam can make either
-    // fail). Raises vb::Error 57 / 61 when a read / write fails.
-    void copyFrom(int from);
+    // Copies every byte of the open file `from` into it from the offset `at` on, in pieces of
+    // 1 MiB (vb::copyFileBytes), each piece one read and one write of the file layer (whose
+    // fault seam can make either fail), and returns their number. Raises vb::Error 57 when a
+    // read fails, 61 when a write fails.
+    qint64 copyFrom(int from, qint64 at = 0);
+    // Writes the bytes at the offset `at` as one write of the file layer. Raises vb::Error 61
+    // when it fails.
+    void writeAt(const QByteArray &bytes, qint64 at);
 
     // Flushes it and gives it the target's name, which must be free: false (errno EEXIST) when
     // anything is there, which stays as it was. The folder is flushed too: when that fails the
     // name is taken back and the answer is false.
     bool linkInPlace();
+    // The same without flushing the file or the folder, for a file that only this run reads
+    // back, where a power cut costs the run anyway.
+    bool linkUnflushed();
     // Flushes it and renames it over the target, replacing a file or link there (never writing
     // through it). False when that fails: the target is then as it was.
     bool replaceTarget();

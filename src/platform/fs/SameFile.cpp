@@ -1,5 +1,7 @@
 #include "SameFile.h"
 
+#include "platform/pathname/PathName.h"
+
 #include <sys/stat.h>
 
 namespace fs {
@@ -7,8 +9,8 @@ namespace fs {
 bool sameFile(const QString &a, const QString &b)
 {
     struct stat sa {}, sb {};
-    if (::stat(a.toLocal8Bit().constData(), &sa) != 0
-        || ::stat(b.toLocal8Bit().constData(), &sb) != 0)
+    if (::stat(pathname::toBytes(a).constData(), &sa) != 0
+        || ::stat(pathname::toBytes(b).constData(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }

@@ -2,6 +2,7 @@
 
 #include "FdIo.h"
 #include "TempFolder.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/Process.h"
 
 #include <QDir>
@@ -66,7 +67,7 @@ Record &record()
 
 QByteArray native(const QString &path)
 {
-    return QFile::encodeName(path);
+    return pathname::toBytes(path);
 }
 
 QByteArray nodeText(const struct stat &st)

@@ -1,5 +1,7 @@
 #include "ShortPath.h"
 
+#include "platform/pathname/PathName.h"
+
 #include <sys/stat.h>
 
 namespace fs {
@@ -7,7 +9,7 @@ namespace fs {
 QString shortPathName(const QString &longPath)
 {
     struct stat st {};
-    if (longPath.isEmpty() || ::lstat(longPath.toLocal8Bit().constData(), &st) != 0)
+    if (longPath.isEmpty() || ::lstat(pathname::toBytes(longPath).constData(), &st) != 0)
         return QString();
     return longPath;
 }

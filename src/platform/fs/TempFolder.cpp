@@ -1,5 +1,6 @@
 #include "TempFolder.h"
 
+#include "platform/pathname/PathName.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Process.h"
 
@@ -18,7 +19,7 @@ namespace {
 // An absolute folder from the environment without its trailing "/"; the root folder is "".
 QString absoluteFolder(const char *variable, const QString &fallback)
 {
-    QString base = QString::fromLocal8Bit(qgetenv(variable));
+    QString base = pathname::fromBytes(qgetenv(variable));
     if (!base.startsWith('/'))
         base = fallback;
     while (base.endsWith('/'))
@@ -36,14 +37,14 @@ QString cacheFolder()
 bool isPrivateFolder(const QString &folder)
 {
     struct stat st {};
-    return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+    return ::lstat(pathname::toBytes(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode)
            && st.st_uid == ::getuid() && (st.st_mode & 07777) == 0700;
 }
 
 // The usual folder, made when missing; an existing one is used only as it is, never changed.
 bool usualFolder(const QString &folder)
 {
-    const QByteArray native = QFile::encodeName(folder);
+    const QByteArray native = pathname::toBytes(folder);
     if (::mkdir(native.constData(), 0700) == 0)
         ::chmod(native.constData(), 0700);  // ours, just made: the umask does not decide
     return isPrivateFolder(folder);
@@ -52,11 +53,11 @@ bool usualFolder(const QString &folder)
 // A folder of this run only, made by mkdtemp in `parent`; empty when that fails.
 QString freshFolder(const QString &parent)
 {
-    QByteArray name = QFile::encodeName(parent + '/' + privateFolderName() + ".XXXXXX");
+    QByteArray name = pathname::toBytes(parent + '/' + privateFolderName() + ".XXXXXX");
     if (!::mkdtemp(name.data()))
         return {};
     ::chmod(name.constData(), 0700);
-    const QString folder = QFile::decodeName(name);
+    const QString folder = pathname::fromBytes(name);
     if (!isPrivateFolder(folder))
         return {};
     vb::atEndProcess([name] { ::rmdir(name.constData()); });  // only when it is empty

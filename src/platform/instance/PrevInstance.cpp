@@ -2,6 +2,7 @@
 
 #include "platform/fs/AtomicFile.h"
 #include "platform/fs/TempFolder.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/Error.h"
 
 #include <QDir>
@@ -20,7 +21,7 @@ namespace {
 // A real folder of ours, not reached through a symbolic link, with no access for others.
 bool privateFolder(const QString &folder)
 {
-    const QByteArray name = QFile::encodeName(folder);
+    const QByteArray name = pathname::toBytes(folder);
     if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
         return false;
     struct stat st {};
@@ -56,7 +57,7 @@ PrevInstance::PrevInstance()
     const fs::FileLock turn(path);
     if (!turn.isLocked())
         return;
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+    fd_ = ::open(pathname::toBytes(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
                  0600);
     if (fd_ < 0)
         return;

@@ -1,5 +1,7 @@
 #include "HandedFolder.h"
 
+#include "platform/pathname/PathName.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -15,7 +17,7 @@ namespace {
 // The path without trailing separators: "name/" would lead through a link.
 QByteArray withoutTrailingSlash(const QString &path)
 {
-    QByteArray name = QFile::encodeName(path);
+    QByteArray name = pathname::toBytes(path);
     while (name.size() > 1 && name.endsWith('/'))
         name.chop(1);
     return name;

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTabBar>
 
 #include <algorithm>
 #include <vector>
@@ -114,6 +115,25 @@ void fitGroupBox(QGroupBox &box, int maxHeight)
         }
         font.setPointSize(font.pointSize() - 1);
     }
+}
+
+void fitTabStrip(QTabBar &bar, QWidget &page, int maxBottom)
+{
+    const int overlap = bar.geometry().bottom() - page.y();
+    const int room = maxBottom - bar.y();
+    bar.setElideMode(Qt::ElideNone);
+    QFont font = bar.parentWidget() ? bar.parentWidget()->font() : bar.font();
+    QSize needed;
+    for (;;) {
+        bar.setFont(font);
+        needed = bar.sizeHint();  // every tab at its caption's size
+        if (font.pointSize() <= 6 || (needed.width() <= bar.width() && needed.height() <= room))
+            break;
+        font.setPointSize(font.pointSize() - 1);
+    }
+    bar.resize(bar.width(), std::min(needed.height(), room));
+    const QRect designed = page.geometry();
+    page.setGeometry(designed.adjusted(0, bar.geometry().bottom() - overlap - designed.y(), 0, 0));
 }
 
 void fitLabelsFont(const QList<QLabel *> &labels)

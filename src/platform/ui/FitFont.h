@@ -4,6 +4,8 @@
 
 class QGroupBox;
 class QLabel;
+class QTabBar;
+class QWidget;
 
 namespace ui {
 
@@ -18,5 +20,12 @@ void fitLabelsFont(const QList<QLabel *> &labels);
 // control, the box's font is made smaller (down to 6 points) until it fits. Where every text fits
 // its place nothing moves.
 void fitGroupBox(QGroupBox &box, int maxHeight);
+
+// A tab strip over its page: every tab shows its whole caption, all side by side. The strip takes
+// the height of its tabs, down to `maxBottom` (the top of the page's contents), and the page's
+// top moves with the strip's bottom; the strip has the window's own font, made smaller (down to
+// 6 points) only where the tabs would not fit its width or that height. So the strip never needs
+// its scroll arrows.
+void fitTabStrip(QTabBar &bar, QWidget &page, int maxBottom);
 
 }  // namespace ui

@@ -5,6 +5,8 @@
 #include "LargeBuffer.h"
 #include "platform/fs/FdIo.h"
 
+#include "platform/pathname/PathName.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -54,7 +56,8 @@ bool parentExists(const QString &path)
     if (slash <= 0)
         return true;
     struct stat st {};
-    return ::stat(path.left(slash).toLocal8Bit().constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(pathname::toBytes(path.left(slash)).constData(), &st) == 0
+           && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -73,7 +76,7 @@ void BinaryFile::open(const QString &path, Access access)
 {
     if (isOpen())
         throw Error(errFileAlreadyOpen, path, "File already open");
-    const QByteArray native = path.toLocal8Bit();
+    const QByteArray native = pathname::toBytes(path);
     if (path.isEmpty())
         throw Error(errBadFileNameOrNumber, path, "Bad file name or number");
     if (access == Access::Read) {
@@ -253,7 +256,7 @@ int openFileCount()
 bool isHeldOpen(const QString &path)
 {
     struct stat st {};
-    if (::stat(path.toLocal8Bit().constData(), &st) != 0)
+    if (::stat(pathname::toBytes(path).constData(), &st) != 0)
         return false;
     std::lock_guard lock(registryMutex);
     for (BinaryFile *f : registry())

@@ -5,11 +5,12 @@
 #include "Faults.h"
 #include "Wildcard.h"
 #include "platform/fs/FdIo.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/Swallowed.h"
 
-#include <QDir>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +21,7 @@ namespace {
 
 QByteArray native(const QString &path)
 {
-    return path.toLocal8Bit();
+    return pathname::toBytes(path);
 }
 
 bool lstatOf(const QString &path, struct stat &st)
@@ -74,8 +75,8 @@ constexpr qint64 kFileCopyPiece = 1 << 16;
 
 }  // namespace
 
-void copyFileBytes(int from, const QString &source, int to, const QString &destination,
-                   qint64 piece)
+qint64 copyFileBytes(int from, const QString &source, int to, qint64 at,
+                     const QString &destination, qint64 piece)
 {
     QByteArray buffer(qsizetype(piece), Qt::Uninitialized);
     for (qint64 done = 0;;) {
@@ -84,9 +85,9 @@ void copyFileBytes(int from, const QString &source, int to, const QString &desti
         if (n < 0)
             fail(errDeviceIO, destination, "Device I/O error");
         if (n == 0)
-            return;
+            return done;
         faults::beforeWrite(destination);
-        if (!fs::writeAllAt(to, buffer.constData(), n, done))
+        if (!fs::writeAllAt(to, buffer.constData(), n, at + done))
             fail(errDiskFull, destination, "Disk full");
         done += n;
     }
@@ -94,14 +95,30 @@ void copyFileBytes(int from, const QString &source, int to, const QString &desti
 
 QStringList matchingFiles(const QString &folder, const QString &pattern, bool includeHidden)
 {
+    // Read by descriptor, so that every name comes as the bytes it has; anything but a folder
+    // counts (a link that leads nowhere too), links are followed.
     QStringList names;
-    QDir dir(folder);
-    QDir::Filters filters = QDir::Files | QDir::System;
-    if (includeHidden)
-        filters |= QDir::Hidden;
-    for (const QString &n : dir.entryList(filters, QDir::Name))
-        if (matchesWildcard(pattern, n))
-            names << n;
+    const int fd = ::open(native(folder.isEmpty() ? "." : folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
+        return names;
+    }
+    while (const dirent *e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name == "." || name == ".." || (name.startsWith('.') && !includeHidden))
+            continue;
+        struct stat st {};
+        if (::fstatat(fd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        const QString text = pathname::fromBytes(name);
+        if (matchesWildcard(pattern, text))
+            names << text;
+    }
+    ::closedir(dir);
+    names.sort();
     return names;
 }
 
@@ -173,7 +190,7 @@ void fileCopy(const QString &source, const QString &destination)
         fail(errPathFileAccess, destination, "Path/File access error");
     }
     try {
-        copyFileBytes(in, source, out, destination, kFileCopyPiece);
+        copyFileBytes(in, source, out, 0, destination, kFileCopyPiece);
     } catch (...) {
         vb::noteSwallowed(__func__);
         ::close(in);

@@ -164,16 +164,31 @@ TEST_F(DesktopBridge, SwitchedOffWritesNothing)
 }
 
 // The program path and the file reach the handler whole, whatever shell characters they hold.
-// ("%" is escaped as the format says, but GIO looks the program up before it reads "%%".)
+// ("%" is escaped as the format says, but GIO looks the program up before it reads "%%"; env,
+// which then starts it, takes a word holding "=" for a variable.)
 TEST_F(DesktopBridge, OpenPassesTheFileAsOneArgumentToTheHandler)
 {
-    const QString log = path("args.log");
-    const QString program = recorder("bin dir $HOME \"q\" `x` back\\slash/rec", log);
-    ASSERT_EQ(probe("register", program), "");
+    struct Case { const char *program; const char *programFolder; } cases[] = {
+        {"bin dir $HOME \"q\" `x` back\\slash/rec", ""},
+        {"bin 100% a=b/x=%y", ""},
+        {"bin a=b/rec", "launcher's folder"},
+        {"bin 100% a=b/rec", "launcher's folder"},
+    };
     const QString archive = writeFile("my files/two  spaces.Kvl", "KVL5.0");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.program);
+        const QString log = path("args.log");
+        QFile::remove(log);
+        if (*c.programFolder)
+            setEnv("HOXLEY_PROGRAM_DIR", path(c.programFolder));
+        else
+            unsetEnv("HOXLEY_PROGRAM_DIR");
+        const QString program = recorder(c.program, log);
+        ASSERT_EQ(probe("register", program), "");
 
-    EXPECT_GT(probe("open", archive).toInt(), 32);
-    EXPECT_EQ(waitForFile(log), archive.toUtf8() + "\n");
+        EXPECT_GT(probe("open", archive).toInt(), 32);
+        EXPECT_EQ(waitForFile(log), archive.toUtf8() + "\n");
+    }
 }
 
 TEST_F(DesktopBridge, OpenFailuresGiveTheShellCodes)

@@ -1,0 +1,1 @@
+hoxley_test(test_ListRecordStore CORE SOURCES test_ListRecordStore.cpp LIBS hox_mainwindow)

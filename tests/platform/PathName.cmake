@@ -1,0 +1,1 @@
+hoxley_test(test_path_name CORE SOURCES test_PathName.cpp LIBS hox_pathname)
