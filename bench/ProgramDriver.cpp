@@ -5,10 +5,17 @@
 //   extract-all          Extract All to Directory (the menu item), then the end
 //   add-folder:<folder>  Add Directory (the menu item), <folder> chosen in the folder dialog and
 //                        its OK clicked; the end is the file list painted after the batch
+//   convert:<archive>    File, "&Archive Convertor" (the menu item): <archive> typed into the
+//                        Open dialog, Convert, the first type picture and OK, then the progress
+//                        window's OK once the conversion is complete; the end is the file list
+//                        painted with the converted archive
 // The splash window's fixed pause is left out (its timer fires at once). At the end
 // "rows <n>" (the list's rows) is written to HOXLEY_BENCH_REPORT and the process ends at once,
 // without tearing down its windows; a folder dialog left open by its OK, or an error list shown
 // by a batch, ends it with status 1.
+#include "archive/ui/FrmConvert.h"
+#include "archive/ui/FrmConvertLoader.h"
+#include "archive/ui/FrmConvertTo.h"
 #include "dialogs/FrmDir.h"
 #include "mainwindow/FileListView.h"
 #include "mainwindow/FrmSplash.h"
@@ -19,7 +26,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +66,47 @@ private:
             QTimer::singleShot(0, dialog, [this, dialog] { chooseFolder(dialog); });
         else if (watched->objectName() == "FrmErrors")
             end(1);
+        else if (action_ == "convert")
+            answerConverter(watched);
+    }
+
+    // Each of the converter's windows is answered once; one shown again ends the run.
+    void answerConverter(QObject *watched)
+    {
+        auto once = [this](QObject *window, const char *name, auto answer) {
+            if (answered_.contains(name))
+                return end(1);
+            answered_ << name;
+            QTimer::singleShot(0, window, answer);
+        };
+        if (auto *open = qobject_cast<QFileDialog *>(watched)) {
+            once(open, "open", [this, open] {
+                open->findChild<QLineEdit *>("fileNameEdit")->setText(folder_);
+                QMetaObject::invokeMethod(open, "accept");
+            });
+        } else if (auto *converter = qobject_cast<FrmConvert *>(watched)) {
+            once(converter, "convert", [converter] { converter->OKCmd->click(); });
+        } else if (auto *to = qobject_cast<FrmConvertTo *>(watched)) {
+            once(to, "type", [to] {
+                to->PicImage_Click(0);
+                to->OKCmd->click();
+            });
+        }
+    }
+
+    // The conversion has run: the progress window's OK lists the converted archive.
+    void openConverted(frmMain &main)
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *loader = qobject_cast<FrmConvertLoader *>(w);
+            if (loader && loader->isVisible() && loader->OKCmd->isEnabled()) {
+                loader->OKCmd->click();
+                phase_ = Phase::Listed;
+                main.ListFiles->currentView()->viewport()->update();
+                return;
+            }
+        }
+        end(1);
     }
 
     void painted(QObject *watched)
@@ -84,6 +135,9 @@ private:
             main.Click17->trigger();
             phase_ = Phase::Listed;
             main.ListFiles->currentView()->viewport()->update();
+        } else if (action_ == "convert") {
+            main.Click15_1->trigger();
+            openConverted(main);
         } else {
             std::fprintf(stderr, "HOXLEY_BENCH_DRIVE: unknown action %s\n",
                          qPrintable(action_));
@@ -114,6 +168,7 @@ private:
     }
 
     QString action_, folder_;
+    QStringList answered_;
     frmMain *main_ = nullptr;
     Phase phase_ = Phase::FirstPaint;
 };

@@ -3,7 +3,8 @@
 # programFolders <folder> <Settings.ini text>: makes the program's home, temp, configuration and
 # program folders below <folder>, writes its Settings.ini there and sets `program`: the command
 # that runs the program in them, offscreen, with its message boxes logged to <folder>/messages.log
-# (answered OK) and its report ("rows <n>") written to <folder>/report.
+# (answered OK) and its report ("rows <n>") written to <folder>/report. `program` starts with
+# env and its variables, so more can follow: env VAR=value "${program[@]:1}" ...
 programFolders() {
     local root="$1" name
     for name in home tmp config data runtime program; do mkdir -p "$root/$name"; done

@@ -42,7 +42,7 @@ zipHolds() {
 programFolders "$work/run" $'[TipSettings]\nReport=0\n'
 ours="Hoxley: start, Add Directory, list ($files)"
 theirs="zip -0 -r -q ($files)"
-timed "$ours" env HOXLEY_BENCH_DRIVE="add-folder:$src" "${program[@]}" "$archive"
+timed "$ours" env HOXLEY_BENCH_DRIVE="add-folder:$src" "${program[@]:1}" "$archive"
 before "$ours" freshArchive
 after "$ours" archiveHolds $((files + 1))
 timed "$theirs" env -C "$src" zip -0 -r -q "$zip" .

@@ -38,7 +38,7 @@ settings=$(printf '[Settings]\nSendTo=True\nExPath=%s\nPrompt=False\nWarn=0\n' "
 programFolders "$work/run" "$settings"$'\n[TipSettings]\nReport=0\n'
 ours="Hoxley: start, list, Extract All ($entries)"
 theirs="unzip -q ($entries)"
-timed "$ours" env HOXLEY_BENCH_DRIVE=extract-all "${program[@]}" "$archive"
+timed "$ours" env HOXLEY_BENCH_DRIVE=extract-all "${program[@]:1}" "$archive"
 before "$ours" emptyFolder "$work/ours"
 after "$ours" extracted
 timed "$theirs" unzip -q "$zip" -d "$work/unzip"

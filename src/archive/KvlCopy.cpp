@@ -7,7 +7,6 @@
 #include "platform/vb/Faults.h"
 
 #include <QByteArray>
-#include <QFile>
 
 #include <algorithm>
 #include <cerrno>

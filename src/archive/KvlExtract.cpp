@@ -130,7 +130,7 @@ private:
     // The folder's names of the form of partNameFor's, with the same folder text before them.
     static bool readParts(const QString &folder, QSet<QByteArray> &parts)
     {
-        const QByteArray prefix = QFile::encodeName(folder);
+        const QByteArray prefix = pathname::toBytes(folder);
         DIR *dir = ::opendir(prefix.isEmpty() ? "." : prefix.constData());
         if (!dir)
             return false;

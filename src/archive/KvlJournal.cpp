@@ -6,7 +6,6 @@
 #include "platform/pathname/PathName.h"
 #include "platform/vb/Error.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>

@@ -1,7 +1,6 @@
 #include "archive/KvlLock.h"
-#include "platform/pathname/PathName.h"
 
-#include <QFile>
+#include "platform/pathname/PathName.h"
 
 #include <cerrno>
 #include <fcntl.h>

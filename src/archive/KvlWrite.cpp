@@ -18,7 +18,6 @@
 #include "platform/vb/Error.h"
 #include "platform/vb/Swallowed.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 #include <cmath>

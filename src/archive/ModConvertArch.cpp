@@ -153,9 +153,10 @@ mode_t newFileMode()
 // The entry decoded into a new file beside the destination (fs::NewFile), which takes the
 // destination's name once complete.
 bool decodeEntry(ProgramState &state, ArchiveWindow &window, const kvlcopy::OpenFile &in,
-                 const QByteArray &magic, const OldRecord &r, const QString &destinationPath)
+                 const QByteArray &magic, const OldRecord &r, const QString &destinationPath,
+                 mode_t mode)
 {
-    fs::NewFile out(destinationPath, newFileMode());
+    fs::NewFile out(destinationPath, mode);
     if (!out.ok())
         throw vb::Error(vb::errPathFileAccess, "ModConvertArch", "Cannot create a file");
     const kvlcopy::OpenFile to{out.fd(), destinationPath};
@@ -294,7 +295,8 @@ bool ExtractOldEntry(ConverterState &conv, ProgramState &state, ArchiveWindow &w
     if (!found || !insideDataBlocks(*found, directoryPosition))
         return false;
     const kvlcopy::Fd in(archivePath, O_RDONLY);
-    return decodeEntry(state, window, in.file(), magicOf(archivePath), *found, destinationPath);
+    return decodeEntry(state, window, in.file(), magicOf(archivePath), *found, destinationPath,
+                       newFileMode());
 }
 
 bool CreateNewArchive(const ConverterState &conv, ProgramState &state, const QString &path)
@@ -338,6 +340,7 @@ struct OldEntryExtractor::Reader {
     std::optional<OldDirectoryCursor> cursor;
     bool walkOver = false;
     QHash<QString, OldRecord> seen;
+    const mode_t mode = newFileMode();  // of the files written
 
     // The first record whose name matches, in a walk that stops at a record with an empty
     // name or a zero position or size.
@@ -352,7 +355,8 @@ struct OldEntryExtractor::Reader {
                 break;
             const QString passed = kvlsupport::EntryName::fromStored(r.name).lookupKey();
             if (!seen.contains(passed)) {
-                const auto it = seen.insert(passed, r);
+                // The name is in the key; the record keeps where its bytes lie.
+                const auto it = seen.insert(passed, OldRecord{r.dataPosition, r.storedSize, {}});
                 if (passed == key)
                     return &*it;
             }
@@ -374,7 +378,8 @@ bool OldEntryExtractor::extract(const kvlsupport::EntryName &name,
                                 const QString &destinationPath)
 {
     state_.CryptDirection = -1;
-    if (!FileHasData(archivePath_) || FileHasData(destinationPath))
+    // Once the extractor holds the archive, no one writes it.
+    if ((!reader_ && !FileHasData(archivePath_)) || FileHasData(destinationPath))
         return false;
     if (!reader_ && !IsOldArchive(conv_, window_, archivePath_))
         return false;
@@ -396,7 +401,7 @@ bool OldEntryExtractor::extract(const kvlsupport::EntryName &name,
     if (!found || !insideDataBlocks(*found, reader_->directoryPosition))
         return false;
     return decodeEntry(state_, window_, reader_->data->file(), reader_->magic, *found,
-                       destinationPath);
+                       destinationPath, reader_->mode);
 }
 
 NewArchiveWriter::NewArchiveWriter(ConverterState &conv, ProgramState &state,

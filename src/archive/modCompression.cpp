@@ -12,7 +12,6 @@
 #include "platform/vb/LargeBuffer.h"
 #include "platform/vb/Swallowed.h"
 
-#include <QFile>
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,7 @@
 #include "common/Art.h"
 
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QString>
 
 // The resource lives in a static library, so it has to be registered by hand once; the macro
@@ -18,6 +19,15 @@ namespace art {
 
 namespace {
 
+// Every picture is a PNG of the resource: read by Qt's own PNG reader alone. Left to guess,
+// the reader would first load every image format plugin installed to ask each of them.
+QPixmap readPng(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 // On a scaled screen the picture drawn at twice the pixels, at its own size in device-independent
 // pixels, so it stays sharp.
 QPixmap load(const QString &name)
@@ -25,13 +35,13 @@ QPixmap load(const QString &name)
     initArtResource();
     const QString base = QStringLiteral(":/hoxley/art/") + name;
     if (qGuiApp && qGuiApp->devicePixelRatio() > 1.0) {
-        QPixmap sharp(base + QStringLiteral("@2x.png"));
+        QPixmap sharp = readPng(base + QStringLiteral("@2x.png"));
         if (!sharp.isNull()) {
             sharp.setDevicePixelRatio(2.0);
             return sharp;
         }
     }
-    return QPixmap(base + QStringLiteral(".png"));
+    return readPng(base + QStringLiteral(".png"));
 }
 
 bool isToolIndex(int index)

@@ -12,7 +12,6 @@
 #include "platform/vb/Swallowed.h"
 
 #include <QDir>
-#include <QFile>
 #include <sys/stat.h>
 
 namespace {
@@ -150,8 +149,7 @@ QString ArchiveStatusText(const QString &archiveTitle)
 {
     if (archiveTitle.isEmpty())
         return QStringLiteral("Choose \"New\" to create or \"Open\" to open an archive");
-    // A name the file manager handed over in bytes that are not UTF-8 is shown readable.
-    return QStringLiteral("Kordavel (") + pathname::readable(archiveTitle) + ')';
+    return QStringLiteral("Kordavel (") + archiveTitle + ')';
 }
 
 void ShowArchiveStatus(const ProgramState &state, MainWindowServices &window)

@@ -58,9 +58,32 @@ const QImage &ProgressSurface::image() const
     return image_;
 }
 
-void ProgressSurface::draw(const ProgressDrawing &drawing)
+namespace {
+
+int filledWidth(const ProgressDrawing &d, int width)
 {
+    if (d.range == 0)
+        return 0;
+    return int(std::clamp<long long>(d.offset * width / d.range, 0, width));
+}
+
+bool sameLook(const ProgressDrawing &a, const ProgressDrawing &b)
+{
+    return a.back == b.back && a.fore == b.fore && a.fill == b.fill && a.font == b.font
+           && a.text == b.text;
+}
+
+}  // namespace
+
+bool ProgressSurface::draw(const ProgressDrawing &drawing)
+{
+    const int fillRight = filledWidth(drawing, image_.width());
+    if (shown_ && shown_->size == image_.size() && shown_->fillRight == fillRight
+        && sameLook(shown_->drawing, drawing))
+        return false;
     pending_ = drawing;
+    shown_ = Shown{drawing, fillRight, image_.size()};
+    return true;
 }
 
 void ProgressSurface::drawPending() const
@@ -78,8 +101,7 @@ void ProgressSurface::drawPending() const
         p.drawText(img.rect(), Qt::AlignCenter, d.text);
     }
     if (d.range != 0) {
-        const long long right = d.offset * img.width() / d.range;
-        const int fillRight = int(std::clamp<long long>(right, 0, img.width()));
+        const int fillRight = filledWidth(d, img.width());
         // Not-xor: each pixel becomes NOT (fill XOR pixel).
         for (int y = 0; y < img.height(); ++y) {
             QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
@@ -279,9 +301,9 @@ void ctlProgress::draw(int32_t v)
     d.text = textFor(v);
     d.offset = static_cast<long long>(v) - min_;
     d.range = static_cast<long long>(max_) - min_;
-    picProgress->draw(d);
-    // Only the drawing changed; the frame stays as painted.
-    picProgress->update(picProgress->contentsRect());
+    // Only the drawing changed, if anything; the frame stays as painted.
+    if (picProgress->draw(d))
+        picProgress->update(picProgress->contentsRect());
 }
 
 void ctlProgress::ReadProperties(const QVariantMap &bag)

@@ -34,8 +34,9 @@ public:
     const QImage &image() const;
     // Gives the image the inner size, keeping what was drawn.
     void fitImage();
-    // Draws on the whole image (later, see above).
-    void draw(const ProgressDrawing &drawing);
+    // Draws on the whole image (later, see above). False when the image would not change: the
+    // same colours, font and text and as much of the bar filled as on the image now.
+    bool draw(const ProgressDrawing &drawing);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -46,6 +47,14 @@ private:
 
     mutable QImage image_;
     mutable std::optional<ProgressDrawing> pending_;
+    // What the image shows once the pending drawing is made: its drawing, the filled width
+    // and the image's size then.
+    struct Shown {
+        ProgressDrawing drawing;
+        int fillRight = 0;
+        QSize size;
+    };
+    std::optional<Shown> shown_;
 };
 
 // The progress-bar control: a bar and a centred percentage or caption, drawn by the control

@@ -15,8 +15,6 @@
 #include "platform/vb/Error.h"
 #include "platform/vb/Swallowed.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

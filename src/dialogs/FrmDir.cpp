@@ -20,7 +20,6 @@
 #include "platform/vb/Swallowed.h"
 
 #include <QDir>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

@@ -5,8 +5,6 @@
 #include "platform/vb/Error.h"
 #include "platform/vb/Swallowed.h"
 
-#include <QFile>
-
 namespace {
 
 constexpr char kSource[] = "FileSplitter.FileSplit";

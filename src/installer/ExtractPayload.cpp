@@ -3,7 +3,6 @@
 #include "platform/fs/FdIo.h"
 #include "platform/pathname/PathName.h"
 
-#include <QFile>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

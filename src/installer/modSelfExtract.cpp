@@ -3,7 +3,6 @@
 #include "platform/fs/TempFolder.h"
 #include "platform/pathname/PathName.h"
 
-#include <QFile>
 #include <cctype>
 #include <cstring>
 #include <dirent.h>

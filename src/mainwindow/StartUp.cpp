@@ -18,6 +18,7 @@
 #include <QApplication>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -33,11 +34,13 @@ void LoadTempFolder(ProgramState &state)
 }
 
 // A path longer than the system takes may still name a file: it is not a missing one, and the
-// open reports that it cannot be read.
+// open reports that it cannot be read. (A single name beyond the system's length names none.)
 bool beyondSystemLength(const QString &path)
 {
+    const QByteArray bytes = pathname::toBytes(path);
     struct stat st {};
-    return ::stat(pathname::toBytes(path).constData(), &st) != 0 && errno == ENAMETOOLONG;
+    return bytes.size() >= PATH_MAX && ::stat(bytes.constData(), &st) != 0
+           && errno == ENAMETOOLONG;
 }
 
 // Steps 13 to 17: the archive named on the command line. The file is opened by the path

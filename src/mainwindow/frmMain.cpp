@@ -6,6 +6,7 @@
 #include "ToolImage.h"
 #include "common/Art.h"
 #include "common/mdbMsgBox.h"
+#include "platform/pathname/PathName.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Process.h"
 
@@ -488,9 +489,11 @@ int frmMain::lightShown(int panel) const
 
 void frmMain::SetStatusText(const QString &text)
 {
-    // Called once per listed row: an unchanged text costs nothing.
-    if (Panel1->text() != text)
-        Panel1->setText(text);
+    // The texts name archives and files by their paths: a byte of a name that is not UTF-8
+    // shows as U+FFFD. Called once per listed row: an unchanged text costs nothing.
+    const QString shown = pathname::readable(text);
+    if (Panel1->text() != shown)
+        Panel1->setText(shown);
 }
 
 QString frmMain::StatusText() const { return Panel1->text(); }

@@ -49,7 +49,7 @@ void openDroppedArchive(frmMain &main, const QString &path)
 {
     ProgramState &state = main.state();
     const QString name = FileNameOf(path);
-    main.SetStatusText("Hoxley (" + pathname::readable(name) + ")");
+    main.SetStatusText("Hoxley (" + name + ")");
     state.CurrentArchiveTitle = name;
     if (!FileHasData(path))
         return;

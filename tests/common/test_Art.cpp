@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -139,6 +140,19 @@ TEST(Art, windowPictures)
     EXPECT_EQ(art::SplashBackground().size(), QSize(420, 240));
     EXPECT_EQ(art::TipBackground().size(), QSize(320, 167));
     EXPECT_EQ(art::ProgressBar().size(), QSize(369, 16));
+}
+
+// The pictures are PNGs read by Qt's own reader: reading them, as every start does, loads no
+// image format plugin (each would cost the start its loading and that of its libraries).
+TEST(Art, picturesLoadNoImageFormatPlugin)
+{
+    for (int i : toolIndexes)
+        EXPECT_FALSE(art::ImageList(i).isNull());
+    EXPECT_FALSE(art::WindowIcon().pixmap(16).isNull());
+    EXPECT_FALSE(art::SplashBackground().isNull());
+    QFile maps("/proc/self/maps");
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("/imageformats/"));
 }
 
 // A sheet of every picture, for a reviewer to look at (saved when HOXLEY_SCREENSHOTS is set).

@@ -144,6 +144,38 @@ TEST(ctlProgressTest, OnlyValueRedrawsAndOnlyTheOthersReportChanges)
     EXPECT_EQ(b.image(), expected(b.bar, "Copying 74%", 148));
 }
 
+// Many steps share one look of the bar: only a step that changes its text or its filled width
+// paints it again, and a bar of another size is drawn anew at that size.
+TEST(ctlProgressTest, AValueThatChangesNothingOnTheBarPaintsNothing)
+{
+    Bar b;
+    int paints = 0;
+    hoxtest::PaintCounter counter(b.bar.picProgress, paints);
+    b.bar.show();
+    b.bar.setMax(10000);
+    b.bar.setValue(120);
+    QApplication::processEvents();
+    const int first = paints;
+    EXPECT_GT(first, 0);
+    ASSERT_EQ(b.bar.textFor(140), b.bar.textFor(120));
+    for (const int32_t same : {125, 130, 140}) {
+        b.bar.setValue(same);  // the same text and 2 columns
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(paints, first);
+    EXPECT_EQ(b.image(), expected(b.bar, b.bar.textFor(140), 2));
+    b.bar.setValue(150);  // 3 columns
+    QApplication::processEvents();
+    EXPECT_GT(paints, first);
+    EXPECT_EQ(b.image(), expected(b.bar, b.bar.textFor(150), 3));
+    b.bar.setCaption("Copying");  // the next value shows the caption
+    b.bar.setValue(150);
+    EXPECT_EQ(b.image(), expected(b.bar, b.bar.textFor(150), 3));
+    b.bar.resize(300, 20);
+    b.bar.setValue(150);
+    EXPECT_EQ(b.image(), expected(b.bar, b.bar.textFor(150), 4));
+}
+
 TEST(ctlProgressTest, SavedProperties)
 {
     ctlProgress fresh;

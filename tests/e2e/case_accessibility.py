@@ -68,26 +68,36 @@ class Tree:
 
     def window(self, name, what, role=None):
         """Waits for a shown top-level object of the program named `name`."""
-        found = []
+        found, errors = [], []
 
         def shown():
-            app = self.application()
-            for i in range(app.childCount if app else 0):
-                child = app.getChildAtIndex(i)
-                if child is not None and child.name == name and self.has(child, "SHOWING") \
-                        and (role is None or child.getRoleName() == role):
-                    found[:] = [child]
-                    return True
+            # A window that closes while it is read (the splash, a dialog) fails the read: the
+            # tree is read again.
+            try:
+                app = self.application()
+                for i in range(app.childCount if app else 0):
+                    child = app.getChildAtIndex(i)
+                    if child is not None and child.name == name \
+                            and self.has(child, "SHOWING") \
+                            and (role is None or child.getRoleName() == role):
+                        found[:] = [child]
+                        return True
+            except Exception as error:  # pyatspi raises GLib's errors of the D-Bus call
+                errors[:] = [error]
             return False
 
-        wait_until(shown, STEP_SECONDS, lambda: "%s: a window named %r in the tree, found %r"
-                   % (what, name, self.window_names()))
+        wait_until(shown, STEP_SECONDS, lambda: "%s: a window named %r in the tree, found %r%s"
+                   % (what, name, self.window_names(),
+                      " (last read failed: %s)" % errors[0] if errors else ""))
         return found[0]
 
     def window_names(self):
-        app = self.application()
-        return [(c.name, c.getRoleName()) for c in
-                (app.getChildAtIndex(i) for i in range(app.childCount if app else 0)) if c]
+        try:
+            app = self.application()
+            return [(c.name, c.getRoleName()) for c in
+                    (app.getChildAtIndex(i) for i in range(app.childCount if app else 0)) if c]
+        except Exception as error:
+            return "unreadable (%s)" % error
 
     def has(self, accessible, state):
         return accessible.getState().contains(getattr(self.atspi, "STATE_" + state))
@@ -233,8 +243,12 @@ def check_message_box(case, tree, archive):
             raise StepFailed("one shown picture named Question, found %r" % icons)
         tree.named(box, "push button", "Yes")
         tree.press(tree.named(box, "push button", "No"))
-        wait_until(lambda: "Hoxley" not in [n for n, r in tree.window_names() if r == "alert"],
-                   STEP_SECONDS, "the message box closed by No")
+
+        def closed():
+            names = tree.window_names()
+            return isinstance(names, list) and ("Hoxley", "alert") not in names
+
+        wait_until(closed, STEP_SECONDS, "the message box closed by No")
         if not os.path.exists(archive):
             raise StepFailed("%s kept after No" % archive)
 

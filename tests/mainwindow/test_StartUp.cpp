@@ -204,6 +204,7 @@ TEST_F(StartUp, UnopenablePathsShowTheTitleOnly)
         {empty, "empty.Kvl"},
         {'"' + archive + '"', "good.Kvl\""},  // the quotes stay part of the path
         {"good.Kvl", ""},                      // no separator: the title stays as it was
+        {path(QString(300, 'n') + ".Kvl"), QString(300, 'n') + ".Kvl"},  // a name none can have
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.commandLine.toStdString());

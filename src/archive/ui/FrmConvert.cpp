@@ -17,7 +17,6 @@
 #include "platform/vb/Random.h"
 #include "platform/vb/Swallowed.h"
 
-#include <QFile>
 #include <QSet>
 #include <cerrno>
 #include <memory>

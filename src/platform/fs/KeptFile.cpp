@@ -3,7 +3,6 @@
 #include "FdIo.h"
 #include "platform/pathname/PathName.h"
 
-#include <QFile>
 #include <QHash>
 
 #include <cerrno>

@@ -5,7 +5,6 @@
 #include "platform/vb/Process.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <cerrno>
 #include <cstdlib>

@@ -2,8 +2,6 @@
 
 #include "platform/pathname/PathName.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>

@@ -107,11 +107,12 @@ QByteArray toBytes(const QString &path)
 
 QString readable(const QString &path)
 {
-    QString text = path;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+    QString text = path;  // shared until a character changes
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path.at(i);
+        if (c.isHighSurrogate() && i + 1 < path.size() && path.at(i + 1).isLowSurrogate())
             ++i;
-        else if (text[i].isSurrogate())
+        else if (c.isSurrogate())
             text[i] = QChar(0xFFFD);
     }
     return text;
