@@ -36,33 +36,16 @@ constexpr qint64 SmallPart = 64 * 1024;
 
 void writeZeros(const OpenFile &to, off_t at, qint64 n)
 {
-    const QByteArray zeros(int(std::min<qint64>(n, 1 << 16)), '\0');
-    while (n > 0) {
-        const ssize_t w = ::pwrite(to.fd, zeros.constData(),
-                                   size_t(std::min<qint64>(n, zeros.size())), at);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            writeFailed(to);
-        at += w;
-        n -= w;
-    }
+    if (!fs::writeZerosAt(to.fd, n, at))
+        writeFailed(to);
 }
 
 // Up to n bytes from offset `in` into the buffer: fewer only at the end of the file.
 qint64 readUpTo(const OpenFile &from, off_t in, char *buffer, qint64 n)
 {
-    qint64 done = 0;
-    while (done < n) {
-        const ssize_t r = ::pread(from.fd, buffer + done, size_t(n - done), in + done);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            readFailed(from);
-        if (r == 0)
-            break;
-        done += r;
-    }
+    const qint64 done = fs::readUpToAt(from.fd, buffer, n, in);
+    if (done < 0)
+        readFailed(from);
     return done;
 }
 

@@ -4,6 +4,7 @@
 #include "archive/KvlFormat.h"
 #include "archive/KvlSupport.h"
 #include "common/MainMod.h"
+#include "platform/fs/FdIo.h"
 #include "platform/pathname/PathName.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
@@ -12,7 +13,6 @@
 #include "platform/vb/Swallowed.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -377,17 +377,8 @@ public:
     {
         vb::faults::beforeRead(path_);
         QByteArray bytes(qsizetype(n), '\0');
-        for (qint64 done = 0; done < n;) {
-            const ssize_t r = ::pread(fd_, bytes.data() + done, size_t(n - done),
-                                      off_t(at + done));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r < 0)
-                throw vb::Error(vb::errDeviceIO, path_, "Device I/O error");
-            if (r == 0)
-                break;
-            done += r;
-        }
+        if (fs::readUpToAt(fd_, bytes.data(), n, at) < 0)
+            throw vb::Error(vb::errDeviceIO, path_, "Device I/O error");
         return bytes;
     }
 

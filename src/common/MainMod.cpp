@@ -25,6 +25,12 @@ bool isNormalFile(const QString &folder, const QString &name)
     return ::stat(pathname::toBytes(folder + name).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The index of the path's last "\\" or "/"; -1 without one.
+qsizetype lastSeparator(const QString &path)
+{
+    return std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+}
+
 }  // namespace
 
 void DeleteFileQuiet(const QString &path)
@@ -77,9 +83,7 @@ QString GetTempFolder()
 
 QString TempFolderOf(const QString &getTempFolderResult)
 {
-    const qsizetype cut = std::max(getTempFolderResult.lastIndexOf('/'),
-                                   getTempFolderResult.lastIndexOf('\\'));
-    return getTempFolderResult.left(cut + 1);
+    return folderPartOf(getTempFolderResult);
 }
 
 bool PathExists(const QString &path)
@@ -120,8 +124,25 @@ bool isPlainEntryName(const QByteArray &name)
 
 QString FileNameOf(const QString &path)
 {
-    const qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+    const qsizetype cut = lastSeparator(path);
     return cut < 0 ? QString() : path.mid(cut + 1);
+}
+
+QString lastPartOf(const QString &path)
+{
+    return path.mid(lastSeparator(path) + 1);
+}
+
+QString folderPartOf(const QString &path)
+{
+    return path.left(lastSeparator(path) + 1);
+}
+
+QString joinPath(const QString &folder, const QString &name)
+{
+    if (folder.endsWith('/') || folder.endsWith('\\'))
+        return folder + name;
+    return folder + "/" + name;
 }
 
 QString ArchiveStatusText(const QString &archiveTitle)

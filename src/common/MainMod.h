@@ -45,8 +45,15 @@ QString GetShortName(const QString &path);
 // The shell's byte-size text; the count is taken as unsigned 32-bit (-1 is 4,294,967,295 bytes).
 QString FormatByteSize(int32_t bytes);
 
+// The path helpers. A path's parts are cut at its last "\" or "/".
 // The text after the last "\" or "/"; empty when the path holds neither or ends with one.
 QString FileNameOf(const QString &path);
+// The same, except that a path without a separator is all name: the whole path.
+QString lastPartOf(const QString &path);
+// The folder part, up to and including the last "\" or "/"; empty without one.
+QString folderPartOf(const QString &path);
+// folder & name, with "/" between unless the folder ends in "\" or "/".
+QString joinPath(const QString &folder, const QString &name);
 
 // The longest text a directory record of an archive holds, in bytes.
 constexpr int entryNameLimit = 254;

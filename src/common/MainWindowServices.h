@@ -15,6 +15,10 @@ class MainWindowServices : public virtual StatusLights {
 public:
     // The owner of the dialogs.
     virtual QWidget *mainWindow() = 0;
+    // The program's message box, modal: returns when it closes, its answer in
+    // ProgramState::MessageResult. The same box as the archive window's ShowMessage: the dialogs
+    // show their messages here.
+    virtual void ShowMessage(const QString &message, int buttons, int icon) = 0;
 
     // Panel 1 of the status bar.
     virtual QString StatusText() const = 0;

@@ -5,6 +5,7 @@
 #include "archive/KvlJournal.h"
 #include "archive/KvlLock.h"
 #include "common/MainMod.h"
+#include "common/MainWindowServices.h"
 #include "common/ProgramState.h"
 #include "common/mdbMsgBox.h"
 #include "platform/fs/NewFile.h"
@@ -24,11 +25,6 @@
 namespace archivefile {
 
 namespace {
-
-qsizetype lastSeparator(const QString &path)
-{
-    return std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-}
 
 Result failed(const QString &reason)
 {
@@ -74,23 +70,6 @@ bool isFolder(const QString &path)
 
 }  // namespace
 
-QString folderOf(const QString &path)
-{
-    return path.left(lastSeparator(path) + 1);
-}
-
-QString nameOf(const QString &path)
-{
-    return path.mid(lastSeparator(path) + 1);
-}
-
-QString joinPath(const QString &folder, const QString &name)
-{
-    if (folder.endsWith('/') || folder.endsWith('\\'))
-        return folder + name;
-    return folder + "/" + name;
-}
-
 Result copyArchive(const QString &source, const QString &target, bool move,
                    const ReplaceQuestion &askReplace, const std::function<void()> &afterCopy)
 {
@@ -118,13 +97,12 @@ Result copyArchive(const QString &source, const QString &target, bool move,
     return {Outcome::Copied, {}};
 }
 
-ReplaceQuestion askInMessageBox(ArchiveSession &session)
+ReplaceQuestion askInMessageBox(MainWindowServices &main, const ProgramState &state)
 {
-    return [&session](const QString &target) {
-        session.window().ShowMessage("The file (" + target
-                                         + ") already exists. Do you want to replace it?",
-                                     msgbox::YesNo, msgbox::IconCaution);
-        return session.state().MessageResult == msgbox::AnswerYes;
+    return [&main, &state](const QString &target) {
+        main.ShowMessage("The file (" + target + ") already exists. Do you want to replace it?",
+                         msgbox::YesNo, msgbox::IconCaution);
+        return state.MessageResult == msgbox::AnswerYes;
     };
 }
 

@@ -3,7 +3,8 @@
 #include <QString>
 #include <functional>
 
-class ArchiveSession;
+class MainWindowServices;
+struct ProgramState;
 
 // Moving, copying and renaming the open archive as a whole file. The archive is locked
 // exclusively for the whole of it, so no other window adds to it meanwhile, and an add that did
@@ -13,13 +14,6 @@ class ArchiveSession;
 // leaves nothing behind and the target is never written through a link. A target that is the
 // archive itself (same device and inode) is a failed copy.
 namespace archivefile {
-
-// The folder part of a path, up to and including its last "\" or "/"; empty without one.
-QString folderOf(const QString &path);
-// The text after the last "\" or "/" (the whole path without one).
-QString nameOf(const QString &path);
-// folder & name, with "/" between unless the folder ends in a separator.
-QString joinPath(const QString &folder, const QString &name);
 
 enum class Outcome {
     Copied,    // the target holds the archive's bytes
@@ -42,6 +36,6 @@ Result copyArchive(const QString &source, const QString &target, bool move,
                    const ReplaceQuestion &askReplace, const std::function<void()> &afterCopy);
 
 // The question of askReplace in the program's message box: Yes replaces.
-ReplaceQuestion askInMessageBox(ArchiveSession &session);
+ReplaceQuestion askInMessageBox(MainWindowServices &main, const ProgramState &state);
 
 }  // namespace archivefile

@@ -4,6 +4,8 @@
 #include "FrmDir.h"
 #include "archive/ArchiveSession.h"
 #include "archive/ArchiveWindow.h"
+#include "common/MainMod.h"
+#include "common/MainWindowServices.h"
 #include "common/ProgramState.h"
 #include "common/mdbMsgBox.h"
 #include "platform/ui/FitFont.h"
@@ -70,8 +72,8 @@ QLineEdit *ArchiveFileForm::addBox(int row, const QString &label, int widthTwips
 QString ArchiveFileForm::archivePath() const
 {
     const QString &path = state_.CurrentArchivePath;
-    if (archivefile::folderOf(path).isEmpty() && !path.isEmpty())
-        return archivefile::joinPath(QDir::currentPath(), path);
+    if (folderPartOf(path).isEmpty() && !path.isEmpty())
+        return joinPath(QDir::currentPath(), path);
     return path;
 }
 
@@ -83,7 +85,7 @@ void ArchiveFileForm::movedTo(const QString &path)
 
 void ArchiveFileForm::showFailure(const QString &text)
 {
-    session_.window().ShowMessage(text, msgbox::OK, msgbox::IconError);
+    main_.ShowMessage(text, msgbox::OK, msgbox::IconError);
 }
 
 ArchiveFolderForm::ArchiveFolderForm(ArchiveSession &session, MainWindowServices &main,
@@ -108,8 +110,8 @@ ArchiveFolderForm::ArchiveFolderForm(ArchiveSession &session, MainWindowServices
 void ArchiveFolderForm::Form_Load()
 {
     const QString path = archivePath();
-    CurArchPath->setText(archivefile::folderOf(path));
-    archiveName_ = archivefile::nameOf(path);
+    CurArchPath->setText(folderPartOf(path));
+    archiveName_ = lastPartOf(path);
     setWindowTitle(texts_.caption + archiveName_ + ")");
 }
 
@@ -123,13 +125,13 @@ void ArchiveFolderForm::OKCmd_Click()
 {
     const QString folder = NewArchLoc->text();
     if (folder.isEmpty()) {
-        session_.window().ShowMessage(texts_.noFolder, msgbox::OK, msgbox::IconInformation);
+        main_.ShowMessage(texts_.noFolder, msgbox::OK, msgbox::IconInformation);
         return;
     }
     const QString source = archivePath();
-    const QString target = archivefile::joinPath(folder, archiveName_);
+    const QString target = joinPath(folder, archiveName_);
     const archivefile::Result result = archivefile::copyArchive(
-        source, target, move_, archivefile::askInMessageBox(session_), [&] {
+        source, target, move_, archivefile::askInMessageBox(main_, state_), [&] {
             if (move_)
                 movedTo(target);
         });

@@ -38,11 +38,6 @@ bool endsWithSeparator(const QString &folder)
     return folder.endsWith('/') || folder.endsWith('\\');
 }
 
-QString joinPath(const QString &folder, const QString &name)
-{
-    return endsWithSeparator(folder) ? folder + name : folder + "/" + name;
-}
-
 // The batch indexes are 16-bit: a larger count overflows before the first file.
 int16_t batchCount(int count)
 {
@@ -166,7 +161,7 @@ void FrmDir::DriveDir_Change()
         DirS->setPath(folder);
     } catch (const vb::Error &) {
         vb::noteSwallowed(__func__);
-        session_.window().ShowMessage("Current drive not avialable.", 0, 0);
+        main_.ShowMessage("Current drive not avialable.", 0, 0);
         if (!restoringDrive_) {
             restoringDrive_ = true;
             DriveDir->setDrive(SavedDrive);
@@ -181,7 +176,7 @@ void FrmDir::DirS_Change()
         FileAdd->setPath(DirS->Path());
     } catch (const vb::Error &) {
         vb::noteSwallowed(__func__);
-        session_.window().ShowMessage("Error, directory not responding.", 0, 0);
+        main_.ShowMessage("Error, directory not responding.", 0, 0);
     }
 }
 
@@ -231,7 +226,7 @@ void FrmDir::OK_Click()
 
 void FrmDir::BatchFailed()
 {
-    session_.window().ShowMessage("An unknown error occured.", 0, 0);
+    main_.ShowMessage("An unknown error occured.", 0, 0);
     main_.ReadyLights();
     main_.setMainEnabled(true);
     main_.closeBusy();
@@ -278,7 +273,7 @@ void FrmDir::ExtractAllBatch(const QString &folder)
 void FrmDir::AddFolderBatch(const QString &folder)
 {
     if (FileAdd->ListCount() == 0) {
-        session_.window().ShowMessage(
+        main_.ShowMessage(
             "Error, it seems that theirs no files to add in selected directory.", 0, 0);
         return;
     }

@@ -1,6 +1,5 @@
 #include "FrmFileInfo.h"
 
-#include "archive/ArchiveSession.h"
 #include "archive/KvlSupport.h"
 #include "archive/ListEntry.h"
 #include "common/Art.h"
@@ -109,11 +108,11 @@ QLabel *redLabel(QLabel *label)
 
 }  // namespace
 
-FrmFileInfo::FrmFileInfo(ArchiveSession &session, MainWindowServices &main,
-                         const ListEntryRow &row, int rowNumber, QWidget *owner)
+FrmFileInfo::FrmFileInfo(ProgramState &state, MainWindowServices &main, const ListEntryRow &row,
+                         int rowNumber, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                          | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
-      session_(session), state_(session.state()), main_(main), row_(row), rowNumber_(rowNumber)
+      state_(state), main_(main), row_(row), rowNumber_(rowNumber)
 {
     setObjectName("FrmFileInfo");
     createControls();
@@ -251,7 +250,7 @@ void FrmFileInfo::Form_Load()
     copyPath_ = state_.TempFolder + "/" + row_.name;
     // A name that is no plain file name was never extracted: it would name a file elsewhere.
     if (!kvlsupport::EntryName(row_.name).isPlain() || !FileHasData(copyPath_)) {
-        session_.window().ShowMessage("Sorry the file info could not be found.", msgbox::OK,
+        main_.ShowMessage("Sorry the file info could not be found.", msgbox::OK,
                                       msgbox::IconError);
         loaded_ = false;
         return;
@@ -270,7 +269,7 @@ void FrmFileInfo::Form_Load()
         }
     } catch (const std::exception &) {
         vb::noteSwallowed(__func__);
-        session_.window().ShowMessage("Sorry the file info could not be found.", msgbox::OK,
+        main_.ShowMessage("Sorry the file info could not be found.", msgbox::OK,
                                       msgbox::IconError);
         deleteCopy();
         loaded_ = false;

@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QSize>
 
-class ArchiveSession;
 class MainWindowServices;
 class QGroupBox;
 class QLabel;
@@ -26,7 +25,7 @@ class FrmFileInfo : public QDialog {
     Q_OBJECT
 public:
     // `row` is the selected row of the file list, `rowNumber` its place there counted from 1.
-    FrmFileInfo(ArchiveSession &session, MainWindowServices &main, const ListEntryRow &row,
+    FrmFileInfo(ProgramState &state, MainWindowServices &main, const ListEntryRow &row,
                 int rowNumber, QWidget *owner);
 
     bool isLoaded() const { return loaded_; }
@@ -66,7 +65,6 @@ private:
     void OK_Click();
     void deleteCopy();
 
-    ArchiveSession &session_;
     ProgramState &state_;
     MainWindowServices &main_;
     ListEntryRow row_;

@@ -3,6 +3,7 @@
 #include "FrmDir.h"
 #include "archive/ArchiveSession.h"
 #include "archive/ArchiveWindow.h"
+#include "common/MainWindowServices.h"
 #include "common/ProgramState.h"
 #include "common/SettingsFile.h"
 #include "platform/ui/Accessible.h"
@@ -281,7 +282,7 @@ void FrmOptions::ExtrBrowse_Click()
 void FrmOptions::OK_Click()
 {
     if (Extr02->isChecked() && ExPath->text().isEmpty()) {
-        session_.window().ShowMessage(
+        main_.ShowMessage(
             "Please click on the browse button to enter an extraction path.", 0, 0);
         return;
     }

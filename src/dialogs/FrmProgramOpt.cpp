@@ -4,6 +4,7 @@
 #include "ModalQuietly.h"
 #include "archive/ArchiveSession.h"
 #include "archive/ArchiveWindow.h"
+#include "common/MainWindowServices.h"
 #include "common/ProgramState.h"
 #include "common/SettingsFile.h"
 #include "platform/ui/FitFont.h"
@@ -233,7 +234,7 @@ void FrmProgramOpt::ProgramBrowse_Click()
         vb::noteSwallowed(__func__);
         const auto *raised = dynamic_cast<const vb::Error *>(&error);
         if (!raised || raised->number != vb::errCancel)
-            session_.window().ShowMessage("An unknown error occured!", 0, 0);
+            main_.ShowMessage("An unknown error occured!", 0, 0);
     }
 }
 

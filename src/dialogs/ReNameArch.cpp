@@ -3,6 +3,7 @@
 #include "ArchiveFileCopy.h"
 #include "archive/ArchiveSession.h"
 #include "archive/ArchiveWindow.h"
+#include "common/MainMod.h"
 #include "common/MainWindowServices.h"
 #include "common/ProgramState.h"
 #include "common/mdbMsgBox.h"
@@ -79,7 +80,7 @@ void ReNameArch::OKCmd_Click()
         }
         const QString source = archivePath();
         const QString newTitle = name + "." + extension;
-        renameTo(archivefile::joinPath(archivefile::folderOf(source), newTitle), newTitle);
+        renameTo(joinPath(folderPartOf(source), newTitle), newTitle);
     } catch (const std::exception &) {
         vb::noteSwallowed(__func__);
         showFailure("Error, could not Rename file.");
@@ -90,7 +91,7 @@ void ReNameArch::OKCmd_Click()
 void ReNameArch::renameTo(const QString &path, const QString &title)
 {
     const archivefile::Result result = archivefile::copyArchive(
-        archivePath(), path, true, archivefile::askInMessageBox(session_), [&] {
+        archivePath(), path, true, archivefile::askInMessageBox(main_, state_), [&] {
             movedTo(path);
             state_.CurrentArchiveTitle = title;
             main_.ShowArchiveStatus();

@@ -47,7 +47,7 @@ void ShowSelectedFileInfo(frmMain &main)
             main.session().extract(state.CurrentArchivePath, entry, copy);
             busy.end(BusyScope::KeepLights);
         }
-        FrmFileInfo info(main.session(), main, *entryRow, row + 1, &main);
+        FrmFileInfo info(main.state(), main, *entryRow, row + 1, &main);
         if (info.isLoaded())
             ui::runModal(info);
     } catch (const std::exception &) {

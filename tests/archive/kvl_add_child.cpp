@@ -8,6 +8,7 @@
 // Prints the reason of a refusal of ours ("refused: <reason>"), if any. Exit status 0 when the
 // add succeeded, 1 when it failed, 2 on bad arguments.
 #include "FakeArchiveWindow.h"
+#include "KillChild.h"
 
 #include "archive/KvlWrite.h"
 #include "common/ProgramState.h"
@@ -67,9 +68,7 @@ int main(int argc, char **argv)
         const bool added = batch.add(args[2], args[3]) && batch.add(args[2], args[3]);
         return report(state, batch.finish() && added);
     }
-    if (mode == "marked") {
-        std::printf("go\n");
-        std::fflush(stdout);
-    }
+    if (mode == "marked")
+        hoxtest::markOperationStart();
     return report(state, KvlAdd(state, window, args[1], args[2], args[3]));
 }

@@ -1,5 +1,6 @@
 #include "archive/modEncrypt.h"
 #include "FakeArchiveWindow.h"
+#include "OldArchiveSupport.h"
 #include "TestEnv.h"
 #include "common/ProgramState.h"
 #include "platform/vb/Error.h"
@@ -110,22 +111,9 @@ TEST(modEncrypt, ProgressMovesOnlyWhenThePercentageChanges)
 
 TEST(modEncrypt, BlockwiseCipherMatchesTheByteLoop)
 {
-    // A plain RC4 of the same key, one byte at a time, as the reference.
-    const QByteArray key = "QUIVERLY";
-    uint8_t S[256];
-    for (int k = 0; k < 256; ++k)
-        S[k] = k;
-    for (int i = 0, j = 0; i < 256; ++i) {
-        j = (j + S[i] + uint8_t(key[i % key.size()])) % 256;
-        std::swap(S[i], S[j]);
-    }
-    QByteArray expected(70001, '\0');
-    for (int n = 0, i = 0, j = 0; n < expected.size(); ++n) {
-        i = (i + 1) % 256;
-        j = (j + S[i]) % 256;
-        std::swap(S[i], S[j]);
-        expected[n] = char(S[(S[i] + S[j]) % 256]);
-    }
+    // The tests' plain RC4 of the same key, one byte at a time, as the reference: the key
+    // stream is what it makes of zero bytes.
+    const QByteArray expected = oldkvl::rc4("QUIVERLY", QByteArray(70001, '\0'));
     EXPECT_EQ(keystream("QUIVERLY", expected.size()), expected);
 }
 

@@ -40,6 +40,20 @@ TEST_F(MainMod, FileNameOf)
         EXPECT_EQ(FileNameOf(c.path), QString(c.name)) << c.path;
 }
 
+TEST_F(MainMod, PathPartsAndJoins)
+{
+    const struct { const char *path, *folder, *name; } parts[] = {
+        {"/a/b/x.Hox", "/a/b/", "x.Hox"}, {"c:\\dir\\y.Hox", "c:\\dir\\", "y.Hox"},
+        {"bare.Hox", "", "bare.Hox"}, {"/x.Hox", "/", "x.Hox"},
+    };
+    for (const auto &p : parts) {
+        EXPECT_EQ(folderPartOf(p.path), p.folder);
+        EXPECT_EQ(lastPartOf(p.path), p.name);
+    }
+    EXPECT_EQ(joinPath("/", "x.Hox"), "/x.Hox");
+    EXPECT_EQ(joinPath("/mnt", "x.Hox"), "/mnt/x.Hox");
+}
+
 TEST_F(MainMod, DeletersReportAsTheirFamilyTableSays)
 {
     const QString missing = path("missing.kvl");

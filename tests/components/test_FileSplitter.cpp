@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <functional>
+#include <map>
 #include <iostream>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -190,90 +191,83 @@ TEST_F(FileSplitter, JoinReplacesALinkInsteadOfWritingThroughIt)
     EXPECT_EQ(readFile(elsewhere), "not to be touched");
 }
 
-// A split of a changed file over the set of its older version, killed at the k-th call of each
-// kind of write: the file split is untouched, the next join gives the old file or the new one,
-// whole, and leaves nothing behind. Over a set with its list and over one older builds wrote.
-TEST_F(FileSplitter, SplitKilledAtAnyWriteLeavesTheOldSetOrTheNew)
+// A split or a join killed at the k-th call of each kind of write. A split of a changed file
+// over the set of its older version (a set with its list, or one older builds wrote): the file
+// split is untouched, and the next join gives the old file or the new one, whole. A join over an
+// older target (of a set with its list, one older builds wrote, or one whose split was cut short
+// after its commit): the target is the file it was or the joined one, whole, and the next join
+// gives the joined file. Either way nothing is left behind.
+TEST_F(FileSplitter, KilledAtAnyWriteLeavesTheOldFileOrTheNewWhole)
 {
-    const QString folder = path("s"), file = folder + "/f";
-    const QByteArray before = bytesOf(7000, 1), after = bytesOf(7003, 2);
-    int points = 0;
-    for (const bool listed : {true, false}) {
-        for (const char *call : writeCalls) {
-            for (int k = 1; k < 300; ++k) {
-                SCOPED_TRACE(QString("%1 set, %2 #%3").arg(listed ? "listed" : "old").arg(call)
-                                 .arg(k).toStdString());
-                QDir(folder).removeRecursively();
-                writeFile("s/f", before);
-                if (listed) {
-                    ASSERT_EQ(split(file, 7), 0) << c.errorText(object);
-                } else {
-                    writeOldSet(file, before, 7);
-                }
-                writeFile("s/f", after);
-                const Child child =
-                    runChild({"split", file, "5"}, QString("%1:signal=KILL:when=%2").arg(call)
-                                                       .arg(k));
-                EXPECT_EQ(readFile(file), after);
-                ASSERT_EQ(join(file), 0) << c.errorText(object);
-                const QByteArray joined = readFile(file);
-                EXPECT_TRUE(joined == before || joined == after) << joined.size();
-                EXPECT_EQ(leftovers(folder), "");
-                if (!child.killed) {
-                    EXPECT_EQ(joined, after) << child.output.toStdString();
-                    break;
-                }
-                ++points;
-            }
+    const QString folder = path("k"), file = folder + "/f";
+    const QByteArray before = bytesOf(7000, 1), after = bytesOf(7003, 2);  // the file split
+    const QByteArray parts = bytesOf(9001, 3), target = bytesOf(4000, 4);  // the set joined
+    const auto splitOver = [&](bool listed) {
+        writeFile("k/f", before);
+        if (listed) {
+            ASSERT_EQ(split(file, 7), 0) << c.errorText(object);
+        } else {
+            writeOldSet(file, before, 7);
         }
-    }
-    std::cout << "split: killed at " << points << " points\n";
-}
-
-// A join killed at the k-th call of each kind of write: the target is the file it was or the
-// joined one, whole; the next join gives the joined file and leaves nothing behind. Over a set
-// with its list, one older builds wrote, and one whose split was cut short after its commit.
-TEST_F(FileSplitter, JoinKilledAtAnyWriteLeavesTheTargetOldOrNew)
-{
-    const QString folder = path("j"), file = folder + "/f";
-    const QByteArray parts = bytesOf(9001, 3), target = bytesOf(4000, 4);
+        writeFile("k/f", after);
+    };
     const struct {
-        const char *set;
-        std::function<void()> make;
-    } cases[] = {
-        {"listed", [&] { writeFile("j/f", parts); ASSERT_EQ(split(file, 5), 0); }},
-        {"old", [&] { writeOldSet(file, parts, 5); }},
-        {"committed", [&] {
-             writeFile("j/f", bytesOf(8000, 5));
+        const char *road;
+        bool splits;
+        std::function<void()> make;  // the folder's files before the operation
+    } roads[] = {
+        {"split over a listed set", true, [&] { splitOver(true); }},
+        {"split over an old set", true, [&] { splitOver(false); }},
+        {"join of a listed set", false, [&] {
+             writeFile("k/f", parts);
+             ASSERT_EQ(split(file, 5), 0);
+             writeFile("k/f", target);
+         }},
+        {"join of an old set", false, [&] {
+             writeOldSet(file, parts, 5);
+             writeFile("k/f", target);
+         }},
+        {"join of a set committed", false, [&] {
+             writeFile("k/f", bytesOf(8000, 5));
              ASSERT_EQ(split(file, 7), 0);
-             writeFile("j/f", parts);
+             writeFile("k/f", parts);
              ASSERT_TRUE(runChild({"split", file, "5"}, "renameat:signal=KILL:when=2").killed);
              ASSERT_NE(leftovers(folder), "");  // the folder of the new parts
+             writeFile("k/f", target);
          }},
     };
-    int points = 0;
-    for (const auto &row : cases) {
+    std::map<bool, int> points;  // by splits
+    for (const auto &row : roads) {
+        const QByteArray oldBytes = row.splits ? before : target;
+        const QByteArray newBytes = row.splits ? after : parts;
+        const QStringList operation =
+            row.splits ? QStringList{"split", file, "5"} : QStringList{"join", file};
         for (const char *call : writeCalls) {
             for (int k = 1; k < 300; ++k) {
-                SCOPED_TRACE(QString("%1 set, %2 #%3").arg(row.set, call).arg(k).toStdString());
+                SCOPED_TRACE(QString("%1, %2 #%3").arg(row.road, call).arg(k).toStdString());
                 QDir(folder).removeRecursively();
                 QDir().mkpath(folder);
                 row.make();
-                writeFile("j/f", target);
                 const Child child =
-                    runChild({"join", file}, QString("%1:signal=KILL:when=%2").arg(call).arg(k));
+                    runChild(operation, QString("%1:signal=KILL:when=%2").arg(call).arg(k));
                 const QByteArray left = readFile(file);
-                EXPECT_TRUE(left == target || left == parts) << left.size();
                 ASSERT_EQ(join(file), 0) << c.errorText(object);
-                EXPECT_EQ(readFile(file), parts);
+                const QByteArray joined = readFile(file);
+                // What the operation made: the set a split wrote, or the target a join wrote.
+                const QByteArray made = row.splits ? joined : left;
+                EXPECT_TRUE(made == oldBytes || made == newBytes) << made.size();
+                EXPECT_EQ(row.splits ? left : joined, newBytes);
                 EXPECT_EQ(leftovers(folder), "");
-                if (!child.killed)
+                if (!child.killed) {
+                    EXPECT_EQ(made, newBytes) << child.output.toStdString();
                     break;
-                ++points;
+                }
+                ++points[row.splits];
             }
         }
     }
-    std::cout << "join: killed at " << points << " points\n";
+    std::cout << "split: killed at " << points[true] << " points\n";
+    std::cout << "join: killed at " << points[false] << " points\n";
 }
 
 // A full disk at any write, sync or new folder of a split or a join: the failure is reported as

@@ -26,6 +26,7 @@ protected:
         TestEnv::SetUp();
         hoxtest::resetAnswers();
         main.owner = &owner;
+        main.messageWindow = &window;
     }
 
     ProgramState state;

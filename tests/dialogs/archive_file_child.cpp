@@ -6,6 +6,7 @@
 //   archive_file_child delete <archive>
 //   archive_file_child convert <old archive> <work folder>
 // Exit status 0 when the operation succeeded, 1 when it failed, 2 on bad arguments.
+#include "KillChild.h"
 #include "archive/ModConvertArch.h"
 #include "archive/KvlWrite.h"
 #include "archive/QuietArchiveWindow.h"
@@ -61,8 +62,7 @@ bool run(const QStringList &args, QString &reason)
     ProgramState state;
     state.TempFolder = fs::privateTempFolder();
     fs::startScratchRecord(state.TempFolder);
-    std::printf("go\n");
-    std::fflush(stdout);
+    hoxtest::markOperationStart();
     const QString &op = args[0];
     if (op == "delete")
         return KvlDelete(args[1]);

@@ -48,6 +48,7 @@ public:
     explicit FakeHost(ProgramState &state) : ArchiveSession(state, window), window(&state)
     {
         main.owner = &owner;
+        main.messageWindow = &window;
     }
 
     FakeArchiveWindow window;

@@ -4,7 +4,6 @@
 #include "FakeMainWindow.h"
 #include "ModalAnswer.h"
 #include "TestEnv.h"
-#include "archive/ArchiveSession.h"
 #include "archive/ListEntry.h"
 #include "common/ProgramState.h"
 #include "platform/fs/FindData.h"
@@ -81,6 +80,7 @@ protected:
         QDir().mkpath(path("prog"));
         QDir().mkpath(path("temp"));
         main.owner = &owner;
+        main.messageWindow = &window;
         main.rows = {"a", "b", "c"};
         state.TempFolder = path("temp") + "/";
         state.CurrentArchivePath = writeFile("arch/test.Hox", QByteArray(5000, 'k'));
@@ -111,7 +111,7 @@ protected:
     }
     FrmFileInfo &load(int rowNumber = 2)
     {
-        dialog = std::make_unique<FrmFileInfo>(session, main, row, rowNumber, &owner);
+        dialog = std::make_unique<FrmFileInfo>(state, main, row, rowNumber, &owner);
         return *dialog;
     }
     void screenshots(const QString &name)
@@ -127,7 +127,6 @@ protected:
 
     ProgramState state;
     FakeArchiveWindow window{&state};
-    ArchiveSession session{state, window};
     FakeMainWindow main;
     QWidget owner;
     ListEntryRow row;

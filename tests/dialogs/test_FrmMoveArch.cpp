@@ -108,20 +108,6 @@ protected:
     QString archive, saved;
 };
 
-TEST_F(ArchiveFileTest, PathPartsAndJoins)
-{
-    const struct { const char *path, *folder, *name; } parts[] = {
-        {"/a/b/x.Hox", "/a/b/", "x.Hox"}, {"c:\\dir\\y.Hox", "c:\\dir\\", "y.Hox"},
-        {"bare.Hox", "", "bare.Hox"}, {"/x.Hox", "/", "x.Hox"},
-    };
-    for (const auto &p : parts) {
-        EXPECT_EQ(archivefile::folderOf(p.path), p.folder);
-        EXPECT_EQ(archivefile::nameOf(p.path), p.name);
-    }
-    EXPECT_EQ(archivefile::joinPath("/", "x.Hox"), "/x.Hox");
-    EXPECT_EQ(archivefile::joinPath("/mnt", "x.Hox"), "/mnt/x.Hox");
-}
-
 TEST_F(ArchiveFileTest, MoveThroughTheFolderDialogKeepsEveryByteAndTheArchiveOpenThere)
 {
     const QString folder = path("moved");

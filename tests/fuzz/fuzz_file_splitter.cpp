@@ -8,6 +8,7 @@
 // other, and for a set left as it was split, the file; one that fails says why and leaves the
 // target as it was; no join leaves a temporary file or folder behind; nothing crashes.
 #include "components/FileSplitter.h"
+#include "FuzzScratch.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,9 @@
 #include <zlib.h>
 
 namespace {
+
+using fuzz::readAll;
+using fuzz::writeAll;
 
 enum Flags : uint8_t {
     SpoilList = 1,
@@ -28,8 +32,7 @@ enum Flags : uint8_t {
     PendingMoves = 64,
 };
 
-struct Setup {
-    QTemporaryDir dir;
+struct Setup : fuzz::Scratch {
     QString folder, file;
     FileSplitObject *control = FileSplitCreate();
 
@@ -39,19 +42,6 @@ struct Setup {
         file = folder + "/data.bin";
     }
 };
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        abort();
-}
 
 QString partPath(const QString &file, int number)
 {

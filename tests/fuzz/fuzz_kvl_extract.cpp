@@ -3,6 +3,7 @@
 #include "archive/KvlExtract.h"
 #include "archive/KvlFormat.h"
 #include "FakeArchiveWindow.h"
+#include "FuzzScratch.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -13,8 +14,7 @@
 
 namespace {
 
-struct Setup {
-    QTemporaryDir dir;
+struct Setup : fuzz::Scratch {
     QString archive;
     QString destination;
     QString tempFolder;
@@ -23,8 +23,7 @@ struct Setup {
     {
         archive = dir.filePath("fuzz.Kvl");
         destination = dir.filePath("out.bin");
-        tempFolder = dir.filePath("temp") + "/";
-        QDir().mkpath(tempFolder);
+        tempFolder = makeTempFolder();
     }
 };
 

@@ -12,6 +12,7 @@
 #include "archive/KvlOpen.h"
 #include "archive/KvlWrite.h"
 #include "FakeArchiveWindow.h"
+#include "FuzzScratch.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,10 +24,12 @@
 
 namespace {
 
+using fuzz::readAll;
+using fuzz::writeAll;
+
 enum Flags : uint8_t { RealJournal = 1, NameTheArchive = 2, SoundCrc = 4 };
 
-struct Setup {
-    QTemporaryDir dir;
+struct Setup : fuzz::Scratch {
     QString archive, journal, file, destination, tempFolder;
 
     Setup()
@@ -35,26 +38,12 @@ struct Setup {
         journal = kvljournal::journalPath(archive);
         file = dir.filePath("added.txt");
         destination = dir.filePath("out.bin");
-        tempFolder = dir.filePath("temp") + "/";
-        QDir().mkpath(tempFolder);
+        tempFolder = makeTempFolder();
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly) || f.write("added bytes") != 11)
             abort();
     }
 };
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        abort();
-}
 
 void putUInt64(QByteArray &b, int at, quint64 v)
 {

@@ -2,6 +2,7 @@
 #include "archive/KvlOpen.h"
 #include "FakeArchiveWindow.h"
 #include "platform/vb/Process.h"
+#include "FuzzScratch.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +12,7 @@
 
 namespace {
 
-struct Setup {
-    QTemporaryDir dir;
+struct Setup : fuzz::Scratch {
     QString archive;
 
     Setup()

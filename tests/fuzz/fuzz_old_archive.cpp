@@ -4,6 +4,7 @@
 #include "archive/ModConvertArch.h"
 #include "FakeArchiveWindow.h"
 #include "platform/vb/Error.h"
+#include "FuzzScratch.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +14,9 @@
 
 namespace {
 
-struct Setup {
-    QTemporaryDir dir;
+using fuzz::readAll;
+
+struct Setup : fuzz::Scratch {
     QString archive;
     QString work;
     QString tempFolder;
@@ -23,16 +25,9 @@ struct Setup {
     {
         archive = dir.filePath("fuzz.Kvl");
         work = dir.filePath("work");
-        tempFolder = dir.filePath("temp") + "/";
-        QDir().mkpath(tempFolder);
+        tempFolder = makeTempFolder();
     }
 };
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // At most this many listed entries are extracted per input, so one input stays quick.
 constexpr size_t ExtractLimit = 8;

@@ -4,6 +4,7 @@
 // same writes again change nothing. Section and key lists agree with the values read.
 #include "platform/fs/KeptFile.h"
 #include "platform/profile/PrivateProfile.h"
+#include "FuzzScratch.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -16,8 +17,9 @@
 
 namespace {
 
-struct Setup {
-    QTemporaryDir dir;
+using fuzz::readAll;
+
+struct Setup : fuzz::Scratch {
     QString file = dir.filePath("Settings.ini");
     QString reread = dir.filePath("reread.ini");
 };
@@ -32,12 +34,6 @@ void put(const Setup &s, const QString &path, const QByteArray &bytes)
     f.close();
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
         abort();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A value as the program's reader takes it: through a buffer far larger than any input.

@@ -2,6 +2,7 @@
 // extraction of every entry into the work folder.
 #include "installcreator/payload/SetupPayload.h"
 #include "installer/ExtractPayload.h"
+#include "FuzzScratch.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +13,7 @@
 
 namespace {
 
-struct Setup {
-    QTemporaryDir dir;
+struct Setup : fuzz::Scratch {
     QString work;
 
     Setup() : work(dir.filePath("brenmoor")) {}

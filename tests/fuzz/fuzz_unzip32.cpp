@@ -2,6 +2,7 @@
 // headers and the entry data, driven through Wiz_SingleEntryUnzip into a scratch folder. The
 // first byte picks what the run does; the rest is the archive.
 #include "components/ZipDll.h"
+#include "FuzzScratch.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,8 +13,7 @@
 
 namespace {
 
-struct Setup {
-    QTemporaryDir dir;
+struct Setup : fuzz::Scratch {
     QByteArray archive;
     QByteArray target;
 

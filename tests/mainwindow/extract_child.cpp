@@ -4,6 +4,7 @@
 // attach to it before the extraction starts. Messages are answered through HOXLEY_TEST_MSGBOX.
 //   extract_child <archive> <folder> <temp folder> [entry]
 // Exit status 0 when the command ran, 2 on bad arguments or an archive that does not open.
+#include "KillChild.h"
 #include "mainwindow/FileListView.h"
 #include "mainwindow/frmMain.h"
 
@@ -13,10 +14,6 @@
 
 #include <QApplication>
 #include <QStringList>
-
-#include <cstdio>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 int main(int argc, char **argv)
 {
@@ -39,13 +36,7 @@ int main(int argc, char **argv)
                 w.ListFiles->selectRow(row);
         }
     }
-    // The test's strace is no ancestor of this process: it may attach all the same.
-    ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
-    std::printf("ready\n");
-    std::fflush(stdout);
-    char line[16];
-    if (!std::fgets(line, sizeof line, stdin))
-        _exit(3);  // the test went away
+    hoxtest::awaitTracer();
 
     if (args.size() > 4)
         w.ExtractSelected();

@@ -4,12 +4,12 @@
 // completes. After each kill every target holds its old bytes or its new ones, whole; the next
 // extraction leaves the targets new and nothing else in the folder.
 #include "KvlTestSupport.h"
+#include "SyscallKill.h"
 
 #include "archive/ArchiveSession.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -69,36 +69,17 @@ protected:
     // calls are counted from the start of the command. True when it was killed.
     bool runChild(const QStringList &straceOptions, const QString &entry)
     {
-        QProcess child;
         QStringList args{archive, folder, state.TempFolder};
         if (!entry.isEmpty())
             args << entry;
         QFile::remove(messageLog);
-        child.start(QCoreApplication::applicationDirPath() + "/extract_child", args);
-        EXPECT_TRUE(child.waitForStarted());
-        while (!child.canReadLine() && child.waitForReadyRead(30000)) {
-        }
-        EXPECT_EQ(child.readLine(), QByteArray("ready\n"));
-        QProcess tracer;
-        tracer.setReadChannel(QProcess::StandardError);
-        tracer.start("strace", QStringList{"-f"} + straceOptions
-                                   + QStringList{"-p", QString::number(child.processId())});
-        EXPECT_TRUE(tracer.waitForStarted());
-        // strace tells when it has attached.
-        QByteArray said;
-        while (!said.contains("attached") && tracer.waitForReadyRead(30000))
-            said += tracer.readAllStandardError();
-        EXPECT_TRUE(said.contains("attached")) << said.toStdString();
-        child.write("go\n");
-        EXPECT_TRUE(child.waitForFinished(60000));
-        EXPECT_TRUE(tracer.waitForFinished(60000));
-        const bool killed =
-            child.exitStatus() == QProcess::CrashExit || child.exitCode() == 128 + 9;
-        if (!killed) {
-            EXPECT_EQ(child.exitCode(), 0);
+        const hoxtest::ChildRun run = hoxtest::runAttached(
+            QCoreApplication::applicationDirPath() + "/extract_child", args, straceOptions);
+        if (!run.killed) {
+            EXPECT_EQ(run.exitCode, 0);
             EXPECT_EQ(readAll(messageLog), QByteArray()) << "a run that completes shows nothing";
         }
-        return killed;
+        return run.killed;
     }
 
     // Every target holds its old bytes or its new ones, whole.

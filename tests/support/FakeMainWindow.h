@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/ArchiveWindow.h"
 #include "common/MainWindowServices.h"
 
 #include <QByteArray>
@@ -25,8 +26,18 @@ public:
     int filesPresentCount = 0;
     int focusCount = 0;
     QStringList calls;
+    // The messages shown, in order. In the program the engine's window and these services are
+    // the one main window: with `messageWindow` set, each message is shown there too.
+    QStringList messages;
+    ArchiveWindow *messageWindow = nullptr;
 
     QWidget *mainWindow() override { return owner; }
+    void ShowMessage(const QString &message, int buttons, int icon) override
+    {
+        messages << message;
+        if (messageWindow)
+            messageWindow->ShowMessage(message, buttons, icon);
+    }
     QString StatusText() const override { return status; }
     void SetStatusText(const QString &text) override { status = text; }
     void ShowArchiveStatus() override { ++archiveStatusCount; }

@@ -5,11 +5,14 @@
 // a traced run without a kill first counts, per kind, the calls the child makes before that line
 // and after it, so each kill lands within the operation (or in the end of the process after it).
 
+#include <QByteArray>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryFile>
+
+#include <gtest/gtest.h>
 
 #include <map>
 
@@ -57,6 +60,38 @@ inline ChildRun runTraced(const QString &program, const QStringList &args,
     }
     run.killed = child.exitStatus() == QProcess::CrashExit
                  || (child.exitCode() == 128 + 9);
+    run.exitCode = child.exitCode();
+    run.output = child.readAll();
+    return run;
+}
+
+// Starts the child, waits for its "ready" (KillChild.h's awaitTracer), attaches strace with
+// these options and lets the child go on once strace has attached: the calls are counted from
+// there, after the child's start-up.
+inline ChildRun runAttached(const QString &program, const QStringList &args,
+                            const QStringList &straceOptions)
+{
+    QProcess child;
+    child.start(program, args);
+    EXPECT_TRUE(child.waitForStarted());
+    while (!child.canReadLine() && child.waitForReadyRead(30000)) {
+    }
+    EXPECT_EQ(child.readLine(), QByteArray("ready\n"));
+    QProcess tracer;
+    tracer.setReadChannel(QProcess::StandardError);
+    tracer.start("strace", QStringList{"-f"} + straceOptions
+                               + QStringList{"-p", QString::number(child.processId())});
+    EXPECT_TRUE(tracer.waitForStarted());
+    // strace tells when it has attached.
+    QByteArray said;
+    while (!said.contains("attached") && tracer.waitForReadyRead(30000))
+        said += tracer.readAllStandardError();
+    EXPECT_TRUE(said.contains("attached")) << said.toStdString();
+    child.write("go\n");
+    EXPECT_TRUE(child.waitForFinished(60000));
+    EXPECT_TRUE(tracer.waitForFinished(60000));
+    ChildRun run;
+    run.killed = child.exitStatus() == QProcess::CrashExit || child.exitCode() == 128 + 9;
     run.exitCode = child.exitCode();
     run.output = child.readAll();
     return run;

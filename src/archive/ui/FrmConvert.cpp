@@ -138,7 +138,7 @@ void FrmConvert::done(int result)
 
 void FrmConvert::showMessage(const QString &message)
 {
-    session_.window().ShowMessage(message, mbOk, miError);
+    main_.ShowMessage(message, mbOk, miError);
 }
 
 // The work folder: Conv<n> in the temp folder, made here and new, never one that is there.

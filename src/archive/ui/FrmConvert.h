@@ -31,11 +31,8 @@ public:
 
     // The load: false when the window closed during it (no file chosen, or not an old archive).
     bool load();
-    const ConverterState &converterState() const { return conv_; }
     // The work folder of the running (or last) conversion; empty before one began.
     const QString &workFolder() const { return workFolder_; }
-    // The progress window while it is open.
-    FrmConvertLoader *progressWindow() const { return loader_; }
 
     // How many work-folder names Convert draws before it gives up.
     static constexpr int WorkFolderDraws = 1000;

@@ -13,7 +13,6 @@ public:
     QString Path() const { return path_; }
     // Lists a folder; raises vb::Error 76 when it cannot be read, leaving the list as it was.
     void setPath(const QString &path);
-    QString Pattern() const { return pattern_; }
     void setPattern(const QString &pattern);  // "*.bmp;*.jpg"; "*.*" every file
     void Refresh();
 

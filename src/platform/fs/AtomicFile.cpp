@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include "FdIo.h"
 #include "platform/pathname/PathName.h"
 
 #include <QFile>
@@ -13,20 +14,6 @@
 namespace fs {
 
 namespace {
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
 
 mode_t modeFor(const QByteArray &path, int mode)
 {
@@ -76,7 +63,7 @@ bool replaceFileAtomically(const QString &path, const QByteArray &bytes, int mod
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0)
         return false;
-    bool ok = ::fchmod(fd, modeFor(target, mode)) == 0 && writeAll(fd, bytes)
+    bool ok = ::fchmod(fd, modeFor(target, mode)) == 0 && writeAll(fd, bytes.constData(), bytes.size())
               && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok)

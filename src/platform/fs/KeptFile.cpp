@@ -1,5 +1,6 @@
 #include "KeptFile.h"
 
+#include "FdIo.h"
 #include "platform/pathname/PathName.h"
 
 #include <QHash>
@@ -47,18 +48,10 @@ void fillFrom(FileStamp &s, const struct stat &st)
 bool readAll(int fd, QByteArray &bytes, off_t size)
 {
     bytes.resize(qsizetype(size));
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    bytes.truncate(done);
+    const qint64 done = readUpToAt(fd, bytes.data(), bytes.size(), 0);
+    if (done < 0)
+        return false;
+    bytes.truncate(qsizetype(done));
     return true;
 }
 

@@ -5,12 +5,12 @@
 #include "platform/pathname/PathName.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Faults.h"
+#include "platform/vb/FileOps.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,20 +93,8 @@ void NewFile::forgetName()
 
 qint64 NewFile::copyFrom(int from, qint64 at)
 {
-    const QString path = pathname::fromBytes(target_);
-    struct stat st {};
-    if (::fstat(from, &st) != 0)
-        throw vb::Error(vb::errDeviceIO, path, "Device I/O error");
-    QByteArray buffer(qsizetype(std::min<qint64>(kPiece, std::max<qint64>(st.st_size, 1))),
-                      Qt::Uninitialized);
-    for (qint64 done = 0; done < st.st_size;) {
-        const qint64 n = std::min<qint64>(buffer.size(), st.st_size - done);
-        if (!readAllAt(from, buffer.data(), n, done))
-            throw vb::Error(vb::errDeviceIO, path, "Device I/O error");
-        writeAt(QByteArray::fromRawData(buffer.constData(), n), at + done);
-        done += n;
-    }
-    return st.st_size;
+    return vb::copyFileBytes(from, pathname::fromBytes(target_), fd_, at,
+                             pathname::fromBytes(target_), kPiece);
 }
 
 void NewFile::writeAt(const QByteArray &bytes, qint64 at)

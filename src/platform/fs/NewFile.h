@@ -23,9 +23,10 @@ public:
     bool ok() const { return fd_ >= 0; }
     int fd() const { return fd_; }
 
-    // Copies every byte of the open file `from` into it from the offset `at` on, each piece as
-    // one write of the file layer (whose fault seam can make it fail), and returns their number.
-    // Raises vb::Error 57 when a read fails, 61 when a write fails.
+    // Copies every byte of the open file `from` into it from the offset `at` on, in pieces of
+    // 1 MiB (vb::copyFileBytes), each piece one read and one write of the file layer (whose
+    // fault seam can make either fail), and returns their number. Raises vb::Error 57 when a
+    // read fails, 61 when a write fails.
     qint64 copyFrom(int from, qint64 at = 0);
     // Writes the bytes at the offset `at` as one write of the file layer. Raises vb::Error 61
     // when it fails.

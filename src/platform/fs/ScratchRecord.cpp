@@ -1,5 +1,6 @@
 #include "ScratchRecord.h"
 
+#include "FdIo.h"
 #include "TempFolder.h"
 #include "platform/pathname/PathName.h"
 #include "platform/vb/Process.h"
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QList>
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <dirent.h>
@@ -100,20 +102,14 @@ bool isPlainName(const QByteArray &name)
 
 bool writeAll(int fd, const QByteArray &bytes)
 {
-    return ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
+    return fs::writeAll(fd, bytes.constData(), bytes.size());
 }
 
+// The file's bytes, fewer when it is shorter than `size` (none when it cannot be read).
 QByteArray readAll(int fd, off_t size)
 {
     QByteArray bytes(qsizetype(size), '\0');
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), done);
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    bytes.truncate(done);
+    bytes.truncate(qsizetype(std::max<qint64>(readUpToAt(fd, bytes.data(), size, 0), 0)));
     return bytes;
 }
 

@@ -3,6 +3,7 @@
 #include "Error.h"
 #include "Faults.h"
 #include "LargeBuffer.h"
+#include "platform/fs/FdIo.h"
 
 #include "platform/pathname/PathName.h"
 
@@ -180,18 +181,9 @@ QByteArray BinaryFile::get(qint64 position, qint64 count)
     faults::beforeRead(path_);
     // Only the bytes past the end are zeroed; the rest is read over at once.
     QByteArray out = largeBuffer(count);
-    qint64 done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd_, out.data() + done, size_t(count - done),
-                                  off_t(position - 1 + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw Error(errDeviceIO, path_, "Device I/O error");
-        if (n == 0)
-            break;  // past the end: the rest stays zero
-        done += n;
-    }
+    const qint64 done = fs::readUpToAt(fd_, out.data(), count, position - 1);
+    if (done < 0)
+        throw Error(errDeviceIO, path_, "Device I/O error");
     if (done < count)
         std::memset(out.data() + done, 0, size_t(count - done));
     eof_ = done < count;
@@ -224,23 +216,10 @@ void BinaryFile::put(qint64 position, const QByteArray &bytes)
     requireOpen("Put");
     checkPosition(position);
     faults::beforeWrite(path_);
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd_, bytes.constData() + done, size_t(bytes.size() - done),
-                                   off_t(position - 1 + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw Error(errno == EBADF ? errBadFileMode : errDiskFull, path_,
-                        errno == EBADF ? "Bad file mode" : "Disk full");
-        done += n;
-    }
+    if (!fs::writeAllAt(fd_, bytes.constData(), bytes.size(), position - 1))
+        throw Error(errno == EBADF ? errBadFileMode : errDiskFull, path_,
+                    errno == EBADF ? "Bad file mode" : "Disk full");
     pos_ = position + bytes.size();
-}
-
-void BinaryFile::putByte(qint64 position, uint8_t value)
-{
-    put(position, QByteArray(1, char(value)));
 }
 
 void BinaryFile::putInteger(qint64 position, int16_t value)

@@ -37,7 +37,6 @@ public:
     // LOF: the file's length in bytes.
     qint64 lof() const;
     // Seek: the position (1-based) that the next get/put without a position uses.
-    qint64 seekPos() const { return pos_; }
     void seek(qint64 position);
     // EOF: true once a read has reached or passed the end.
     bool eof() const { return eof_; }
@@ -52,7 +51,6 @@ public:
     // Put: writes the bytes at the 1-based position (or the current one).
     void put(qint64 position, const QByteArray &bytes);
     void put(const QByteArray &bytes) { put(pos_, bytes); }
-    void putByte(qint64 position, uint8_t value);
     void putInteger(qint64 position, int16_t value);
     void putLong(qint64 position, int32_t value);
 

@@ -55,7 +55,6 @@ void reset()
 }
 
 int writesSeen() { return writes; }
-int readsSeen() { return reads; }
 
 void beforeWrite(const QString &path)
 {

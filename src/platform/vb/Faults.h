@@ -17,9 +17,8 @@ void failNthRead(int n);
 // Disarms both and sets the counters back to 0.
 void reset();
 
-// Writes and reads seen since the last reset (every Put, every Get, every chunk FileCopy writes).
+// Writes seen since the last reset (every Put, every piece FileCopy writes).
 int writesSeen();
-int readsSeen();
 
 // Called by the file layer before each write / read; raises vb::Error when this one must fail.
 void beforeWrite(const QString &path);

@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "Faults.h"
 #include "Wildcard.h"
+#include "platform/fs/FdIo.h"
 #include "platform/pathname/PathName.h"
 #include "platform/vb/Swallowed.h"
 
@@ -69,31 +70,28 @@ void deleteOne(const QString &path)
         fail(errPathFileAccess, path, "Path/File access error");
 }
 
-int copyBytes(int in, int out, const QString &source, const QString &destination)
-{
-    char buffer[1 << 16];
-    for (;;) {
-        faults::beforeRead(source);
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errDeviceIO;
-        if (n == 0)
-            return 0;
-        faults::beforeWrite(destination);
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return errDiskFull;
-            done += w;
-        }
-    }
-}
+// FileCopy's pieces: each one read and one write of the file layer.
+constexpr qint64 kFileCopyPiece = 1 << 16;
 
 }  // namespace
+
+qint64 copyFileBytes(int from, const QString &source, int to, qint64 at,
+                     const QString &destination, qint64 piece)
+{
+    QByteArray buffer(qsizetype(piece), Qt::Uninitialized);
+    for (qint64 done = 0;;) {
+        faults::beforeRead(source);
+        const qint64 n = fs::readUpToAt(from, buffer.data(), piece, done);
+        if (n < 0)
+            fail(errDeviceIO, destination, "Device I/O error");
+        if (n == 0)
+            return done;
+        faults::beforeWrite(destination);
+        if (!fs::writeAllAt(to, buffer.constData(), n, at + done))
+            fail(errDiskFull, destination, "Disk full");
+        done += n;
+    }
+}
 
 QStringList matchingFiles(const QString &folder, const QString &pattern, bool includeHidden)
 {
@@ -191,9 +189,8 @@ void fileCopy(const QString &source, const QString &destination)
         ::close(in);
         fail(errPathFileAccess, destination, "Path/File access error");
     }
-    int failure = 0;
     try {
-        failure = copyBytes(in, out, source, destination);
+        copyFileBytes(in, source, out, 0, destination, kFileCopyPiece);
     } catch (...) {
         vb::noteSwallowed(__func__);
         ::close(in);
@@ -201,10 +198,8 @@ void fileCopy(const QString &source, const QString &destination)
         throw;
     }
     ::close(in);
-    if (::close(out) != 0 && !failure)
-        failure = errDiskFull;
-    if (failure)
-        fail(failure, destination, failure == errDiskFull ? "Disk full" : "Device I/O error");
+    if (::close(out) != 0)
+        fail(errDiskFull, destination, "Disk full");
 }
 
 void mkDir(const QString &path)

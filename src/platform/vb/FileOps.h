@@ -28,6 +28,14 @@ bool mayKillFile(const QString &path);
 // folder or the source itself, 55 when either file is held open, 61 / 57 on a failed write / read.
 void fileCopy(const QString &source, const QString &destination);
 
+// The whole-file copy under FileCopy and every other copy of a whole file: the bytes of the
+// open file `from`, from its start to its end, written into the open file `to` from the offset
+// `at` on, in pieces of `piece` bytes; returns their number. Each piece is one read and one
+// write of the file layer (its fault seam included; a failing read there names `source`).
+// Error 57 / 61, naming `destination`, when a read / write fails.
+qint64 copyFileBytes(int from, const QString &source, int to, qint64 at,
+                     const QString &destination, qint64 piece);
+
 // MkDir: error 75 when the path exists, 76 when its parent is missing.
 void mkDir(const QString &path);
 // RmDir: error 76 when missing, 75 when not empty or not removable.

@@ -85,6 +85,7 @@ protected:
         hoxtest::resetAnswers();
         vb::faults::reset();
         session = std::make_unique<ArchiveSession>(state, window);
+        main.messageWindow = &window;
         state.CompressionLevel = 6;
     }
     void TearDown() override
