@@ -36,10 +36,10 @@ rounds "$ours" "$theirs"
 
 echo "Listing $entries one-byte entries, whole process (sorted, as the program sorts by default)"
 versus "$ours" "$theirs" 1.0
-if [ "$entries" = 100000 ]; then
-    printf '  peak memory of the program: %s MiB (target at most 40)\n' "$(peak "$ours")"
-else
-    printf '  peak memory of the program: %s MiB (the target, 40 MiB, is for 100000 entries)\n' \
-        "$(peak "$ours")"
-fi
+case "$entries" in
+    100000) target=" (target at most 40)" ;;
+    1000000) target=" (target at most 96)" ;;
+    *) target=" (the targets are for 100000 and 1000000 entries)" ;;
+esac
+printf '  peak memory of the program: %s MiB%s\n' "$(peak "$ours")" "$target"
 rm -rf "$work"

@@ -3,7 +3,7 @@
 # entry through the whole program (started with the archive on its command line, Add Directory,
 # the folder chosen, OK, until the list is painted again), against zip -0 -r -q of the same folder,
 # whole process against whole process, in interleaved rounds. Both results are checked for every
-# file. Target: at most 1.5 times zip's time.
+# file. Target: no slower than zip.
 # Uses HOXLEY_BENCH_BIN (the program folder) and HOXLEY_BENCH_WORK (a scratch folder).
 set -euo pipefail
 bin="${HOXLEY_BENCH_BIN:?}"
@@ -51,6 +51,6 @@ after "$theirs" zipHolds "$files"
 rounds "$ours" "$theirs"
 
 echo "Adding a folder of $files files of 4 KiB to a plain archive, whole process"
-versus "$ours" "$theirs" 1.5
+versus "$ours" "$theirs" 1.0
 printf '  archive %s bytes; zip %s bytes\n' "$(stat -c %s "$archive")" "$(stat -c %s "$zip")"
 rm -rf "$work"

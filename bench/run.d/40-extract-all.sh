@@ -3,8 +3,8 @@
 # (HOXLEY_BENCH_ENTRIES) on its command line, its settings naming a fixed extraction folder,
 # until Extract All to Directory has written every entry into an empty folder, against unzip -q
 # of a ZIP holding the same entries, whole process against whole process, in interleaved
-# rounds. Each round's files are compared with the originals. Target: at most 3 times unzip's
-# time.
+# rounds. Each round's files are compared with the originals. Target: no slower than
+# unzip.
 # Uses HOXLEY_BENCH_BIN (the program folder) and HOXLEY_BENCH_WORK (a scratch folder).
 set -euo pipefail
 bin="${HOXLEY_BENCH_BIN:?}"
@@ -47,5 +47,5 @@ after "$theirs" sameFiles "$work/unzip"
 rounds "$ours" "$theirs"
 
 echo "Extract All of $entries one-byte entries into an empty folder, whole process"
-versus "$ours" "$theirs" 3
+versus "$ours" "$theirs" 1.0
 rm -rf "$work"

@@ -4,7 +4,7 @@
 # against zip -q -r, and unpacked by CGUnzipFiles (into a new folder) against unzip -q, both
 # from the archive zip made; each a whole process, in interleaved rounds. Every round's archive
 # passes unzip -t and holds the files' bytes, every unpacked folder equals the originals.
-# Targets: at most 1.2 times zip's and unzip's time.
+# Targets: no slower than zip; at most 1.2 times unzip's time.
 set -euo pipefail
 bin="${HOXLEY_BENCH_BIN:?}"
 work="${HOXLEY_BENCH_WORK:?}/zip"
@@ -47,7 +47,7 @@ after "CGUnzipFiles" sameTree "$work/out/new/files"
 rounds "CGUnzipFiles" "unzip -q"
 
 echo "ZIP toolkit: 1,000 files, 64 MiB, whole process"
-versus "CGZipFiles" "zip -q -r" 1.2
+versus "CGZipFiles" "zip -q -r" 1.0
 printf '  %s\n' "$zip_sizes"
 versus "CGUnzipFiles" "unzip -q" 1.2
 rm -rf "$work"

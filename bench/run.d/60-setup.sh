@@ -3,7 +3,7 @@
 # 200 MiB in all (half text, half noise), each a whole process, in interleaved rounds.
 # - The Install Creator: a setup program built by Finish against zip -q -r of the same files
 #   followed by cat of the template and the archive. Every round's setup program carries a
-#   DummyIns.ZIP that passes unzip -t and holds the files' bytes. Target: at most 1.3 times the
+#   DummyIns.ZIP that passes unzip -t and holds the files' bytes. Target: at most 1.1 times the
 #   tools' time.
 # - The setup program: a setup program of those files, written from the real template, installed
 #   (its payload extracted into the work folder, DummyIns.ZIP unpacked into the install folder)
@@ -50,7 +50,7 @@ after "Finish" setupHolds "$work/setup"
 rounds "Finish" "$tools"
 
 echo "Install Creator: 50 program files, 200 MiB, whole process"
-versus "Finish" "$tools" 1.3
+versus "Finish" "$tools" 1.1
 printf '  setup programs: Finish %s bytes, zip + cat %s bytes\n' "$(stat -c %s "$work/setup")" \
     "$(stat -c %s "$work/ref-setup")"
 rm -rf "$work/ref.zip" "$work/ref-setup" "$work/setup" "$work/check" "$work/check.zip"
