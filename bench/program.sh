@@ -34,3 +34,15 @@ programListed() {
     fi
     return 1
 }
+
+# oneByteEntries <archive> <zip> <n>: a plain archive of n one-byte entries (entry-<k>.txt) and a
+# ZIP of the same entries, stored (Python's zipfile, Zip64 beyond 65,535 entries).
+oneByteEntries() {
+    "$HOXLEY_BENCH_BIN/engine_bench" make-kvl "$1" "$3"
+    python3 - "$2" "$3" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_STORED) as z:
+    for k in range(int(sys.argv[2])):
+        z.writestr("entry-%d.txt" % k, b"x")
+PY
+}

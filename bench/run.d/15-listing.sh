@@ -15,13 +15,7 @@ mkdir -p "$work"
 
 archive="$work/list.Kvl"
 zip="$work/list.zip"
-"$bin/engine_bench" make-kvl "$archive" "$entries"
-python3 - "$zip" "$entries" <<'PY'
-import sys, zipfile
-with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_STORED) as z:
-    for k in range(int(sys.argv[2])):
-        z.writestr("entry-%d.txt" % k, b"x")
-PY
+oneByteEntries "$archive" "$zip" "$entries"
 listed=$(unzip -l "$zip" | tail -n 1 | awk '{ print $2 }')
 [ "$listed" = "$entries" ] || bench_fail "unzip -l lists $listed entries, not $entries"
 

@@ -16,13 +16,7 @@ mkdir -p "$work"
 
 archive="$work/all.Kvl"
 zip="$work/all.zip"
-"$bin/engine_bench" make-kvl "$archive" "$entries"
-python3 - "$zip" "$entries" <<'PY'
-import sys, zipfile
-with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_STORED) as z:
-    for k in range(int(sys.argv[2])):
-        z.writestr("entry-%d.txt" % k, b"x")
-PY
+oneByteEntries "$archive" "$zip" "$entries"
 # The entries as files, to compare each round's result with.
 unzip -q "$zip" -d "$work/reference"
 

@@ -8,8 +8,8 @@ import os
 
 import kvl
 from desktop import StepFailed, wait_until
-from hoxley_e2e import (KIND_CAPTIONS, KIND_INDEX, STEP_SECONDS, Case, check_entry,
-                        entries_when, files_in)
+from hoxley_e2e import (KIND_INDEX, STEP_SECONDS, Case, check_entry, entries_when, files_in,
+                        new_archive)
 
 
 def shown_subfolders(folder):
@@ -23,20 +23,6 @@ def open_subfolder(case, dialog, parent, name):
     """The folder list shows `parent` open and highlighted: Down to `name`, Return opens it."""
     row = shown_subfolders(parent).index(name) + 1
     case.keys.key(dialog, *["Down"] * row, "Return")
-
-
-def new_archive(case, archive, kind):
-    case.keys.key(case.main, "ctrl+n")
-    case.file_dialog("Save archive file", archive)
-    dialog = case.keys.window(r"^New archive type", "the new-archive dialog")
-    # The focus starts on the first type picture.
-    case.keys.key(dialog, *["Right"] * KIND_INDEX[kind], "space")
-    case.keys.window(r"^New archive type \(%s\)" % KIND_CAPTIONS[kind],
-                     "the dialog caption naming the %s type" % kind)
-    case.keys.key(dialog, "Return")
-    header = kvl.KINDS[kind] + b"\0\0\0\0"
-    wait_until(lambda: os.path.exists(archive) and open(archive, "rb").read() == header,
-               STEP_SECONDS, "%s holding the 10-byte header %r" % (archive, header))
 
 
 def extract_all_into(case, start, target):

@@ -315,6 +315,24 @@ def input_files():
     ]
 
 
+def new_archive(case, archive, kind):
+    """New Archive (Ctrl+N), saved as `archive`, of the given kind, by keys alone; waits for
+    the archive's header."""
+    case.keys.key(case.main, "ctrl+n")
+    case.file_dialog("Save archive file", archive)
+    dialog = case.keys.window(r"^New archive type", "the new-archive dialog")
+    if kind != "plain":
+        # The focus starts on the first type picture: the arrows move it to the others and
+        # Space chooses the one it is on.
+        case.keys.key(dialog, *["Right"] * KIND_INDEX[kind], "space")
+    case.keys.window(r"^New archive type \(%s\)" % KIND_CAPTIONS[kind],
+                     "the dialog caption naming the %s type" % kind)
+    case.keys.key(dialog, "Return")
+    header = kvl.KINDS[kind] + b"\0\0\0\0"
+    wait_until(lambda: os.path.exists(archive) and open(archive, "rb").read() == header,
+               STEP_SECONDS, "%s holding the 10-byte header %r" % (archive, header))
+
+
 def create_case(args, kind):
     case = Case(args, "create-" + kind, answers="yes", cwd_name="all")
     try:
@@ -327,19 +345,7 @@ def create_case(args, kind):
         case.start()
 
         with case.step("New Archive (Ctrl+N), save as %s, type %s" % (archive, kind)):
-            case.keys.key(case.main, "ctrl+n")
-            case.file_dialog("Save archive file", archive)
-            dialog = case.keys.window(r"^New archive type", "the new-archive dialog")
-            if kind != "plain":
-                # The focus starts on the first type picture: the arrows move it to the
-                # others and Space chooses the one it is on.
-                case.keys.key(dialog, *["Right"] * KIND_INDEX[kind], "space")
-            case.keys.window(r"^New archive type \(%s\)" % KIND_CAPTIONS[kind],
-                             "the dialog caption naming the %s type" % kind)
-            case.keys.key(dialog, "Return")
-            header = kvl.KINDS[kind] + b"\0\0\0\0"
-            wait_until(lambda: os.path.exists(archive) and open(archive, "rb").read() == header,
-                       STEP_SECONDS, "%s holding the 10-byte header %r" % (archive, header))
+            new_archive(case, archive, kind)
 
         for count, (name, data) in enumerate(files, 1):
             path = os.path.join(inputs, name)
