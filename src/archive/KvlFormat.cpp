@@ -10,6 +10,9 @@ namespace kvl {
 
 namespace {
 
+// The read-ahead: it starts small wherever a read jumps to (the header, the directory) and
+// doubles while the reads go on along the file, up to BufferSize.
+constexpr int FirstReadAhead = 64 << 10;
 constexpr int BufferSize = 1 << 20;
 constexpr int errBadRecordNumber = 63;
 // The numbers and four texts of a record at their longest.
@@ -94,16 +97,27 @@ ArchiveBytes::ArchiveBytes(QIODevice &device)
 
 void ArchiveBytes::fill(int64_t offset, int n)
 {
+    const bool onward = !buffer_.isEmpty() && offset >= bufferStart_
+                        && offset <= bufferStart_ + buffer_.size();
+    readAhead_ = onward ? std::min(readAhead_ * 2, BufferSize) : FirstReadAhead;
     bufferStart_ = offset;
-    buffer_.clear();
+    // The buffer keeps its memory from fill to fill: a walk reads into pages it has already.
+    buffer_.resize(0);
     if (offset >= length_)
         return;
-    const int64_t want = std::min<int64_t>(std::max(n, BufferSize), length_ - offset);
-    if (!device_.seek(offset))
+    const int64_t want = std::min<int64_t>(std::max(n, readAhead_), length_ - offset);
+    if (buffer_.capacity() < want)
+        buffer_.reserve(want);
+    buffer_.resize(want);
+    if (!device_.seek(offset)) {
+        buffer_.resize(0);
         throw vb::Error(vb::errDeviceIO, "ArchiveBytes", "Seek failed");
-    buffer_ = device_.read(want);
-    if (buffer_.size() != want)
+    }
+    const qint64 got = device_.read(buffer_.data(), want);
+    if (got != want) {
+        buffer_.resize(0);
         throw vb::Error(vb::errDeviceIO, "ArchiveBytes", "Device I/O error");
+    }
 }
 
 QByteArray ArchiveBytes::read(int64_t pos, int n)

@@ -85,6 +85,7 @@ private:
     QByteArray buffer_;
     QByteArray tail_;  // a span that reaches past the end of the file
     int64_t bufferStart_ = 0;  // 0-based offset of buffer_[0]
+    int readAhead_ = 0;  // what the last fill asked for
 
     void fill(int64_t offset, int n);
 };
