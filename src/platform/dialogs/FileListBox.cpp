@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QStringListModel>
 
 FileListBox::FileListBox(QWidget *parent)
-    : QListWidget(parent), path_(QDir::currentPath())
+    : QListView(parent), model_(new QStringListModel(this)), path_(QDir::currentPath())
 {
-    setSortingEnabled(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setModel(model_);
     fill();
 }
 
@@ -35,15 +37,8 @@ void FileListBox::Refresh()
     fill();
 }
 
-QString FileListBox::List(int index) const
-{
-    const QListWidgetItem *it = item(index);
-    return it ? it->text() : QString();
-}
-
 void FileListBox::fill()
 {
-    clear();
     const QStringList patterns = pattern_.split(';', Qt::SkipEmptyParts);
     QStringList names;
     // Names only: a large folder is listed without a file information record per file.
@@ -58,5 +53,6 @@ void FileListBox::fill()
         const int c = QString::compare(a, b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;
     });
-    addItems(names);
+    names_ = names;
+    model_->setStringList(names_);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
-#include <QListWidget>
+#include <QListView>
 #include <QStringList>
 
+class QStringListModel;
+
 // The file list: the normal files of one folder that match Pattern (no folders, no hidden
-// files, no devices, pipes or sockets), sorted by name.
-class FileListBox : public QListWidget {
+// files, no devices, pipes or sockets), sorted by name. The names are kept as one list of
+// texts, not an item per file: a folder of many files is listed cheaply.
+class FileListBox : public QListView {
     Q_OBJECT
 public:
     explicit FileListBox(QWidget *parent = nullptr);
@@ -16,11 +19,13 @@ public:
     void setPattern(const QString &pattern);  // "*.bmp;*.jpg"; "*.*" every file
     void Refresh();
 
-    int ListCount() const { return count(); }
-    QString List(int index) const;
+    int ListCount() const { return int(names_.size()); }
+    QString List(int index) const { return names_.value(index); }
 
 private:
     void fill();
+    QStringListModel *model_;
+    QStringList names_;
     QString path_;
     QString pattern_ = "*.*";
 };
