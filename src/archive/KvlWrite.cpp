@@ -150,6 +150,17 @@ kvl::EntryRecord makeRecord(const fs::FindData &source, const QString &nameAdd, 
     return r;
 }
 
+// Appends a record to a batch's directory. The room grows by doubling from a megabyte: a
+// block that large moves by remapping when it grows, not by a copy into fresh pages.
+void appendRecord(QByteArray &directory, const QByteArray &entry)
+{
+    constexpr qsizetype FirstRoom = 1 << 20;
+    const qsizetype need = directory.size() + entry.size();
+    if (directory.capacity() < need)
+        directory.reserve(std::max(2 * need, FirstRoom));
+    directory.append(entry);
+}
+
 void addRow(ArchiveWindow &window, ProgramState &state, const kvl::EntryRecord &r,
             qint64 originalSize, qint64 archiveLength)
 {
@@ -416,7 +427,7 @@ bool Adder::write(const QString &fileToStore, const fs::FileLook &source, qint64
         // The batch's directory grows in place (the copy read above lets go of its share),
         // not copied whole on every add; a failing append leaves it as it was.
         layout.oldDirectory = QByteArray();
-        batch_->layout.oldDirectory.append(entry);
+        appendRecord(batch_->layout.oldDirectory, entry);
         batch_->layout.length = finalLength;
         batch_->layout.header = std::move(header);
         batch_->layout.position = directoryPosition;
