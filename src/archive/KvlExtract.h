@@ -69,6 +69,10 @@ private:
     bool run(const kvlsupport::EntryName &name, const QString &destination, bool replacing);
     bool extractEntry(const kvlsupport::EntryName &name, const QString &destination,
                       bool replacing);
+    // The entry's stored bytes into a new file that takes the destination's place unless
+    // `refused` says, when a file is found there, that it stays. False when it stays.
+    bool writeEntry(int32_t dataPosition, int32_t storedSize, const QString &destination,
+                    const std::function<bool()> &refused);
 };
 
 // "INF~KVL10.tmp" in the temp folder (a "/" between them unless the folder ends with one).
