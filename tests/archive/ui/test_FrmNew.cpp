@@ -117,6 +117,9 @@ TEST_F(NewArchiveDialogsTest, FrmNewChoosesEachKindByKeyboardAlone)
         hoxtest::answerNextModal("", [kind](QWidget *w) {
             auto *dlg = qobject_cast<FrmNew *>(w);
             ASSERT_TRUE(dlg);
+            // The focus is given when the window becomes active, which may come after it
+            // shows on a loaded machine.
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
             EXPECT_EQ(dlg->focusWidget(), dlg->PicImage[0]);
             // Past the last kind the arrow stays on it; back again to the kind wanted.
             for (int i = 0; i < 5; ++i)
