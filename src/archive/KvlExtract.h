@@ -40,8 +40,10 @@ bool KvlExtract(ProgramState &state, ArchiveWindow &window, const QString &KvlFi
 // it was found valid, later extractions make neither ChkFile's nor KvlValid's check) and walks
 // the directory once, indexing the names it passes, so finding every entry costs one walk in all. It also
 // reads the part names of a destination folder once, at its second extraction there, instead of
-// looking for a dead part beside every destination. Nothing else of this process may add to the
-// archive while the batch lives: its own lock would refuse it.
+// looking for a dead part beside every destination. Once the archive is known plain or swapped,
+// a small entry asks whether its destination holds data only when its link finds the name taken.
+// Nothing else of this process may add to the archive while the batch lives: its own lock would
+// refuse it.
 class KvlExtractBatch {
 public:
     KvlExtractBatch(ProgramState &state, ArchiveWindow &window, const QString &KvlFile);
