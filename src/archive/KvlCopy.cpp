@@ -21,7 +21,6 @@ namespace kvlcopy {
 namespace {
 
 constexpr qint64 AddOnePartLimit = 1000000;
-constexpr qint64 ExtractOnePartLimit = 100000;
 constexpr qint64 SmallPart = 64 * 1024;
 
 [[noreturn]] void readFailed(const OpenFile &f)

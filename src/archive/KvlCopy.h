@@ -16,6 +16,8 @@ class BusyProgress;
 namespace kvlcopy {
 
 constexpr qint64 PieceSize = 1000000;
+// An extraction copies a block of up to this many bytes in one part, without progress.
+constexpr qint64 ExtractOnePartLimit = 100000;
 
 enum class Direction {
     Add,      // one part up to 1,000,000 bytes (progress 0 of 1, then 1); piece values from 1

@@ -186,8 +186,9 @@ public:
             fail(vb::errDiskFull);
     }
 
-    // The entry is complete: it takes the destination's place, whatever was there.
-    void commit()
+    // The entry is complete: it takes the destination's place, whatever was there, unless
+    // `refused` (asked only when something is there) says it stays. False when it stays.
+    bool commit(const std::function<bool()> &refused)
     {
         const QByteArray destination = pathname::toBytes(destination_);
         if (named_.isEmpty()) {
@@ -197,15 +198,19 @@ public:
                 closeFile();
                 if (!survey_ || survey_->mayLie(folder_, [this] { return part(); }))
                     removeDeadPart(part());  // what a killed replacement left beside it
-                return;
+                return true;
             }
             // Something is there already: the file takes the part name and replaces it.
             if (errno != EEXIST)
                 fail(vb::errPathFileAccess);
+            if (refused())
+                return false;
             flush();
             if (!lockFile() || !linkAsPart(self))
                 fail(vb::errPathFileAccess);
         } else if (struct stat st {}; ::lstat(destination.constData(), &st) == 0) {
+            if (refused())
+                return false;
             flush();
         }
         // The lock is held until the part name is gone: nothing takes the part for a dead one.
@@ -214,6 +219,7 @@ public:
         named_.clear();
         ::close(file_.fd);  // the bytes are on disk already
         file_.fd = -1;
+        return true;
     }
 
 private:
@@ -309,6 +315,12 @@ private:
         throw vb::Error(number, destination_, systemReason());
     }
 };
+
+// A file that holds data is replaced only where the commands' Kill would have deleted it.
+bool keepsItsData(const QString &destination, bool replacing)
+{
+    return FileHasData(destination) && !(replacing && vb::mayKillFile(destination));
+}
 
 // The entry's stored bytes, inflated into the new file while they are copied out.
 int32_t inflateInto(const kvlcopy::OpenFile &archive, int32_t dataPosition, int32_t storedSize,
@@ -438,8 +450,9 @@ bool KvlExtractBatch::run(const kvlsupport::EntryName &name, const QString &dest
         return extractEntry(name, destination, replacing);
     } catch (const vb::Error &error) {
         vb::noteSwallowed(__func__);
-        // The destination's own file failed: the system's reason is kept for the commands.
-        if (error.source == destination)
+        // The destination's own file failed: the system's reason is kept for the commands,
+        // unless the destination was one to leave alone (see extractEntry).
+        if (error.source == destination && !keepsItsData(destination, replacing))
             state_.ExtractFailure = error.description;
         return false;
     } catch (...) {
@@ -457,33 +470,62 @@ bool KvlExtractBatch::extractEntry(const kvlsupport::EntryName &name, const QStr
         return false;
     if (!reader_->ready(fileKvl_) || name.isEmpty() || nameFormsUnsafePath(name, destination))
         return false;
-    // The archive holds data: ChkFile has seen it. A file that holds data is replaced only
-    // where the commands' Kill would have deleted it.
-    if (FileHasData(destination) && !(replacing && vb::mayKillFile(destination)))
+    // The archive holds data: ChkFile has seen it. A destination that holds data stays. For an
+    // entry copied in one part from an archive known plain or swapped, which shows nothing
+    // while it is copied, that is asked only when the new file finds its name taken: most
+    // destinations are new names, and a look-up of each in a large folder costs about as much
+    // as the link. Its step text is shown once the outcome is known.
+    const auto refused = [&] { return keepsItsData(destination, replacing); };
+    std::optional<Slot> entry;
+    const bool asksLast = reader_->kind
+                          && (*reader_->kind == kvl::ArchiveKind::Plain
+                              || *reader_->kind == kvl::ArchiveKind::Swap)
+                          && (entry = reader_->find(name))
+                          && entry->storedSize <= kvlcopy::ExtractOnePartLimit;
+    if (!asksLast && refused())
         return false;
     if (!reader_->valid(state_, window_, fileKvl_))
         return false;
-    const std::optional<Slot> entry = reader_->find(name);
+    if (!entry)
+        entry = reader_->find(name);
     if (!entry || !insideDataBlocks(*entry, reader_->directoryPosition))
         return false;
 
-    window_.SetBusyStepText("Extracting " + name.text());
+    const QString step = "Extracting " + name.text();
+    if (!asksLast) {
+        window_.SetBusyStepText(step);
+        return writeEntry(entry->dataPosition, entry->storedSize, destination,
+                          [] { return false; });
+    }
+    bool written = false;
+    try {
+        written = writeEntry(entry->dataPosition, entry->storedSize, destination, refused);
+    } catch (...) {
+        if (!refused())
+            window_.SetBusyStepText(step);
+        throw;
+    }
+    if (written)
+        window_.SetBusyStepText(step);
+    return written;
+}
+
+bool KvlExtractBatch::writeEntry(int32_t dataPosition, int32_t storedSize,
+                                 const QString &destination,
+                                 const std::function<bool()> &refused)
+{
     NewFile out(destination, &reader_->parts);
     const kvlcopy::OpenFile archive{reader_->lock.fd(), fileKvl_};
     if (state_.IsCompressed == vbTrue) {
-        if (inflateInto(archive, entry->dataPosition, entry->storedSize, out, destination,
-                        window_)
-            != 0)
+        if (inflateInto(archive, dataPosition, storedSize, out, destination, window_) != 0)
             return false;
     } else if (state_.IsEncrypted == vbTrue) {
-        decryptInto(state_, window_, archive, entry->dataPosition, entry->storedSize, out,
-                    destination);
+        decryptInto(state_, window_, archive, dataPosition, storedSize, out, destination);
     } else {
-        kvlcopy::CopyBlock(archive, entry->dataPosition, out.file(), 1, entry->storedSize,
+        kvlcopy::CopyBlock(archive, dataPosition, out.file(), 1, storedSize,
                            kvlcopy::Direction::Extract, state_.IsSwap == vbTrue, window_);
     }
-    out.commit();
-    return true;
+    return out.commit(refused);
 }
 
 QString DecryptionCopyPath(const QString &tempFolder)

@@ -40,8 +40,10 @@ bool KvlExtract(ProgramState &state, ArchiveWindow &window, const QString &KvlFi
 // it was found valid, later extractions make neither ChkFile's nor KvlValid's check) and walks
 // the directory once, indexing the names it passes, so finding every entry costs one walk in all. It also
 // reads the part names of a destination folder once, at its second extraction there, instead of
-// looking for a dead part beside every destination. Nothing else of this process may add to the
-// archive while the batch lives: its own lock would refuse it.
+// looking for a dead part beside every destination. Once the archive is known plain or swapped,
+// a small entry asks whether its destination holds data only when its link finds the name taken.
+// Nothing else of this process may add to the archive while the batch lives: its own lock would
+// refuse it.
 class KvlExtractBatch {
 public:
     KvlExtractBatch(ProgramState &state, ArchiveWindow &window, const QString &KvlFile);
@@ -69,6 +71,10 @@ private:
     bool run(const kvlsupport::EntryName &name, const QString &destination, bool replacing);
     bool extractEntry(const kvlsupport::EntryName &name, const QString &destination,
                       bool replacing);
+    // The entry's stored bytes into a new file that takes the destination's place unless
+    // `refused` says, when a file is found there, that it stays. False when it stays.
+    bool writeEntry(int32_t dataPosition, int32_t storedSize, const QString &destination,
+                    const std::function<bool()> &refused);
 };
 
 // "INF~KVL10.tmp" in the temp folder (a "/" between them unless the folder ends with one).

@@ -618,3 +618,77 @@ TEST_F(KvlExtractTest, ABatchGivesWhatOneExtractionAfterAnotherGives)
     EXPECT_EQ(readAll(path("one/1")), QByteArray("data of Readme.txt"));
     EXPECT_EQ(readAll(path("one/5")), QByteArray("data of caf\xe9"));
 }
+
+// Later in a batch, a small entry of a plain or swapped archive learns whether its destination
+// must stay only when its new file finds the name taken: it ends as a single extraction ends,
+// with the same result, failure text, step texts and files, for extract and replace alike.
+TEST_F(KvlExtractTest, ALaterExtractionInABatchMeetsWhatIsThereAsTheFirstDoes)
+{
+    const QByteArray old = "an older file";
+    const struct {
+        const char *what;
+        std::function<void(const QString &)> plant;  // puts what is there before
+    } cases[] = {
+        {"nothing", [](const QString &) {}},
+        {"an empty file", [&](const QString &d) { writeFile(d, ""); }},
+        {"a file", [&](const QString &d) { writeFile(d, old); }},
+        {"a read-only file",
+         [&](const QString &d) {
+             writeFile(d, old);
+             QFile::setPermissions(path(d), QFileDevice::ReadOwner);
+         }},
+        {"a folder", [&](const QString &d) { QDir().mkpath(path(d + "/inner")); }},
+        {"a file, on a full disk",
+         [&](const QString &d) {
+             writeFile(d, old);
+             vb::faults::failNthWrite(1);
+         }},
+    };
+    int n = 0;
+    for (ArchiveKind kind : {ArchiveKind::Plain, ArchiveKind::Swap}) {
+        const QString archive = archiveWith(kind, "e.bin", "new bytes",
+                                            QString("later%1.Kvl").arg(int(kind)));
+        for (const auto &c : cases) {
+            for (bool replacing : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (replacing ? ", replacing" : "")
+                             + ", kind " + std::to_string(int(kind)));
+                // How it ends: the result, the failure text, the step texts, the files.
+                auto run = [&](bool later) {
+                    const QString folder = QString("later%1/").arg(++n);
+                    QDir().mkpath(path(folder));
+                    FakeArchiveWindow win(&state);
+                    KvlExtractBatch batch(state, win, archive);
+                    if (later)
+                        EXPECT_TRUE(batch.extract("e.bin", path(folder + "first")));
+                    c.plant(folder + "e.bin");
+                    const QString destination = path(folder + "e.bin");
+                    const bool result = replacing ? batch.replace("e.bin", destination)
+                                                  : batch.extract("e.bin", destination);
+                    vb::faults::reset();
+                    QStringList steps;
+                    for (const QString &call : win.calls) {
+                        if (call.startsWith("Step("))
+                            steps << call;
+                    }
+                    QDir(path(folder)).remove("first");
+                    return std::tuple{result, state.ExtractFailure, steps,
+                                      readAll(destination),
+                                      QDir(path(folder)).entryList(
+                                          QDir::AllEntries | QDir::Hidden | QDir::System
+                                          | QDir::NoDotAndDotDot)};
+                };
+                const auto first = run(false);
+                const auto later = run(true);
+                EXPECT_EQ(std::get<0>(later), std::get<0>(first));
+                EXPECT_EQ(std::get<1>(later), std::get<1>(first));
+                EXPECT_EQ(std::get<3>(later), std::get<3>(first));
+                EXPECT_EQ(std::get<4>(later), std::get<4>(first));
+                // The later run also stepped through "first".
+                QStringList laterSteps = std::get<2>(later);
+                ASSERT_FALSE(laterSteps.isEmpty());
+                laterSteps.removeFirst();
+                EXPECT_EQ(laterSteps, std::get<2>(first));
+            }
+        }
+    }
+}
