@@ -20,7 +20,9 @@ oneByteEntries "$archive" "$zip" "$entries"
 # The entries as files, to compare each round's result with.
 unzip -q "$zip" -d "$work/reference"
 
-emptyFolder() { rm -rf "$1" && mkdir -p "$1"; }
+# The folder is emptied and the deletion written out before the timed run, so that no round
+# pays for the journal and discard work of the last round's files.
+emptyFolder() { rm -rf "$1" && mkdir -p "$1" && sync; }
 # sameFiles <folder>: the folder holds exactly the reference files, byte for byte.
 sameFiles() {
     diff -r -q "$work/reference" "$1" >/dev/null \

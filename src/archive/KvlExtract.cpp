@@ -12,6 +12,7 @@
 #include "common/MainMod.h"
 #include "common/ProgramState.h"
 #include "platform/fs/FdIo.h"
+#include "platform/fs/NewFile.h"
 #include "platform/pathname/PathName.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
@@ -156,9 +157,11 @@ class NewFile {
 public:
     explicit NewFile(const QString &destination, PartSurvey *survey = nullptr)
         : destination_(destination), folder_(destination.left(destination.lastIndexOf('/') + 1)),
-          survey_(survey)
+          destinationBytes_(pathname::toBytes(destination)), survey_(survey)
     {
-        const QByteArray folder = pathname::toBytes(folder_.isEmpty() ? "." : folder_);
+        // The folder's bytes are those before the last "/": the codec maps "/" to itself.
+        const qsizetype cut = destinationBytes_.lastIndexOf('/') + 1;
+        const QByteArray folder = cut > 0 ? destinationBytes_.left(cut) : QByteArray(".");
         file_.path = destination;
         file_.fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (file_.fd < 0)
@@ -190,11 +193,9 @@ public:
     // `refused` (asked only when something is there) says it stays. False when it stays.
     bool commit(const std::function<bool()> &refused)
     {
-        const QByteArray destination = pathname::toBytes(destination_);
+        const QByteArray &destination = destinationBytes_;
         if (named_.isEmpty()) {
-            const QByteArray self = "/proc/self/fd/" + QByteArray::number(file_.fd);
-            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, destination.constData(),
-                         AT_SYMLINK_FOLLOW) == 0) {
+            if (fs::linkUnnamed(file_.fd, destination.constData()) == 0) {
                 closeFile();
                 if (!survey_ || survey_->mayLie(folder_, [this] { return part(); }))
                     removeDeadPart(part());  // what a killed replacement left beside it
@@ -206,7 +207,7 @@ public:
             if (refused())
                 return false;
             flush();
-            if (!lockFile() || !linkAsPart(self))
+            if (!lockFile() || !linkAsPart())
                 fail(vb::errPathFileAccess);
         } else if (struct stat st {}; ::lstat(destination.constData(), &st) == 0) {
             if (refused())
@@ -225,6 +226,7 @@ public:
 private:
     QString destination_;
     QString folder_;
+    QByteArray destinationBytes_;
     QByteArray part_;  // made when first needed: most extractions never need it
     PartSurvey *survey_;
     kvlcopy::OpenFile file_;
@@ -257,25 +259,21 @@ private:
         return -1;
     }
 
-    // Links the unnamed file `self` to the part name, or to a unique one while another
-    // extraction of the same destination holds it.
-    bool linkAsPart(const QByteArray &self)
+    // Links the unnamed file to the part name, or to a unique one while another extraction of
+    // the same destination holds it.
+    bool linkAsPart()
     {
-        const auto link = [&] {
-            return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, part().constData(),
-                            AT_SYMLINK_FOLLOW) == 0;
-        };
+        const auto link = [&] { return fs::linkUnnamed(file_.fd, part().constData()) == 0; };
         if (link() || (errno == EEXIST && removeDeadPart(part()) && link())) {
             named_ = part();
             return true;
         }
-        return createUnique(0, self) >= 0;
+        return createUnique(0) >= 0;
     }
 
     // Opens a new file under a unique name in the folder (flags for open), or links the
-    // unnamed file `self` to one (flags 0). Returns the descriptor (0 for a link), -1 on
-    // failure.
-    int createUnique(int flags, const QByteArray &self = {})
+    // unnamed file to one (flags 0). Returns the descriptor (0 for a link), -1 on failure.
+    int createUnique(int flags)
     {
         for (int tries = 0; tries < 100; ++tries) {
             const QByteArray name = pathname::toBytes(
@@ -283,8 +281,7 @@ private:
                               .arg(QRandomGenerator::global()->generate64(), 16, 16,
                                    QChar('0')));
             const int fd = flags ? ::open(name.constData(), flags, 0666)
-                                 : ::linkat(AT_FDCWD, self.constData(), AT_FDCWD,
-                                            name.constData(), AT_SYMLINK_FOLLOW);
+                                 : fs::linkUnnamed(file_.fd, name.constData());
             if (fd >= 0) {
                 named_ = name;
                 return fd;
@@ -396,7 +393,7 @@ struct KvlExtractBatch::Reader {
     // The first record of the name, looked up in the names passed so far, else by walking on.
     std::optional<Slot> find(const kvlsupport::EntryName &name)
     {
-        const QString key = name.lookupKey();
+        const QString &key = name.lookupKey();
         if (const auto it = index.constFind(key); it != index.constEnd())
             return *it;
         if (!walk && !walkOver) {
@@ -404,17 +401,19 @@ struct KvlExtractBatch::Reader {
             walk.emplace(*bytes);
             directoryPosition = walk->directoryPosition();
         }
-        kvl::EntryRecord record;
+        kvl::RecordView record;
         while (!walkOver) {
             walkOver = true;  // until the record is read: an error ends the walk for good
             if (!walk->next(record))
                 break;
             walkOver = false;
-            const QString recordKey = kvlsupport::EntryName::fromStored(record.name).lookupKey();
-            if (index.contains(recordKey))
+            // One look-up: a name passed before keeps its first record.
+            const qsizetype passed = index.size();
+            QString recordKey = kvlsupport::EntryName::lookupKeyOf(record.name);
+            Slot &slot = index[recordKey];
+            if (index.size() == passed)
                 continue;
-            const Slot slot{record.dataPosition, record.storedSize};
-            index.insert(recordKey, slot);
+            slot = Slot{record.dataPosition, record.storedSize};
             if (recordKey == key)
                 return slot;
         }
@@ -491,7 +490,7 @@ bool KvlExtractBatch::extractEntry(const kvlsupport::EntryName &name, const QStr
     if (!entry || !insideDataBlocks(*entry, reader_->directoryPosition))
         return false;
 
-    const QString step = "Extracting " + name.text();
+    const QString step = QStringLiteral("Extracting ") + name.text();
     if (!asksLast) {
         window_.SetBusyStepText(step);
         return writeEntry(entry->dataPosition, entry->storedSize, destination,

@@ -3,6 +3,7 @@
 #include "archive/KvlFormat.h"
 #include "common/MainMod.h"
 #include "platform/fs/ScratchRecord.h"
+#include "platform/pathname/PathName.h"
 #include "platform/vb/AnsiCodePage.h"
 #include "platform/vb/Error.h"
 
@@ -30,6 +31,10 @@ QString fromWindows1252(const QByteArray &bytes)
 // The stored text, and whether it read as UTF-8.
 QString decodeStored(const QByteArray &bytes, bool *utf8)
 {
+    if (pathname::isAscii(bytes)) {
+        *utf8 = true;
+        return QString::fromLatin1(bytes);
+    }
     // A leading byte order mark is part of the name; an unfinished sequence at the end is an
     // error like any other.
     QStringDecoder decoder(QStringConverter::Utf8,
@@ -50,13 +55,43 @@ QString storedText(const QByteArray &bytes)
 
 EntryName::EntryName(const QString &text) : EntryName(fromStored(text.toUtf8())) {}
 
+namespace {
+
+QString keyOf(bool utf8, const QString &text)
+{
+    return (utf8 ? QChar('u') : QChar('w')) + text.toLower();
+}
+
+// The key of ASCII bytes, which are UTF-8 whose lower case changes A-Z alone.
+QString asciiKey(QByteArrayView stored)
+{
+    QString key(stored.size() + 1, Qt::Uninitialized);
+    QChar *out = key.data();
+    *out++ = QChar('u');
+    for (const char c : stored)
+        *out++ = QChar(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    return key;
+}
+
+}  // namespace
+
 EntryName EntryName::fromStored(const QByteArray &stored)
 {
     EntryName name;
     name.stored_ = stored;
+    if (pathname::isAscii(stored)) {
+        name.text_ = QString::fromLatin1(stored);
+        name.key_ = asciiKey(stored);
+        return name;
+    }
     name.text_ = decodeStored(stored, &name.utf8_);
-    name.lower_ = name.text_.toLower();
+    name.key_ = keyOf(name.utf8_, name.text_);
     return name;
+}
+
+QString EntryName::lookupKeyOf(QByteArrayView stored)
+{
+    return pathname::isAscii(stored) ? asciiKey(stored) : fromStored(stored.toByteArray()).key_;
 }
 
 bool EntryName::isPlain() const
@@ -70,7 +105,7 @@ bool EntryName::matches(const QByteArray &stored) const
         return true;
     bool utf8 = false;
     const QString text = decodeStored(stored, &utf8);
-    return utf8 == utf8_ && text.toLower() == lower_;
+    return utf8 == utf8_ && keyOf(utf8, text) == key_;
 }
 
 void CreateFreshFile(const QString &path)

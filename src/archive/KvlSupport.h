@@ -44,12 +44,14 @@ public:
     bool matches(const QByteArray &stored) const;
     // The lookup's key: two names match exactly when their keys are equal, so an index of keys
     // finds what matches() finds.
-    QString lookupKey() const { return (utf8_ ? QChar('u') : QChar('w')) + lower_; }
+    const QString &lookupKey() const { return key_; }
+    // The key of the name these bytes store: fromStored(stored).lookupKey().
+    static QString lookupKeyOf(QByteArrayView stored);
 
 private:
     QByteArray stored_;
     QString text_;
-    QString lower_;
+    QString key_ = QStringLiteral("u");  // 'u' (UTF-8) or 'w' (Windows-1252), then the text in lower case
     bool utf8_ = true;
 };
 

@@ -346,14 +346,14 @@ struct OldEntryExtractor::Reader {
     // name or a zero position or size.
     const OldRecord *find(const kvlsupport::EntryName &name)
     {
-        const QString key = name.lookupKey();
+        const QString &key = name.lookupKey();
         if (const auto it = seen.constFind(key); it != seen.constEnd())
             return &*it;
         OldRecord r;
         while (!walkOver && cursor->next(r)) {
             if (r.name.isEmpty() || r.dataPosition == 0 || r.storedSize == 0)
                 break;
-            const QString passed = kvlsupport::EntryName::fromStored(r.name).lookupKey();
+            const QString passed = kvlsupport::EntryName::lookupKeyOf(r.name);
             if (!seen.contains(passed)) {
                 // The name is in the key; the record keeps where its bytes lie.
                 const auto it = seen.insert(passed, OldRecord{r.dataPosition, r.storedSize, {}});

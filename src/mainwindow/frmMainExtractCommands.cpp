@@ -124,7 +124,7 @@ void ExtractAllToFolder(frmMain &main, const QString &folder)
         for (int i = 0; i < rows; ++i) {
             main.SetStatusText(status);
             const kvlsupport::EntryName entry = main.ListFiles->rowName(i);
-            const QString target = folder + "/" + entry.text();
+            const QString target = folder + u'/' + entry.text();
             // A name that is not a plain file name would lead outside the folder: it fails
             // like an entry that cannot be extracted, before anything is written. An existing
             // file is replaced, once the entry is complete, without a question.

@@ -267,6 +267,16 @@ TEST_F(KvlExtractTest, StoredNamesListAndExtractAsTheirOwnEntries)
     }
     EXPECT_FALSE(extract(archive, "résumé.txt", path("out/none")));
     EXPECT_FALSE(QFileInfo::exists(path("out/none")));
+
+    // The key of a record's bytes, made without the name, is the name's key; ASCII only lowers
+    // A-Z (the letters' neighbours "@[`{" stay).
+    for (const auto &n : names) {
+        const auto name = kvlsupport::EntryName::fromStored(n.stored);
+        EXPECT_EQ(kvlsupport::EntryName::lookupKeyOf(n.stored), name.lookupKey());
+        EXPECT_EQ(name.lookupKey().mid(1), n.shown.toLower());
+    }
+    EXPECT_EQ(kvlsupport::EntryName::lookupKeyOf("@AZ[`az{\x01~"), "u@az[`az{\x01~");
+    EXPECT_EQ(kvlsupport::EntryName::fromStored("R\xc9SUM\xc9").lookupKey(), "wr\u00e9sum\u00e9");
 }
 
 TEST_F(KvlExtractTest, NamesThatWouldLeaveTheFolder)

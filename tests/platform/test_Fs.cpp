@@ -1,4 +1,5 @@
 #include "platform/fs/FindData.h"
+#include "platform/fs/NewFile.h"
 #include "platform/fs/SameFile.h"
 #include "platform/fs/ShortPath.h"
 
@@ -6,7 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace fs;
@@ -116,4 +122,62 @@ TEST_F(Fs, FileTimeConvertsInUtc)
     setEnv("TZ", "UTC");
     ::tzset();
     EXPECT_EQ(fileTimeToLocalFileTime(ft), ft);
+}
+
+namespace {
+
+// Makes an unnamed file holding `bytes` in the folder and names it `name` there: the result of
+// linkUnnamed (0 or errno). With `unprivileged`, the process first gives up every capability,
+// which also makes its credentials differ from those the file was opened with: the kernel then
+// refuses to link the descriptor itself, as kernels before 6.10 do for any unprivileged
+// process, and the /proc link must serve. Each try runs in a child of its own, so the choice
+// linkUnnamed remembers stays there.
+int linkInChild(const QByteArray &folder, const QByteArray &name, const QByteArray &bytes,
+                bool unprivileged)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR, 0644);
+        if (fd < 0 || ::write(fd, bytes.constData(), bytes.size()) != bytes.size())
+            ::_exit(100);
+        if (unprivileged) {
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            __user_cap_data_struct none[2]{};
+            if (::syscall(SYS_capset, &header, none) != 0)
+                ::_exit(101);
+        }
+        // The second name shows that the choice made at the first link holds for later ones.
+        const QByteArray path = folder + "/" + name;
+        if (fs::linkUnnamed(fd, path.constData()) != 0)
+            ::_exit(errno);
+        ::_exit(fs::linkUnnamed(fd, (path + ".again").constData()) == 0 ? 0 : 102);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST_F(Fs, AnUnnamedFileIsNamedWithOrWithoutThePrivilegeToLinkItsDescriptor)
+{
+    const QByteArray folder = QFile::encodeName(path("d"));
+    QDir().mkpath(path("d"));
+    writeFile("d/taken", "old");
+    for (const bool unprivileged : {false, true}) {
+        SCOPED_TRACE(unprivileged ? "unprivileged" : "as started");
+        const QByteArray name = unprivileged ? "u" : "p";
+        EXPECT_EQ(linkInChild(folder, name, "new bytes", unprivileged), 0);
+        for (const QByteArray &named : {name, name + ".again"}) {
+            QFile file(path("d/" + QString(named)));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), "new bytes");
+        }
+        // A name that is taken stays as it was, either way.
+        EXPECT_EQ(linkInChild(folder, "taken", "new bytes", unprivileged), EEXIST);
+        QFile taken(path("d/taken"));
+        ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+        EXPECT_EQ(taken.readAll(), "old");
+        EXPECT_EQ(linkInChild(folder, "none/x", "new bytes", unprivileged), ENOENT);
+    }
 }

@@ -11,7 +11,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,11 +23,6 @@ namespace fs {
 namespace {
 
 constexpr qint64 kPiece = 1 << 20;
-
-QByteArray selfLink(int fd)
-{
-    return "/proc/self/fd/" + QByteArray::number(fd);
-}
 
 // Six characters of the unique-name alphabet mkstemp uses.
 QByteArray uniqueSuffix()
@@ -49,6 +46,29 @@ bool syncFolder(const QByteArray &folder)
 }
 
 }  // namespace
+
+int linkUnnamed(int fd, const char *path)
+{
+    // Whether the descriptor can be linked directly: unknown (-1) until a link succeeds one way.
+    static std::atomic<int> direct{-1};
+    const int known = direct.load(std::memory_order_relaxed);
+    if (known != 0) {
+        if (::linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0) {
+            direct.store(1, std::memory_order_relaxed);
+            return 0;
+        }
+        // Refused for want of the privilege: ENOENT (or EPERM), as for a missing folder.
+        if (known == 1 || (errno != ENOENT && errno != EPERM))
+            return -1;
+    }
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) != 0)
+        return -1;
+    if (known == -1)
+        direct.store(0, std::memory_order_relaxed);
+    return 0;
+}
 
 NewFile::NewFile(const QString &target, mode_t mode)
 {
@@ -119,9 +139,7 @@ bool NewFile::nameUniquely()
         const QByteArray name = base + uniqueSuffix();
         named_ = name;
         note_ = noteBeside(fd_, pathname::fromBytes(name));
-        if (::linkat(AT_FDCWD, selfLink(fd_).constData(), AT_FDCWD, name.constData(),
-                     AT_SYMLINK_FOLLOW)
-            == 0)
+        if (linkUnnamed(fd_, name.constData()) == 0)
             return true;
         const int saved = errno;
         named_.clear();
@@ -139,9 +157,7 @@ bool NewFile::nameUniquely()
 bool NewFile::linkUnflushed()
 {
     if (named_.isEmpty()) {
-        if (::linkat(AT_FDCWD, selfLink(fd_).constData(), AT_FDCWD, target_.constData(),
-                     AT_SYMLINK_FOLLOW)
-            != 0)
+        if (linkUnnamed(fd_, target_.constData()) != 0)
             return false;
     } else if (::link(named_.constData(), target_.constData()) != 0) {
         return false;

@@ -11,6 +11,11 @@
 // flushed does it take its final name. A file that never took it goes with the object.
 namespace fs {
 
+// Gives the unnamed file open as `fd` (made with O_TMPFILE) the name `path`, as linkat(2) does:
+// 0, or -1 with errno (EEXIST when the name is taken). The descriptor itself is linked where the
+// kernel lets an unprivileged process do so (from Linux 6.10); elsewhere its /proc link is.
+int linkUnnamed(int fd, const char *path);
+
 class NewFile {
 public:
     // A new file for `target` with the permission bits `mode` (the umask does not apply).

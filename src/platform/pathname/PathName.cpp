@@ -58,6 +58,9 @@ bool isEscape(char16_t c)
 
 QString fromBytes(const QByteArray &bytes)
 {
+    // Most names are ASCII, which reads as itself.
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
     QString path;
     path.reserve(bytes.size());
     for (qsizetype i = 0; i < bytes.size();) {
@@ -82,6 +85,9 @@ QString fromBytes(const QByteArray &bytes)
 
 QByteArray toBytes(const QString &path)
 {
+    // Without a surrogate the path is plain UTF-8.
+    if (std::none_of(path.cbegin(), path.cend(), [](QChar c) { return c.isSurrogate(); }))
+        return path.toUtf8();
     QByteArray bytes;
     bytes.reserve(path.size());
     qsizetype from = 0;
