@@ -39,10 +39,18 @@ void writeZeros(const OpenFile &to, off_t at, qint64 n)
         writeFailed(to);
 }
 
+// Reads of up to this size are served from a window of this size, which pays once it serves
+// this many.
+constexpr qint64 WindowedRead = 4096;
+constexpr qint64 WindowSize = 256 * 1024;
+constexpr int PayingReads = 8;
+constexpr int UnpaidWindows = 3;
+
 // Up to n bytes from offset `in` into the buffer: fewer only at the end of the file.
 qint64 readUpTo(const OpenFile &from, off_t in, char *buffer, qint64 n)
 {
-    const qint64 done = fs::readUpToAt(from.fd, buffer, n, in);
+    const qint64 done = from.window ? from.window->read(from.fd, in, buffer, n)
+                                    : fs::readUpToAt(from.fd, buffer, n, in);
     if (done < 0)
         readFailed(from);
     return done;
@@ -116,6 +124,36 @@ void copyPart(const OpenFile &from, qint64 in, const OpenFile &to, qint64 out, q
 }
 
 }  // namespace
+
+qint64 ReadWindow::read(int fd, qint64 offset, char *buffer, qint64 n)
+{
+    const qint64 end = start_ + length_;
+    const bool holdsTheEnd = length_ < bytes_.size();
+    if (length_ > 0 && offset >= start_ && offset <= end && (offset + n <= end || holdsTheEnd))
+        return serve(offset, buffer, n);
+    if (n > WindowedRead || unpaid_ >= UnpaidWindows)
+        return fs::readUpToAt(fd, buffer, n, offset);
+    if (!bytes_.isEmpty()) {
+        unpaid_ = served_ >= PayingReads ? 0 : unpaid_ + 1;
+        if (unpaid_ >= UnpaidWindows)
+            return fs::readUpToAt(fd, buffer, n, offset);
+    } else {
+        bytes_ = QByteArray(WindowSize, Qt::Uninitialized);
+    }
+    const qint64 got = fs::readUpToAt(fd, bytes_.data(), bytes_.size(), offset);
+    length_ = std::max<qint64>(got, 0);
+    start_ = offset;
+    served_ = 0;
+    return got < 0 ? -1 : serve(offset, buffer, n);
+}
+
+qint64 ReadWindow::serve(qint64 offset, char *buffer, qint64 n)
+{
+    const qint64 k = std::min(n, start_ + length_ - offset);
+    std::memcpy(buffer, bytes_.constData() + (offset - start_), size_t(k));
+    ++served_;
+    return k;
+}
 
 Fd::Fd(const QString &path, int flags) : file_{-1, path}
 {

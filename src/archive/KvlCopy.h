@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -35,9 +36,30 @@ void CopyBlock(const QString &from, qint64 fromPos, const QString &to, qint64 to
 
 // A file the caller holds open: its descriptor, and its path for the error texts and the fault
 // seam.
+// Small reads of a file that does not change meanwhile, served from a window of it read in one
+// call: a batch that extracts many small entries reads the archive's data a window at a time
+// instead of a call per entry. Windows are read only while they pay (each serves several
+// reads); after a few in a row that did not, every read goes to the file.
+class ReadWindow {
+public:
+    // As fs::readUpToAt: up to n bytes at the offset, fewer only at the end of the file; -1 when
+    // a read fails.
+    qint64 read(int fd, qint64 offset, char *buffer, qint64 n);
+
+private:
+    qint64 serve(qint64 offset, char *buffer, qint64 n);
+
+    QByteArray bytes_;
+    qint64 start_ = 0;
+    qint64 length_ = 0;  // the bytes read into it: fewer than its size at the end of the file
+    int served_ = 0;     // reads served since it was read
+    int unpaid_ = 0;     // windows in a row that served too few reads
+};
+
 struct OpenFile {
     int fd = -1;
     QString path;
+    ReadWindow *window = nullptr;  // where given, small reads are served from it
 };
 
 // A file opened by path (open(2) flags) for copies, closed with the object. Raises vb::Error 75

@@ -361,6 +361,7 @@ struct KvlExtractBatch::Reader {
     QHash<QString, Slot> index;
     std::optional<kvl::ArchiveKind> kind;  // once KvlValid accepted the archive
     PartSurvey parts;
+    kvlcopy::ReadWindow window;  // the locked archive does not change while the batch reads it
 
     // Takes the shared lock once; an unfinished add is rolled back under the exclusive one.
     bool ready(const QString &archive)
@@ -514,7 +515,7 @@ bool KvlExtractBatch::writeEntry(int32_t dataPosition, int32_t storedSize,
                                  const std::function<bool()> &refused)
 {
     NewFile out(destination, &reader_->parts);
-    const kvlcopy::OpenFile archive{reader_->lock.fd(), fileKvl_};
+    const kvlcopy::OpenFile archive{reader_->lock.fd(), fileKvl_, &reader_->window};
     if (state_.IsCompressed == vbTrue) {
         if (inflateInto(archive, dataPosition, storedSize, out, destination, window_) != 0)
             return false;

@@ -1,6 +1,8 @@
 #include "KvlTestSupport.h"
 
 #include "archive/ArchiveSession.h"
+#include "archive/KvlCopy.h"
+#include "platform/fs/FdIo.h"
 #include "archive/KvlExtract.h"
 #include "archive/KvlJournal.h"
 #include "archive/KvlOpen.h"
@@ -9,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
 
@@ -701,4 +704,57 @@ TEST_F(KvlExtractTest, ALaterExtractionInABatchMeetsWhatIsThereAsTheFirstDoes)
             }
         }
     }
+}
+
+// A batch's window over its archive answers every read as the file does (fewer bytes only at
+// its end), and it is read only while it pays: after windows that serve few reads, reads go to
+// the file. A window's bytes are those of its read, so a change of the file afterwards shows
+// only once reads go to the file.
+TEST_F(KvlExtractTest, SmallReadsFromAWindowAnswerAsTheFileDoes)
+{
+    QByteArray bytes(700 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7919) >> 3);
+    const QString file = writeFile("data.bin", bytes);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    const auto fileRead = [&](qint64 at, qint64 n) {
+        QByteArray got(n, '\0');
+        got.resize(std::max<qint64>(fs::readUpToAt(fd, got.data(), n, at), 0));
+        return got;
+    };
+    kvlcopy::ReadWindow window;
+    const auto windowRead = [&](qint64 at, qint64 n) {
+        QByteArray got(n, '\0');
+        const qint64 k = window.read(fd, at, got.data(), n);
+        EXPECT_GE(k, 0);
+        got.resize(std::max<qint64>(k, 0));
+        return got;
+    };
+    const qint64 size = bytes.size();
+    const struct {
+        qint64 at, n;
+    } reads[] = {
+        {10, 1}, {11, 4096}, {5000, 3}, {10, 1},  // a window from 10, which pays
+        {20, 8}, {30, 8}, {40, 8}, {50, 8},
+        {size - 2, 1}, {size - 2, 10}, {size, 1},  // one that holds the end of the file
+        {size + 50, 1},                            // past it
+        {262154, 1}, {262150, 100},                // before a window, across the first one's end
+        {100000, 5000}, {0, 0}, {size - 4096, 4096}, {1, 1},  // from the file
+    };
+    for (const auto &r : reads)
+        EXPECT_EQ(windowRead(r.at, r.n), fileRead(r.at, r.n)) << r.at << " " << r.n;
+
+    // A fresh window over the file, which then changes.
+    kvlcopy::ReadWindow fresh;
+    char c = 0;
+    ASSERT_EQ(fresh.read(fd, 0, &c, 1), 1);
+    ASSERT_EQ(::pwrite(fd, "ZZ", 2, 100), 2);
+    ASSERT_EQ(fresh.read(fd, 100, &c, 1), 1);
+    EXPECT_EQ(c, bytes[100]);  // from the window
+    // Windows that serve one read each do not pay: after a few, reads go to the file.
+    for (const qint64 at : {300000, 600000, 100})
+        ASSERT_EQ(fresh.read(fd, at, &c, 1), 1);
+    EXPECT_EQ(c, 'Z');
+    ::close(fd);
 }
