@@ -34,8 +34,6 @@ qint64 SliceSize(qint64 n);
 void CopyBlock(const QString &from, qint64 fromPos, const QString &to, qint64 toPos, qint64 n,
                Direction direction, bool swap, BusyProgress &busy);
 
-// A file the caller holds open: its descriptor, and its path for the error texts and the fault
-// seam.
 // Small reads of a file that does not change meanwhile, served from a window of it read in one
 // call: a batch that extracts many small entries reads the archive's data a window at a time
 // instead of a call per entry. Windows are read only while they pay (each serves several
@@ -56,6 +54,8 @@ private:
     int unpaid_ = 0;     // windows in a row that served too few reads
 };
 
+// A file the caller holds open: its descriptor, and its path for the error texts and the fault
+// seam.
 struct OpenFile {
     int fd = -1;
     QString path;

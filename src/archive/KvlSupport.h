@@ -51,7 +51,8 @@ public:
 private:
     QByteArray stored_;
     QString text_;
-    QString key_ = QStringLiteral("u");  // 'u' (UTF-8) or 'w' (Windows-1252), then the text in lower case
+    // 'u' (UTF-8) or 'w' (Windows-1252), then the text in lower case.
+    QString key_ = QStringLiteral("u");
     bool utf8_ = true;
 };
 

@@ -18,6 +18,7 @@ inline bool isAscii(QByteArrayView bytes)
 {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
 }
+
 // A path for the system. A lone surrogate that stands for no byte becomes U+FFFD.
 QByteArray toBytes(const QString &path);
 
