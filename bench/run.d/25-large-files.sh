@@ -51,3 +51,5 @@ show "extract 2,000,000,000 bytes, compressed"
 printf '  (the archive of that entry: %s bytes)\n' "$entry"
 printf '  peak memory target: at most 16 MiB above idle for every add and extraction\n'
 rm -rf "$work"
+# Its gigabytes reach the disk before the next section times anything.
+sync
