@@ -39,8 +39,9 @@ void writeZeros(const OpenFile &to, off_t at, qint64 n)
         writeFailed(to);
 }
 
-// Reads of up to this size are served from a window of this size, which pays once it serves
-// this many.
+// Reads of up to WindowedRead bytes are served from a window of WindowSize bytes. A window pays
+// once it serves PayingReads reads; after UnpaidWindows in a row that did not, reads go to the
+// file.
 constexpr qint64 WindowedRead = 4096;
 constexpr qint64 WindowSize = 256 * 1024;
 constexpr int PayingReads = 8;

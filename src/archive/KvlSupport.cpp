@@ -79,13 +79,8 @@ EntryName EntryName::fromStored(const QByteArray &stored)
 {
     EntryName name;
     name.stored_ = stored;
-    if (pathname::isAscii(stored)) {
-        name.text_ = QString::fromLatin1(stored);
-        name.key_ = asciiKey(stored);
-        return name;
-    }
     name.text_ = decodeStored(stored, &name.utf8_);
-    name.key_ = keyOf(name.utf8_, name.text_);
+    name.key_ = pathname::isAscii(stored) ? asciiKey(stored) : keyOf(name.utf8_, name.text_);
     return name;
 }
 
