@@ -1,6 +1,5 @@
 #include "ArchiveSession.h"
 
-#include "KvlExtract.h"
 #include "KvlOpen.h"
 #include "KvlWrite.h"
 
@@ -72,6 +71,12 @@ void ArchiveSession::beginExtractBatch(const QString &archive)
 void ArchiveSession::endExtractBatch()
 {
     extractBatch_.reset();
+}
+
+void ArchiveSession::expectExtractions(const QString &archive, KvlExtractBatch::Upcoming upcoming)
+{
+    if (extractBatch_ && extractBatch_->archive() == archive)
+        extractBatch_->expect(std::move(upcoming));
 }
 
 SessionBatch::SessionBatch(ArchiveSession &session, Kind kind, const QString &archive)

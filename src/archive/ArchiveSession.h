@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/KvlExtract.h"
 #include "archive/KvlSupport.h"
 
 #include <QString>
@@ -11,7 +12,6 @@ namespace fs {
 struct FileLook;
 }
 class KvlAddBatch;
-class KvlExtractBatch;
 struct ProgramState;
 
 // The archive as the commands and dialogs work on it: the program state and the window the
@@ -57,6 +57,9 @@ public:
     // The extractions from `archive` until endExtractBatch form one batch.
     virtual void beginExtractBatch(const QString &archive);
     virtual void endExtractBatch();
+    // Tells the open batch of extractions from `archive` which ones come next
+    // (KvlExtractBatch::expect); nothing without such a batch.
+    void expectExtractions(const QString &archive, KvlExtractBatch::Upcoming upcoming);
 
 private:
     ProgramState &state_;

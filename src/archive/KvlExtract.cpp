@@ -8,6 +8,7 @@
 #include "archive/KvlOpen.h"
 #include "archive/modCompression.h"
 #include "archive/KvlSupport.h"
+#include "archive/KvlWriteAhead.h"
 #include "archive/modEncrypt.h"
 #include "common/MainMod.h"
 #include "common/ProgramState.h"
@@ -26,8 +27,10 @@
 #include <QSet>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -52,6 +55,7 @@ bool nameFormsUnsafePath(const kvlsupport::EntryName &name, const QString &desti
 struct Slot {
     int32_t dataPosition = 0;
     int32_t storedSize = 0;
+    bool operator==(const Slot &) const = default;
 };
 
 // The stored bytes lie inside the data blocks: after the header, before the directory.
@@ -74,6 +78,14 @@ kvl::ArchiveKind kindOfFlags(const ProgramState &state)
 QString systemReason()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The folder part of a destination path's bytes ("." for a bare name): the bytes before the
+// last "/", which the path codec maps to itself.
+QByteArray folderBytesOf(const QByteArray &destination)
+{
+    const qsizetype cut = destination.lastIndexOf('/') + 1;
+    return cut > 0 ? destination.left(cut) : QByteArray(".");
 }
 
 // The name beside a destination under which its entry, complete, waits to take the
@@ -155,15 +167,18 @@ private:
 // Within a batch, the survey tells whether a part left beside the destination may need removing.
 class NewFile {
 public:
-    explicit NewFile(const QString &destination, PartSurvey *survey = nullptr)
+    // `unnamed`, where given, is a nameless file already made and filled in the destination's
+    // folder, which the object then owns.
+    explicit NewFile(const QString &destination, PartSurvey *survey = nullptr, int unnamed = -1)
         : destination_(destination), folder_(destination.left(destination.lastIndexOf('/') + 1)),
           destinationBytes_(pathname::toBytes(destination)), survey_(survey)
     {
-        // The folder's bytes are those before the last "/": the codec maps "/" to itself.
-        const qsizetype cut = destinationBytes_.lastIndexOf('/') + 1;
-        const QByteArray folder = cut > 0 ? destinationBytes_.left(cut) : QByteArray(".");
         file_.path = destination;
-        file_.fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        file_.fd = unnamed;
+        if (file_.fd >= 0)
+            return;
+        file_.fd = ::open(folderBytesOf(destinationBytes_).constData(),
+                          O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (file_.fd < 0)
             file_.fd = createPart();
         if (file_.fd < 0)
@@ -422,6 +437,20 @@ struct KvlExtractBatch::Reader {
     }
 };
 
+// The caller's plan and the files written ahead for it, in the order they were asked for.
+struct KvlExtractBatch::Ahead {
+    struct Written {
+        QString destination;
+        Slot slot;
+    };
+    Upcoming upcoming;
+    qsizetype calls = 0;    // extractions since the plan was given
+    qsizetype planned = 0;  // the next of the plan's extractions to look at
+    bool planOver = false;
+    std::deque<Written> written;
+    std::optional<kvlwriteahead::WriteAhead> files;
+};
+
 KvlExtractBatch::KvlExtractBatch(ProgramState &state, ArchiveWindow &window,
                                  const QString &KvlFile)
     : state_(state), window_(window), fileKvl_(KvlFile), reader_(std::make_unique<Reader>())
@@ -442,23 +471,105 @@ bool KvlExtractBatch::replace(const kvlsupport::EntryName &FileToExtract,
     return run(FileToExtract, DestinationFile, true);
 }
 
+void KvlExtractBatch::expect(Upcoming upcoming)
+{
+    ahead_ = std::make_unique<Ahead>();
+    ahead_->upcoming = std::move(upcoming);
+}
+
 bool KvlExtractBatch::run(const kvlsupport::EntryName &name, const QString &destination,
                           bool replacing)
 {
     state_.ExtractFailure.clear();
+    if (ahead_)
+        ++ahead_->calls;
+    bool extracted = false;
     try {
-        return extractEntry(name, destination, replacing);
+        extracted = extractEntry(name, destination, replacing);
     } catch (const vb::Error &error) {
         vb::noteSwallowed(__func__);
         // The destination's own file failed: the system's reason is kept for the commands,
         // unless the destination was one to leave alone (see extractEntry).
         if (error.source == destination && !keepsItsData(destination, replacing))
             state_.ExtractFailure = error.description;
-        return false;
     } catch (...) {
         vb::noteSwallowed(__func__);
-        return false;
     }
+    try {
+        writeAhead();
+    } catch (...) {
+        // Writing ahead only saves time: the extractions to come meet the fault themselves.
+        vb::noteSwallowed(__func__);
+        ahead_->planOver = true;
+    }
+    return extracted;
+}
+
+void KvlExtractBatch::writeAhead()
+{
+    using kvlwriteahead::WriteAhead;
+    Ahead *const a = ahead_.get();
+    if (!a || a->planOver || !reader_->kind || !reader_->lock.held())
+        return;
+    const kvl::ArchiveKind kind = *reader_->kind;
+    if ((kind != kvl::ArchiveKind::Plain && kind != kvl::ArchiveKind::Swap)
+        || kindOfFlags(state_) != kind)
+        return;
+    a->planned = std::max(a->planned, a->calls);
+    // A bounded look per extraction: a plan of large entries costs little more than none.
+    for (int looks = 0; looks < WriteAhead::Depth && a->written.size() < WriteAhead::Depth;
+         ++looks) {
+        kvlsupport::EntryName name;
+        QString destination;
+        if (!a->upcoming(a->planned, name, destination)) {
+            a->planOver = true;
+            return;
+        }
+        // An extraction that fails before it writes needs no file.
+        const std::optional<Slot> slot = name.isPlain() && !nameFormsUnsafePath(name, destination)
+                                             ? reader_->find(name)
+                                             : std::nullopt;
+        const bool writes = slot && insideDataBlocks(*slot, reader_->directoryPosition);
+        // A large entry is written by its own extraction, and nothing after it before it: the
+        // files take the disk's space in the order the entries come, as they would one by one.
+        if (writes && slot->storedSize > WriteAhead::EntryLimit)
+            return;
+        ++a->planned;
+        if (!writes)
+            continue;
+        if (!a->files)
+            a->files.emplace(reader_->lock.fd());
+        a->files->ask(folderBytesOf(pathname::toBytes(destination)), slot->dataPosition - 1,
+                      slot->storedSize);
+        a->written.push_back({destination, *slot});
+    }
+}
+
+int KvlExtractBatch::takeWritten(const QString &destination, int32_t dataPosition,
+                                 int32_t storedSize)
+{
+    Ahead *const a = ahead_.get();
+    if (!a || a->written.empty())
+        return -1;
+    const auto match = std::find_if(a->written.begin(), a->written.end(),
+                                    [&](const Ahead::Written &w) {
+                                        return w.destination == destination;
+                                    });
+    if (match == a->written.end())
+        return -1;
+    for (auto before = match - a->written.begin(); before > 0; --before) {
+        if (const int fd = a->files->take(); fd >= 0)
+            ::close(fd);
+        a->written.pop_front();
+    }
+    const Slot slot = a->written.front().slot;
+    a->written.pop_front();
+    const int fd = a->files->take();
+    if (fd >= 0 && slot != Slot{dataPosition, storedSize}) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 bool KvlExtractBatch::extractEntry(const kvlsupport::EntryName &name, const QString &destination,
@@ -514,6 +625,15 @@ bool KvlExtractBatch::writeEntry(int32_t dataPosition, int32_t storedSize,
                                  const QString &destination,
                                  const std::function<bool()> &refused)
 {
+    const bool copied = state_.IsCompressed != vbTrue && state_.IsEncrypted != vbTrue;
+    if (const int fd = copied ? takeWritten(destination, dataPosition, storedSize) : -1;
+        fd >= 0) {
+        // Written ahead. Its one part still meets the file layer's seam as the copy's would.
+        NewFile out(destination, &reader_->parts, fd);
+        vb::faults::beforeRead(fileKvl_);
+        vb::faults::beforeWrite(destination);
+        return out.commit(refused);
+    }
     NewFile out(destination, &reader_->parts);
     const kvlcopy::OpenFile archive{reader_->lock.fd(), fileKvl_, &reader_->window};
     if (state_.IsCompressed == vbTrue) {

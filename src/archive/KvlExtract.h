@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class ArchiveWindow;
@@ -60,13 +61,25 @@ public:
     // place in one rename; a failure leaves it as it was.
     bool replace(const kvlsupport::EntryName &FileToExtract, const QString &DestinationFile);
 
+    // The extractions the caller means to ask for next, in order: upcoming(k, name, destination)
+    // gives the k-th from the next call on (k = 0), false past the last. Once the archive is
+    // known plain or swapped, the batch writes the small entries of the next ones ahead, each in
+    // a nameless file in its destination's folder (KvlWriteAhead.h), and an extraction whose file
+    // was written only names it. Each extraction still does and gives what it would without; one
+    // the plan did not foresee finds nothing written for it and writes its own file.
+    using Upcoming =
+        std::function<bool(qsizetype k, kvlsupport::EntryName &name, QString &destination)>;
+    void expect(Upcoming upcoming);
+
     struct Reader;
+    struct Ahead;
 
 private:
     ProgramState &state_;
     ArchiveWindow &window_;
     const QString fileKvl_;
     std::unique_ptr<Reader> reader_;
+    std::unique_ptr<Ahead> ahead_;  // goes first: its thread reads the archive reader_ holds
 
     bool run(const kvlsupport::EntryName &name, const QString &destination, bool replacing);
     bool extractEntry(const kvlsupport::EntryName &name, const QString &destination,
@@ -75,6 +88,11 @@ private:
     // `refused` says, when a file is found there, that it stays. False when it stays.
     bool writeEntry(int32_t dataPosition, int32_t storedSize, const QString &destination,
                     const std::function<bool()> &refused);
+    // Asks for the files of the extractions the plan says come next.
+    void writeAhead();
+    // The file written ahead for this destination and these stored bytes: its descriptor, or
+    // -1 when none was. Files written for extractions before it that did not come are closed.
+    int takeWritten(const QString &destination, int32_t dataPosition, int32_t storedSize);
 };
 
 // "INF~KVL10.tmp" in the temp folder (a "/" between them unless the folder ends with one).

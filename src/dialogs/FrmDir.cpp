@@ -250,10 +250,21 @@ void FrmDir::ExtractAllBatch(const QString &folder)
     // Events and repaints at a steady rate, not per file; always after the last one.
     session_.window().PaceBusyRepaints();
     vb::EventPacer events;
+    // The rows in order, each into the folder under its name; the batch is told them
+    // beforehand, so it can write the entries to come while it names the last ones.
+    const auto rowAt = [&](qsizetype row, kvlsupport::EntryName &entry, QString &destination) {
+        if (row >= n)
+            return false;
+        entry = kvlsupport::EntryName::fromStored(main_.listStoredName(int(row)));
+        destination = joinPath(folder, entry.text());
+        return true;
+    };
+    session_.expectExtractions(state_.CurrentArchivePath, rowAt);
     for (int i = 1; i <= n; ++i) {
-        const auto entry = kvlsupport::EntryName::fromStored(main_.listStoredName(i - 1));
+        kvlsupport::EntryName entry;
+        QString destination;
+        rowAt(i - 1, entry, destination);
         const QString &name = entry.text();
-        const QString destination = joinPath(folder, name);
         main_.SetStatusText("Kordavel Extracting to (" + folder + ") from ("
                             + state_.CurrentArchiveTitle + ") file (" + name + ")");
         // The name comes from the archive: one that is not a plain file name would reach

@@ -121,10 +121,21 @@ void ExtractAllToFolder(frmMain &main, const QString &folder)
         vb::EventPacer events;
         const QString status = "Kordavel Extracted file to (" + folder + ") from ("
                                + state.CurrentArchiveTitle + ")";
+        // The rows in order, each into the folder under its name; the batch is told them
+        // beforehand, so it can write the entries to come while it names the last ones.
+        const auto rowAt = [&](qsizetype row, kvlsupport::EntryName &entry, QString &target) {
+            if (row >= rows)
+                return false;
+            entry = main.ListFiles->rowName(int(row));
+            target = folder + u'/' + entry.text();
+            return true;
+        };
+        session.expectExtractions(state.CurrentArchivePath, rowAt);
         for (int i = 0; i < rows; ++i) {
             main.SetStatusText(status);
-            const kvlsupport::EntryName entry = main.ListFiles->rowName(i);
-            const QString target = folder + u'/' + entry.text();
+            kvlsupport::EntryName entry;
+            QString target;
+            rowAt(i, entry, target);
             // A name that is not a plain file name would lead outside the folder: it fails
             // like an entry that cannot be extracted, before anything is written. An existing
             // file is replaced, once the entry is complete, without a question.

@@ -7,9 +7,11 @@
 #include "archive/KvlJournal.h"
 #include "archive/KvlOpen.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QThread>
 
 #include <fcntl.h>
 #include <functional>
@@ -757,4 +759,121 @@ TEST_F(KvlExtractTest, SmallReadsFromAWindowAnswerAsTheFileDoes)
         ASSERT_EQ(fresh.read(fd, at, &c, 1), 1);
     EXPECT_EQ(c, 'Z');
     ::close(fd);
+}
+
+namespace {
+
+// The files this process holds open that have no name (written ahead) in the folder.
+int namelessFilesOpenIn(const QString &folder)
+{
+    int n = 0;
+    const QByteArray prefix = QFile::encodeName(QFileInfo(folder).canonicalFilePath()) + "/#";
+    for (const QString &fd : QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System)) {
+        char target[4096];
+        const ssize_t k = ::readlink(QFile::encodeName("/proc/self/fd/" + fd).constData(),
+                                     target, sizeof target);
+        const QByteArray t(target, k > 0 ? k : 0);
+        if (t.startsWith(prefix) && t.endsWith(" (deleted)"))
+            ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+// Told which extractions come, a batch writes the small entries ahead; each extraction still
+// gives what it gives untold (result, failure text, step text, files), also where the n-th read
+// or write fails, where the caller leaves the plan (skips a row, makes a call it did not plan)
+// and where one destination is planned twice. Nothing written ahead outlives the batch.
+TEST_F(KvlExtractTest, ABatchToldWhatComesGivesWhatItGivesUntold)
+{
+    const QList<std::pair<QString, QByteArray>> entries = {
+        {"a.txt", "first"},       {"b.bin", noiseBytes(70000, 1)}, {"c.txt", textBytes(3000)},
+        {"d.txt", "x"},           {"e.bin", noiseBytes(65536, 2)}, {"f.txt", "last"},
+    };
+    // The plan: every row into the folder, "a.txt" twice; the caller skips "d.txt" and puts an
+    // unplanned extraction after "missing".
+    const QStringList plan = {"a.txt", "b.bin", "c.txt", "d.txt", "missing",
+                              "e.bin", "f.txt", "a.txt"};
+    int runs = 0;
+    for (ArchiveKind kind : {ArchiveKind::Plain, ArchiveKind::Swap}) {
+        const QString archive = newArchive(kind, QString("told%1.Kvl").arg(int(kind)));
+        for (const auto &[name, data] : entries)
+            ASSERT_TRUE(KvlAdd(state, window, archive,
+                               writeFile(QString("in%1/%2").arg(int(kind)).arg(name), data),
+                               name));
+        // failing: "" (nothing fails), "read" or "write"; n: which one fails.
+        auto run = [&](bool told, const char *failing, int n) {
+            const QString folder = path(QString("told%1/").arg(++runs));
+            QDir().mkpath(folder);
+            writeFile(folder + "c.txt", "an older c");
+            writeFile(folder + "e.bin", "a read-only e");
+            QFile::setPermissions(folder + "e.bin", QFileDevice::ReadOwner);
+            FakeArchiveWindow win(&state);
+            QList<std::tuple<bool, QString>> results;
+            {
+                KvlExtractBatch batch(state, win, archive);
+                if (told) {
+                    batch.expect([&](qsizetype k, kvlsupport::EntryName &name, QString &dest) {
+                        if (k >= plan.size())
+                            return false;
+                        name = plan[k];
+                        dest = folder + plan[k];
+                        return true;
+                    });
+                }
+                vb::faults::reset();
+                if (failing == std::string("read"))
+                    vb::faults::failNthRead(n);
+                if (failing == std::string("write"))
+                    vb::faults::failNthWrite(n);
+                for (const QString &name : plan) {
+                    if (name == "d.txt")
+                        continue;
+                    results << std::tuple{batch.replace(name, folder + name),
+                                          state.ExtractFailure};
+                    if (name == "missing")
+                        results << std::tuple{batch.replace("c.txt", folder + "extra"),
+                                              state.ExtractFailure};
+                    if (told && n == 0 && results.size() == 2) {  // past the large one
+                        QDeadlineTimer bound(10000);
+                        while (namelessFilesOpenIn(folder) == 0 && !bound.hasExpired())
+                            QThread::yieldCurrentThread();
+                        EXPECT_GT(namelessFilesOpenIn(folder), 0) << "nothing written ahead";
+                    }
+                }
+                vb::faults::failNthRead(0);
+                vb::faults::failNthWrite(0);
+            }
+            EXPECT_EQ(namelessFilesOpenIn(folder), 0);
+            QStringList steps;
+            for (const QString &call : win.calls) {
+                if (call.startsWith("Step("))
+                    steps << call;
+            }
+            QMap<QString, QByteArray> files;
+            for (const QString &f : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden
+                                                           | QDir::System | QDir::NoDotAndDotDot))
+                files[f] = readAll(folder + f);
+            return std::tuple{results, steps, files};
+        };
+        const auto clean = run(true, "", 0);
+        EXPECT_EQ(clean, run(false, "", 0));
+        // One read and one write of the file layer per written entry: one past the last.
+        const int parts = vb::faults::writesSeen() + 1;
+        const auto &files = std::get<2>(clean);
+        EXPECT_EQ(files.keys(), (QStringList{"a.txt", "b.bin", "c.txt", "e.bin", "extra",
+                                             "f.txt"}));
+        for (const auto &[name, data] : entries) {
+            if (files.contains(name) && name != "e.bin")  // kept where read-only is kept
+                EXPECT_EQ(files[name], data) << name.toStdString();
+        }
+        for (const char *failing : {"read", "write"}) {
+            for (int n = 1; n <= parts; ++n) {
+                SCOPED_TRACE(std::string(failing) + " " + std::to_string(n) + ", kind "
+                             + std::to_string(int(kind)));
+                EXPECT_EQ(run(true, failing, n), run(false, failing, n));
+            }
+        }
+    }
 }

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "archive/KvlCopy.h"
+
+#include <QByteArray>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+// Small entries of an extraction batch, written ahead on a thread of their own: each becomes a
+// nameless file (O_TMPFILE) in its destination's folder that holds the entry's bytes, read from
+// the archive through a window of the thread's own. The batch then only names each file when its
+// extraction comes, so that making and filling the files runs beside the links, which in a large
+// folder cost as much as the rest together. Files come out in the order they were asked for. A
+// file not taken is closed with the object, and a killed process leaves none: they have no name.
+//
+// The thread makes only these calls (open, read, write, close) on its own descriptors and the
+// archive's, which the batch holds open and locked for the object's life; everything else of the
+// extraction (the checks, the fault seam, the names, the messages) stays with the batch's thread.
+namespace kvlwriteahead {
+
+class WriteAhead {
+public:
+    // Files asked for and not yet taken, at most.
+    static constexpr int Depth = 64;
+    // Entries of up to this many bytes: one read and one write each, as the copy makes them.
+    static constexpr qint64 EntryLimit = 64 * 1024;
+    // The thread, once it has written every file asked for, sleeps until this many more are
+    // asked for, or until fewer than this many wait written.
+    static constexpr std::size_t WakeFor = 16;
+
+    explicit WriteAhead(int archiveFd);
+    ~WriteAhead();
+    WriteAhead(const WriteAhead &) = delete;
+    WriteAhead &operator=(const WriteAhead &) = delete;
+
+    // Files asked for and not taken.
+    int waiting() const { return asked_; }
+    // Asks for a new nameless file in `folder` (its path's bytes) holding the n bytes (1 to
+    // EntryLimit) at the 0-based offset of the archive, zeros past its end.
+    void ask(const QByteArray &folder, qint64 offset, qint64 n);
+    // The oldest file asked for and not taken, once written: its descriptor, which the caller then
+    // owns, or -1 when it could not be made or filled (the caller does the work itself and meets
+    // the failure there). Only while waiting() > 0.
+    int take();
+
+private:
+    struct Job {
+        QByteArray folder;
+        qint64 offset = 0;
+        qint64 n = 0;
+        int fd = -1;
+        bool done = false;
+    };
+
+    const int archive_;
+    int asked_ = 0;  // the batch's own count: only its thread asks and takes
+    kvlcopy::ReadWindow window_;  // the thread's own
+    QByteArray buffer_;           // the thread's own
+    std::mutex mutex_;
+    std::condition_variable work_;   // the thread waits here for a job or the end
+    std::condition_variable ready_;  // the batch waits here for its file
+    std::deque<Job> jobs_;           // asked for and not taken, oldest first
+    std::size_t written_ = 0;          // jobs_ before this index are written
+    bool idle_ = false;              // the thread waits for a job
+    bool taking_ = false;            // the batch waits for a job to be done
+    bool ending_ = false;
+    std::thread thread_;
+
+    void run();
+    int write(const Job &job);
+};
+
+}  // namespace kvlwriteahead
