@@ -516,7 +516,7 @@ void KvlExtractBatch::writeAhead()
         || kindOfFlags(state_) != kind)
         return;
     a->planned = std::max(a->planned, a->calls);
-    // A bounded look per extraction: a plan of large entries costs little more than none.
+    // At most Depth looks per extraction, whatever the plan holds.
     for (int looks = 0; looks < WriteAhead::Depth && a->written.size() < WriteAhead::Depth;
          ++looks) {
         kvlsupport::EntryName name;
@@ -526,9 +526,7 @@ void KvlExtractBatch::writeAhead()
             return;
         }
         // An extraction that fails before it writes needs no file.
-        const std::optional<Slot> slot = name.isPlain() && !nameFormsUnsafePath(name, destination)
-                                             ? reader_->find(name)
-                                             : std::nullopt;
+        const std::optional<Slot> slot = name.isPlain() ? reader_->find(name) : std::nullopt;
         const bool writes = slot && insideDataBlocks(*slot, reader_->directoryPosition);
         // A large entry is written by its own extraction, and nothing after it before it: the
         // files take the disk's space in the order the entries come, as they would one by one.
@@ -565,6 +563,8 @@ int KvlExtractBatch::takeWritten(const QString &destination, int32_t dataPositio
     const Slot slot = a->written.front().slot;
     a->written.pop_front();
     const int fd = a->files->take();
+    if (fd < 0)
+        a->planOver = true;  // nothing more is written ahead (WriteAhead::take)
     if (fd >= 0 && slot != Slot{dataPosition, storedSize}) {
         ::close(fd);
         return -1;

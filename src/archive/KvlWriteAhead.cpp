@@ -37,7 +37,6 @@ void WriteAhead::ask(const QByteArray &folder, qint64 offset, qint64 n)
         // thread is left to sleep until it has several to write.
         wake = idle_ && (written_ < WakeFor || jobs_.size() - written_ >= WakeFor);
     }
-    ++asked_;
     if (wake)
         work_.notify_one();
 }
@@ -55,7 +54,6 @@ int WriteAhead::take()
     const int fd = jobs_.front().fd;
     jobs_.pop_front();
     --written_;
-    --asked_;
     return fd;
 }
 
@@ -72,10 +70,12 @@ void WriteAhead::run()
             return;
         // The batch neither takes nor drops a job that is not done: it stays where it is.
         Job &job = jobs_[written_];
-        lock.unlock();
-        const int fd = write(job);
-        lock.lock();
-        job.fd = fd;
+        if (!failed_) {
+            lock.unlock();
+            job.fd = write(job);
+            lock.lock();
+            failed_ = job.fd < 0;
+        }
         job.done = true;
         ++written_;
         if (taking_)

@@ -36,14 +36,14 @@ public:
     WriteAhead(const WriteAhead &) = delete;
     WriteAhead &operator=(const WriteAhead &) = delete;
 
-    // Files asked for and not taken.
-    int waiting() const { return asked_; }
     // Asks for a new nameless file in `folder` (its path's bytes) holding the n bytes (1 to
     // EntryLimit) at the 0-based offset of the archive, zeros past its end.
     void ask(const QByteArray &folder, qint64 offset, qint64 n);
     // The oldest file asked for and not taken, once written: its descriptor, which the caller then
     // owns, or -1 when it could not be made or filled (the caller does the work itself and meets
-    // the failure there). Only while waiting() > 0.
+    // the failure there). After a file that could not be written, no later one is: on a disk that
+    // fills up, the caller's own attempt never runs beside the thread's. Only while one is asked
+    // for and not taken.
     int take();
 
 private:
@@ -56,7 +56,6 @@ private:
     };
 
     const int archive_;
-    int asked_ = 0;  // the batch's own count: only its thread asks and takes
     kvlcopy::ReadWindow window_;  // the thread's own
     QByteArray buffer_;           // the thread's own
     std::mutex mutex_;
@@ -67,6 +66,7 @@ private:
     bool idle_ = false;              // the thread waits for a job
     bool taking_ = false;            // the batch waits for a job to be done
     bool ending_ = false;
+    bool failed_ = false;            // a file could not be written: no more are
     std::thread thread_;
 
     void run();

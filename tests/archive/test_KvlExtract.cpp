@@ -1,3 +1,4 @@
+#include "FullTmpfs.h"
 #include "KvlTestSupport.h"
 
 #include "archive/ArchiveSession.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
@@ -876,4 +878,53 @@ TEST_F(KvlExtractTest, ABatchToldWhatComesGivesWhatItGivesUntold)
             }
         }
     }
+}
+
+// On a disk that fills up, the files written ahead take its room in the order their entries
+// come: each extraction succeeds, or fails with the system's reason, as it does untold.
+TEST_F(KvlExtractTest, ABatchToldWhatComesFillsADiskAsUntold)
+{
+    const QList<qint64> sizes = {12000, 12000, 12000, 12000, 20000, 2000, 2000, 30000, 1, 9000};
+    const QString archive = newArchive(ArchiveKind::Plain, "full.Kvl");
+    QStringList names;
+    for (int i = 0; i < sizes.size(); ++i) {
+        names << QString("e%1.bin").arg(i);
+        ASSERT_TRUE(KvlAdd(state, window, archive,
+                           writeFile("in/" + names.last(), noiseBytes(sizes[i], i + 1)),
+                           names.last()));
+    }
+    auto run = [&](bool told) {
+        const QString folder = path(told ? "told-disk/" : "untold-disk/");
+        const hoxtest::FullTmpfs disk(folder);  // 64 KiB of room
+        if (!disk.isMounted())
+            return std::tuple{false, QList<std::tuple<bool, QString>>(), QStringList()};
+        KvlExtractBatch batch(state, window, archive);
+        if (told) {
+            batch.expect([&](qsizetype k, kvlsupport::EntryName &name, QString &destination) {
+                if (k >= names.size())
+                    return false;
+                name = names[k];
+                destination = folder + names[k];
+                return true;
+            });
+        }
+        QList<std::tuple<bool, QString>> results;
+        for (const QString &name : names)
+            results << std::tuple{batch.replace(name, folder + name), state.ExtractFailure};
+        QStringList files;
+        for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden
+                                                             | QDir::System
+                                                             | QDir::NoDotAndDotDot))
+            files << f.fileName() + " " + QString::number(f.size());
+        return std::tuple{true, results, files};
+    };
+    const auto told = run(true);
+    if (!std::get<0>(told))
+        GTEST_SKIP() << "mounting a small disk needs root";
+    const auto untold = run(false);
+    EXPECT_EQ(told, untold);
+    const auto &results = std::get<1>(untold);
+    EXPECT_TRUE(std::get<0>(results.first()));
+    EXPECT_FALSE(std::get<0>(results.last()));
+    EXPECT_EQ(std::get<1>(results.last()), QString::fromLocal8Bit(std::strerror(ENOSPC)));
 }
