@@ -456,10 +456,28 @@ bool Adder::write(const QString &fileToStore, const fs::FileLook &source, qint64
 
 QByteArray CreatedText(const fs::SystemTime &t)
 {
-    // Made for every file added: plain numbers, without the formatting machinery of arg().
-    return QByteArray::number(t.wDay) + '/' + QByteArray::number(t.wMonth) + '/'
-           + QByteArray::number(t.wYear) + ' ' + QByteArray::number(t.wHour) + ':'
-           + QByteArray::number(t.wMinute) + ':' + QByteArray::number(t.wSecond);
+    // Made for every file added: the digits go straight into one buffer.
+    char text[6 * 5 + 5];
+    char *end = text;
+    const auto put = [&end](unsigned value, char after) {
+        char digits[5];
+        int n = 0;
+        do {
+            digits[n++] = char('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        while (n > 0)
+            *end++ = digits[--n];
+        if (after)
+            *end++ = after;
+    };
+    put(t.wDay, '/');
+    put(t.wMonth, '/');
+    put(t.wYear, ' ');
+    put(t.wHour, ':');
+    put(t.wMinute, ':');
+    put(t.wSecond, 0);
+    return QByteArray(text, end - text);
 }
 
 QByteArray AddedText(const QDateTime &localTime, const QLocale &locale)

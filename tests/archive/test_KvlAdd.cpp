@@ -107,6 +107,8 @@ TEST_F(KvlAddTest, TextsOfTheRecord)
     EXPECT_EQ(CreatedText(t), QByteArray("7/3/2001 17:5:9"));
     t.wMonth = 12, t.wDay = 31, t.wHour = 0, t.wMinute = 0, t.wSecond = 0;
     EXPECT_EQ(CreatedText(t), QByteArray("31/12/2001 0:0:0"));
+    t.wYear = t.wMonth = t.wDay = t.wHour = t.wMinute = t.wSecond = 65535;
+    EXPECT_EQ(CreatedText(t), QByteArray("65535/65535/65535 65535:65535:65535"));
 
     const QDateTime when(QDate(2001, 3, 7), QTime(18, 5, 12));
     EXPECT_EQ(AddedText(when, QLocale("en_GB")), QByteArray("07/03/2001 18:05:12"));

@@ -11,6 +11,10 @@
 #include <QSortFilterProxyModel>
 
 #include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace commondialog {
 
@@ -82,6 +86,66 @@ bool fileMatches(const QFileInfo &file, const QStringList &patterns)
         return true;
     return std::any_of(patterns.begin(), patterns.end(), isProgramPattern) && file.isFile()
            && file.isExecutable() && !file.fileName().contains('.');
+}
+
+namespace {
+
+bool isAscii(const QString &name)
+{
+    return std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Whether the entry is of the kind, a link counting as what it leads to: the kind the folder's
+// entry gives, else one look at the entry.
+bool isOfKind(int folder, const dirent &entry, EntryKind kind)
+{
+    const unsigned char wanted = kind == EntryKind::Files ? DT_REG : DT_DIR;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return entry.d_type == wanted;
+    struct stat st {};
+    if (::fstatat(folder, entry.d_name, &st, 0) != 0)
+        return false;  // a broken link is neither
+    return kind == EntryKind::Files ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+QStringList entryNames(const QString &folder, EntryKind kind)
+{
+    QStringList names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.' && isOfKind(::dirfd(dir), *entry, kind))
+            names << QFile::decodeName(entry->d_name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// ASCII names, the usual ones, are sorted on a key made once per name (the name in lower case, a
+// NUL, the name itself: no ASCII name holds a NUL), which orders as the comparison does but
+// costs a byte comparison instead of a case folding of each character of every comparison.
+void sortNames(QStringList &names)
+{
+    if (!std::all_of(names.cbegin(), names.cend(), isAscii)) {
+        std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+            const int c = QString::compare(a, b, Qt::CaseInsensitive);
+            return c != 0 ? c < 0 : a < b;
+        });
+        return;
+    }
+    std::vector<std::pair<QByteArray, QString>> keyed;
+    keyed.reserve(std::size_t(names.size()));
+    for (QString &name : names) {
+        const QByteArray latin = name.toLatin1();
+        keyed.emplace_back(latin.toLower() + '\0' + latin, std::move(name));
+    }
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (qsizetype i = 0; i < names.size(); ++i)
+        names[i] = std::move(keyed[std::size_t(i)].second);
 }
 
 }  // namespace commondialog

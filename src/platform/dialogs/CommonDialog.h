@@ -69,4 +69,13 @@ bool isProgramPattern(const QString &pattern);
 // whose name has no extension matches it too.
 bool fileMatches(const QFileInfo &file, const QStringList &patterns);
 
+// The names of a folder's regular files or of its subfolders, as QDir's Files or Dirs filter
+// gives them: hidden ones left out, a link counting as what it leads to. Each entry is looked
+// at only where the folder does not say its kind, so a large folder reads fast. Unsorted.
+enum class EntryKind { Files, Folders };
+QStringList entryNames(const QString &folder, EntryKind kind);
+// The lists' order: by name without regard to case, names that differ in case only by their
+// characters' codes.
+void sortNames(QStringList &names);
+
 }  // namespace commondialog

@@ -1,5 +1,6 @@
 #include "DirListBox.h"
 
+#include "CommonDialog.h"
 #include "platform/vb/Error.h"
 
 #include <QDir>
@@ -92,9 +93,8 @@ void DirListBox::fill()
         open->setData(Qt::UserRole, p);
         ++depth;
     }
-    const QDir dir(path_);
-    const QStringList subs = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot,
-                                           QDir::Name | QDir::IgnoreCase);
+    QStringList subs = commondialog::entryNames(path_, commondialog::EntryKind::Folders);
+    commondialog::sortNames(subs);
     for (const QString &name : subs) {
         auto *it = new QListWidgetItem(QString(depth * 2, ' ') + name, this);
         it->setData(Qt::UserRole, childPath(path_, name));

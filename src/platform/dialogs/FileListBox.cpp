@@ -4,7 +4,6 @@
 #include "platform/vb/Error.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QStringListModel>
 
@@ -41,18 +40,11 @@ void FileListBox::fill()
 {
     const QStringList patterns = pattern_.split(';', Qt::SkipEmptyParts);
     QStringList names;
-    // Names only: a large folder is listed without a file information record per file.
-    QDirIterator files(path_, QDir::Files);
-    while (files.hasNext()) {
-        files.next();
-        const QString name = files.fileName();
+    for (const QString &name : commondialog::entryNames(path_, commondialog::EntryKind::Files)) {
         if (commondialog::matchesAny(name, patterns))
             names << name;
     }
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int c = QString::compare(a, b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
+    commondialog::sortNames(names);
     names_ = names;
     model_->setStringList(names_);
 }
