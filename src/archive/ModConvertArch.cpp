@@ -341,6 +341,9 @@ struct OldEntryExtractor::Reader {
     bool walkOver = false;
     QHash<QString, OldRecord> seen;
     const mode_t mode = newFileMode();  // of the files written
+    // Small entries are read a window of the archive at a time: no one writes the archive
+    // while the extractor holds it.
+    kvlcopy::ReadWindow window;
 
     // The first record whose name matches, in a walk that stops at a record with an empty
     // name or a zero position or size.
@@ -400,8 +403,9 @@ bool OldEntryExtractor::extract(const kvlsupport::EntryName &name,
     const OldRecord *found = reader_->find(name);
     if (!found || !insideDataBlocks(*found, reader_->directoryPosition))
         return false;
-    return decodeEntry(state_, window_, reader_->data->file(), reader_->magic, *found,
-                       destinationPath, reader_->mode);
+    const kvlcopy::OpenFile &data = reader_->data->file();
+    return decodeEntry(state_, window_, {data.fd, data.path, &reader_->window}, reader_->magic,
+                       *found, destinationPath, reader_->mode);
 }
 
 NewArchiveWriter::NewArchiveWriter(ConverterState &conv, ProgramState &state,

@@ -175,6 +175,9 @@ bool FrmConvert::extractAll(QStringList &files)
     QSet<QString> extracted;
     OldEntryExtractor extractor(conv_, session_.state(), session_.window(),
                                 conv_.ConvArchivePath);
+    // Events at a steady rate, not per entry; always after the last one.
+    vb::EventPacer events;
+    qsizetype left = listing_.rows.size();
     for (const OldEntryRow &row : listing_.rows) {
         const auto name = kvlsupport::EntryName::fromStored(row.storedName);
         if (extracted.contains(name.lookupKey()))
@@ -187,7 +190,7 @@ bool FrmConvert::extractAll(QStringList &files)
         if (loader_->progressValue() < loader_->progressMax())
             loader_->setProgressValue(loader_->progressValue() + 1);
         loader_->setStep("Checking files...This may take a while.");
-        vb::doEvents();
+        events.doEvents(--left == 0);
     }
     return true;
 }
@@ -202,12 +205,14 @@ bool FrmConvert::writeNewArchive(const QStringList &files, QString &newArchive)
     loader_->setProgressMax(int(files.size()));
     loader_->setProgressValue(0);
     NewArchiveWriter writer(conv_, session_.state(), newArchive);
-    for (const QString &file : files) {
+    vb::EventPacer events;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString &file = files[i];
         if (!writer.add(workFolder_ + "/" + file, file))
             return false;
         if (loader_->progressValue() < loader_->progressMax())
             loader_->setProgressValue(loader_->progressValue() + 1);
-        vb::doEvents();
+        events.doEvents(i == files.size() - 1);
     }
     return writer.finish();
 }

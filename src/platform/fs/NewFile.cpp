@@ -76,7 +76,9 @@ NewFile::NewFile(const QString &target, mode_t mode)
     target_ = pathname::toBytes(info.absoluteFilePath());
     folder_ = pathname::toBytes(info.absolutePath());
     // An unnamed file can only be named through /proc; without it the file is named at once.
-    if (::access("/proc/self/fd", X_OK) == 0)
+    // Whether the process has /proc is looked at once.
+    static const bool procFd = ::access("/proc/self/fd", X_OK) == 0;
+    if (procFd)
         fd_ = ::open(folder_.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd_ < 0) {
         QByteArray name = folder_ + "/." + pathname::toBytes(info.fileName()) + ".XXXXXX";
