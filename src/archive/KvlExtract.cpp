@@ -509,7 +509,7 @@ void KvlExtractBatch::writeAhead()
 {
     using kvlwriteahead::WriteAhead;
     Ahead *const a = ahead_.get();
-    if (!a || a->planOver || !reader_->kind || !reader_->lock.held())
+    if (!a || a->planOver || !reader_->kind || !reader_->lock.held() || !WriteAhead::pays())
         return;
     const kvl::ArchiveKind kind = *reader_->kind;
     if ((kind != kvl::ArchiveKind::Plain && kind != kvl::ArchiveKind::Swap)

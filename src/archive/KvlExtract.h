@@ -63,9 +63,9 @@ public:
 
     // The extractions the caller means to ask for next, in order: upcoming(k, name, destination)
     // gives the k-th from the next call on (k = 0), false past the last. Once the archive is
-    // known plain or swapped, the batch writes the small entries of the next ones ahead, each in
-    // a nameless file in its destination's folder (KvlWriteAhead.h), and an extraction whose file
-    // was written only names it. Each extraction still does and gives what it would without; one
+    // known plain or swapped, the batch writes the small entries of the next ones ahead where
+    // that pays (more than one processor), each in a nameless file in its destination's folder
+    // (KvlWriteAhead.h), and an extraction whose file was written only names it. Each extraction still does and gives what it would without; one
     // the plan did not foresee finds nothing written for it and writes its own file.
     using Upcoming =
         std::function<bool(qsizetype k, kvlsupport::EntryName &name, QString &destination)>;

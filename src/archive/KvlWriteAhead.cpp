@@ -4,9 +4,20 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace kvlwriteahead {
+
+bool WriteAhead::pays()
+{
+    static const bool several = [] {
+        cpu_set_t cpus;
+        CPU_ZERO(&cpus);
+        return ::sched_getaffinity(0, sizeof cpus, &cpus) != 0 || CPU_COUNT(&cpus) > 1;
+    }();
+    return several;
+}
 
 WriteAhead::WriteAhead(int archiveFd)
     : archive_(archiveFd), buffer_(EntryLimit, Qt::Uninitialized), thread_([this] { run(); })

@@ -31,6 +31,10 @@ public:
     // asked for, or until fewer than this many wait written.
     static constexpr std::size_t WakeFor = 16;
 
+    // Whether writing ahead saves time here: the process may run on more than one processor.
+    // On one, the two threads only take turns, and the switches cost more than they save.
+    static bool pays();
+
     explicit WriteAhead(int archiveFd);
     ~WriteAhead();
     WriteAhead(const WriteAhead &) = delete;

@@ -7,6 +7,7 @@
 #include "archive/KvlExtract.h"
 #include "archive/KvlJournal.h"
 #include "archive/KvlOpen.h"
+#include "archive/KvlWriteAhead.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -837,7 +838,8 @@ TEST_F(KvlExtractTest, ABatchToldWhatComesGivesWhatItGivesUntold)
                     if (name == "missing")
                         results << std::tuple{batch.replace("c.txt", folder + "extra"),
                                               state.ExtractFailure};
-                    if (told && n == 0 && results.size() == 2) {  // past the large one
+                    if (told && n == 0 && results.size() == 2
+                        && kvlwriteahead::WriteAhead::pays()) {  // past the large one
                         QDeadlineTimer bound(10000);
                         while (namelessFilesOpenIn(folder) == 0 && !bound.hasExpired())
                             QThread::yieldCurrentThread();
