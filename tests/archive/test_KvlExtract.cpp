@@ -782,6 +782,18 @@ int namelessFilesOpenIn(const QString &folder)
     return n;
 }
 
+// A batch's plan: each of the names into the folder (its path ending with "/"), in order.
+KvlExtractBatch::Upcoming eachInto(const QStringList &names, const QString &folder)
+{
+    return [names, folder](qsizetype k, kvlsupport::EntryName &name, QString &destination) {
+        if (k >= names.size())
+            return false;
+        name = names[k];
+        destination = folder + names[k];
+        return true;
+    };
+}
+
 }  // namespace
 
 // Told which extractions come, a batch writes the small entries ahead; each extraction still
@@ -816,15 +828,8 @@ TEST_F(KvlExtractTest, ABatchToldWhatComesGivesWhatItGivesUntold)
             QList<std::tuple<bool, QString>> results;
             {
                 KvlExtractBatch batch(state, win, archive);
-                if (told) {
-                    batch.expect([&](qsizetype k, kvlsupport::EntryName &name, QString &dest) {
-                        if (k >= plan.size())
-                            return false;
-                        name = plan[k];
-                        dest = folder + plan[k];
-                        return true;
-                    });
-                }
+                if (told)
+                    batch.expect(eachInto(plan, folder));
                 vb::faults::reset();
                 if (failing == std::string("read"))
                     vb::faults::failNthRead(n);
@@ -901,15 +906,8 @@ TEST_F(KvlExtractTest, ABatchToldWhatComesFillsADiskAsUntold)
         if (!disk.isMounted())
             return std::tuple{false, QList<std::tuple<bool, QString>>(), QStringList()};
         KvlExtractBatch batch(state, window, archive);
-        if (told) {
-            batch.expect([&](qsizetype k, kvlsupport::EntryName &name, QString &destination) {
-                if (k >= names.size())
-                    return false;
-                name = names[k];
-                destination = folder + names[k];
-                return true;
-            });
-        }
+        if (told)
+            batch.expect(eachInto(names, folder));
         QList<std::tuple<bool, QString>> results;
         for (const QString &name : names)
             results << std::tuple{batch.replace(name, folder + name), state.ExtractFailure};
