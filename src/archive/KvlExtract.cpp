@@ -21,21 +21,16 @@
 #include "platform/vb/FileOps.h"
 #include "platform/vb/Swallowed.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
-#include <QSet>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
-#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,111 +83,29 @@ QByteArray folderBytesOf(const QByteArray &destination)
     return cut > 0 ? destination.left(cut) : QByteArray(".");
 }
 
-// The name beside a destination under which its entry, complete, waits to take the
-// destination's place: the same for the same destination, so the next extraction there finds
-// what a killed one left (removeDeadPart).
-QByteArray partNameFor(const QString &folder, const QString &destination)
-{
-    const QByteArray leaf = pathname::toBytes(destination.mid(destination.lastIndexOf('/') + 1));
-    const QByteArray digest = QCryptographicHash::hash(leaf, QCryptographicHash::Sha1);
-    return pathname::toBytes(folder) + ".hoxley-" + digest.left(8).toHex() + ".part";
-}
-
-// Removes a part file that an extraction cut short left behind: a regular file of this user
-// whose lock no running extraction holds (each holds it while the part has its name). True
-// when it went; anything else of that name stays.
-bool removeDeadPart(const QByteArray &part)
-{
-    const int fd = ::open(part.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat held {}, named {};
-    const bool dead = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)
-                      && held.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-                      && ::lstat(part.constData(), &named) == 0 && named.st_dev == held.st_dev
-                      && named.st_ino == held.st_ino && ::unlink(part.constData()) == 0;
-    ::close(fd);
-    return dead;
-}
-
-// The part names in the folders a batch writes to. A part is only ever left where an extraction
-// was killed before this batch began (a running one holds its part locked and removes it), so
-// after one look at a folder's names only those found there need the check of removeDeadPart.
-// A folder is read at the batch's second extraction into it: a single extraction checks its own
-// part name, which costs less than reading a large folder.
-class PartSurvey {
-public:
-    // Whether a part of the name that `part` gives may lie in the folder (the folder as NewFile
-    // names it).
-    bool mayLie(const QString &folder, const std::function<QByteArray()> &part)
-    {
-        Folder &f = folders_[folder];
-        if (!f.read && ++f.uses > 1)
-            f.read = readParts(folder, f.parts);
-        return !f.read || (!f.parts.isEmpty() && f.parts.contains(part()));
-    }
-
-private:
-    struct Folder {
-        int uses = 0;
-        bool read = false;
-        QSet<QByteArray> parts;
-    };
-    QHash<QString, Folder> folders_;
-
-    // The folder's names of the form of partNameFor's, with the same folder text before them.
-    static bool readParts(const QString &folder, QSet<QByteArray> &parts)
-    {
-        const QByteArray prefix = pathname::toBytes(folder);
-        DIR *dir = ::opendir(prefix.isEmpty() ? "." : prefix.constData());
-        if (!dir)
-            return false;
-        while (const dirent *e = ::readdir(dir)) {
-            const QByteArray name(e->d_name);
-            if (name.startsWith(".hoxley-") && name.endsWith(".part"))
-                parts.insert(prefix + name);
-        }
-        ::closedir(dir);
-        return true;
-    }
-};
-
 // The file an entry is written to before it takes the destination's name: a new file in the
-// destination's folder, never reached through a link. Where the file system allows, it has no
-// name at all until it is complete (O_TMPFILE), so no part of it is ever seen and a killed run
-// leaves nothing; elsewhere it is made exclusively under the destination's part name. commit()
-// gives it the destination's name; a file already there is replaced by a rename, once the
-// entry is on disk, so it stays whole until then. Otherwise the new file goes. Each failure
-// raises a vb::Error whose source is the destination and whose text is the system's reason.
-// Within a batch, the survey tells whether a part left beside the destination may need removing.
-class NewFile {
+// destination's folder (fs::NewFile), never reached through a link. Where the file system
+// allows, it has no name at all until it is complete (O_TMPFILE), so no part of it is ever seen
+// and a killed run leaves nothing; elsewhere it is made under a unique name noted in the run's
+// scratch record before it exists, which the next start removes. commit() gives it the
+// destination's name; a file already there is replaced by a rename, once the entry is on disk,
+// so it stays whole until then. Otherwise the new file goes. Each failure raises a vb::Error
+// whose source is the destination and whose text is the system's reason.
+class EntryFile {
 public:
     // `unnamed`, where given, is a nameless file already made and filled in the destination's
-    // folder, which the object then owns.
-    explicit NewFile(const QString &destination, PartSurvey *survey = nullptr, int unnamed = -1)
-        : destination_(destination), folder_(destination.left(destination.lastIndexOf('/') + 1)),
-          destinationBytes_(pathname::toBytes(destination)), survey_(survey)
+    // folder, which the object then owns. A file made here gets 0666 less the umask.
+    explicit EntryFile(const QString &destination, int unnamed = -1)
     {
         file_.path = destination;
-        file_.fd = unnamed;
-        if (file_.fd >= 0)
-            return;
-        file_.fd = ::open(folderBytesOf(destinationBytes_).constData(),
-                          O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-        if (file_.fd < 0)
-            file_.fd = createPart();
-        if (file_.fd < 0)
+        if (unnamed >= 0)
+            new_.emplace(destination, fs::NewFile::Unnamed{unnamed});
+        else
+            new_.emplace(destination, 0666, fs::NewFile::Bits::LessUmask);
+        file_.fd = new_->fd();
+        if (!new_->ok())
             fail(errno == ENOSPC ? vb::errDiskFull : vb::errPathFileAccess);
     }
-    ~NewFile()
-    {
-        if (file_.fd >= 0)
-            ::close(file_.fd);
-        if (!named_.isEmpty())
-            ::unlink(named_.constData());
-    }
-    NewFile(const NewFile &) = delete;
-    NewFile &operator=(const NewFile &) = delete;
 
     const kvlcopy::OpenFile &file() const { return file_; }
 
@@ -205,126 +118,31 @@ public:
     }
 
     // The entry is complete: it takes the destination's place, whatever was there, unless
-    // `refused` (asked only when something is there) says it stays. False when it stays.
-    bool commit(const std::function<bool()> &refused)
+    // `refused` (asked only when something is there) says it stays. False when it stays. A file
+    // that replaces another is first made durable by `durable` (given the descriptor; false
+    // when that fails).
+    bool commit(const std::function<bool()> &refused, const std::function<bool(int)> &durable)
     {
-        const QByteArray &destination = destinationBytes_;
-        if (named_.isEmpty()) {
-            if (fs::linkUnnamed(file_.fd, destination.constData()) == 0) {
-                closeFile();
-                if (!survey_ || survey_->mayLie(folder_, [this] { return part(); }))
-                    removeDeadPart(part());  // what a killed replacement left beside it
-                return true;
-            }
-            // Something is there already: the file takes the part name and replaces it.
-            if (errno != EEXIST)
-                fail(vb::errPathFileAccess);
-            if (refused())
-                return false;
-            flush();
-            if (!lockFile() || !linkAsPart())
-                fail(vb::errPathFileAccess);
-        } else if (struct stat st {}; ::lstat(destination.constData(), &st) == 0) {
-            if (refused())
-                return false;
-            flush();
-        }
-        // The lock is held until the part name is gone: nothing takes the part for a dead one.
-        if (::rename(named_.constData(), destination.constData()) != 0)
+        if (new_->linkUnflushed())
+            return true;
+        if (errno != EEXIST)
             fail(vb::errPathFileAccess);
-        named_.clear();
-        ::close(file_.fd);  // the bytes are on disk already
-        file_.fd = -1;
+        if (refused())
+            return false;
+        if (!durable(file_.fd))
+            fail(vb::errDiskFull);
+        if (!new_->replaceFlushedTarget())
+            fail(vb::errPathFileAccess);
         return true;
     }
 
 private:
-    QString destination_;
-    QString folder_;
-    QByteArray destinationBytes_;
-    QByteArray part_;  // made when first needed: most extractions never need it
-    PartSurvey *survey_;
+    std::optional<fs::NewFile> new_;
     kvlcopy::OpenFile file_;
-    QByteArray named_;  // the name the file has while it has one (the part name, or a unique one)
-
-    bool lockFile() const { return ::flock(file_.fd, LOCK_EX) == 0; }
-
-    const QByteArray &part()
-    {
-        if (part_.isEmpty())
-            part_ = partNameFor(folder_, destination_);
-        return part_;
-    }
-
-    // Opens the file under the part name, locked; what a killed extraction left there goes
-    // first. While another extraction of the same destination runs, a unique name serves.
-    // Returns the descriptor, -1 on failure.
-    int createPart()
-    {
-        const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-        int fd = ::open(part().constData(), flags, 0666);
-        if (fd < 0 && errno == EEXIST && removeDeadPart(part()))
-            fd = ::open(part().constData(), flags, 0666);
-        if (fd < 0)
-            return createUnique(flags);
-        named_ = part();
-        if (::flock(fd, LOCK_EX) == 0)
-            return fd;
-        ::close(fd);
-        return -1;
-    }
-
-    // Links the unnamed file to the part name, or to a unique one while another extraction of
-    // the same destination holds it.
-    bool linkAsPart()
-    {
-        const auto link = [&] { return fs::linkUnnamed(file_.fd, part().constData()) == 0; };
-        if (link() || (errno == EEXIST && removeDeadPart(part()) && link())) {
-            named_ = part();
-            return true;
-        }
-        return createUnique(0) >= 0;
-    }
-
-    // Opens a new file under a unique name in the folder (flags for open), or links the
-    // unnamed file to one (flags 0). Returns the descriptor (0 for a link), -1 on failure.
-    int createUnique(int flags)
-    {
-        for (int tries = 0; tries < 100; ++tries) {
-            const QByteArray name = pathname::toBytes(
-                folder_ + QString(".hoxley-%1.part")
-                              .arg(QRandomGenerator::global()->generate64(), 16, 16,
-                                   QChar('0')));
-            const int fd = flags ? ::open(name.constData(), flags, 0666)
-                                 : fs::linkUnnamed(file_.fd, name.constData());
-            if (fd >= 0) {
-                named_ = name;
-                return fd;
-            }
-            if (errno != EEXIST)
-                return -1;
-        }
-        return -1;
-    }
-
-    // The bytes reach the disk before the file replaces another.
-    void flush() const
-    {
-        if (::fsync(file_.fd) != 0)
-            fail(vb::errDiskFull);
-    }
-
-    void closeFile()
-    {
-        const int fd = file_.fd;
-        file_.fd = -1;
-        if (::close(fd) != 0)
-            fail(vb::errDiskFull);
-    }
 
     [[noreturn]] void fail(int number) const
     {
-        throw vb::Error(number, destination_, systemReason());
+        throw vb::Error(number, file_.path, systemReason());
     }
 };
 
@@ -336,7 +154,7 @@ bool keepsItsData(const QString &destination, bool replacing)
 
 // The entry's stored bytes, inflated into the new file while they are copied out.
 int32_t inflateInto(const kvlcopy::OpenFile &archive, int32_t dataPosition, int32_t storedSize,
-                    const NewFile &out, const QString &destination, BusyProgress &busy)
+                    const EntryFile &out, const QString &destination, BusyProgress &busy)
 {
     qint64 written = 0;
     modCompression::BlockInflater inflater(storedSize, [&](const char *data, qint64 n) {
@@ -351,7 +169,7 @@ int32_t inflateInto(const kvlcopy::OpenFile &archive, int32_t dataPosition, int3
 // The entry's stored bytes, deciphered while they are copied into the new file. No decryption
 // copy is needed; a stale one from an earlier run goes, as the copy would have replaced it.
 void decryptInto(ProgramState &state, ArchiveWindow &window, const kvlcopy::OpenFile &archive,
-                 int32_t dataPosition, int32_t storedSize, const NewFile &out,
+                 int32_t dataPosition, int32_t storedSize, const EntryFile &out,
                  const QString &destination)
 {
     modEncrypt::CipherState cipher = modEncrypt::KeyedCipher(archivekey::CurrentArchiveKey(state));
@@ -375,7 +193,6 @@ struct KvlExtractBatch::Reader {
     int32_t directoryPosition = 0;
     QHash<QString, Slot> index;
     std::optional<kvl::ArchiveKind> kind;  // once KvlValid accepted the archive
-    PartSurvey parts;
     kvlcopy::ReadWindow window;  // the locked archive does not change while the batch reads it
 
     // Takes the shared lock once; an unfinished add is rolled back under the exclusive one.
@@ -442,6 +259,7 @@ struct KvlExtractBatch::Ahead {
     struct Written {
         QString destination;
         Slot slot;
+        bool flushed = false;  // on disk: a flush of its file system came after it was written
     };
     Upcoming upcoming;
     qsizetype calls = 0;    // extractions since the plan was given
@@ -544,7 +362,7 @@ void KvlExtractBatch::writeAhead()
 }
 
 int KvlExtractBatch::takeWritten(const QString &destination, int32_t dataPosition,
-                                 int32_t storedSize)
+                                 int32_t storedSize, bool &flushed)
 {
     Ahead *const a = ahead_.get();
     if (!a || a->written.empty())
@@ -561,6 +379,7 @@ int KvlExtractBatch::takeWritten(const QString &destination, int32_t dataPositio
         a->written.pop_front();
     }
     const Slot slot = a->written.front().slot;
+    flushed = a->written.front().flushed;
     a->written.pop_front();
     const int fd = a->files->take();
     if (fd < 0)
@@ -570,6 +389,21 @@ int KvlExtractBatch::takeWritten(const QString &destination, int32_t dataPositio
         return -1;
     }
     return fd;
+}
+
+bool KvlExtractBatch::makeDurable(int fd, const QString &destination)
+{
+    Ahead *const a = ahead_.get();
+    if (!a || !a->files || a->written.empty())
+        return ::fsync(fd) == 0;
+    // Every file asked for is written; one flush of the file system then puts them all on disk.
+    a->files->finish();
+    if (::syncfs(fd) != 0)
+        return false;
+    const QByteArray folder = folderBytesOf(pathname::toBytes(destination));
+    for (Ahead::Written &w : a->written)
+        w.flushed = w.flushed || folderBytesOf(pathname::toBytes(w.destination)) == folder;
+    return true;
 }
 
 bool KvlExtractBatch::extractEntry(const kvlsupport::EntryName &name, const QString &destination,
@@ -626,15 +460,17 @@ bool KvlExtractBatch::writeEntry(int32_t dataPosition, int32_t storedSize,
                                  const std::function<bool()> &refused)
 {
     const bool copied = state_.IsCompressed != vbTrue && state_.IsEncrypted != vbTrue;
-    if (const int fd = copied ? takeWritten(destination, dataPosition, storedSize) : -1;
+    const auto durable = [&](int fd) { return makeDurable(fd, destination); };
+    bool flushed = false;
+    if (const int fd = copied ? takeWritten(destination, dataPosition, storedSize, flushed) : -1;
         fd >= 0) {
         // Written ahead. Its one part still meets the file layer's seam as the copy's would.
-        NewFile out(destination, &reader_->parts, fd);
+        EntryFile out(destination, fd);
         vb::faults::beforeRead(fileKvl_);
         vb::faults::beforeWrite(destination);
-        return out.commit(refused);
+        return out.commit(refused, [&](int f) { return flushed || durable(f); });
     }
-    NewFile out(destination, &reader_->parts);
+    EntryFile out(destination);
     const kvlcopy::OpenFile archive{reader_->lock.fd(), fileKvl_, &reader_->window};
     if (state_.IsCompressed == vbTrue) {
         if (inflateInto(archive, dataPosition, storedSize, out, destination, window_) != 0)
@@ -645,7 +481,7 @@ bool KvlExtractBatch::writeEntry(int32_t dataPosition, int32_t storedSize,
         kvlcopy::CopyBlock(archive, dataPosition, out.file(), 1, storedSize,
                            kvlcopy::Direction::Extract, state_.IsSwap == vbTrue, window_);
     }
-    return out.commit(refused);
+    return out.commit(refused, durable);
 }
 
 QString DecryptionCopyPath(const QString &tempFolder)

@@ -22,15 +22,15 @@ struct ProgramState;
 // data blocks, or a name that is not a plain entry name (isPlainEntryName) ends the destination
 // path that was built from it.
 //
-// The entry is written to a new file made in the destination's folder (mode 0666 less the
-// umask): unnamed (O_TMPFILE) where the file system allows, else exclusively under a part name
-// of the destination's (".hoxley-<16 hex digits>.part"), never through a link. It is decoded
-// there and, once complete, linked into the destination's place; a file or link already there
-// (an empty one) is replaced by a rename from the part name once the entry is flushed to disk,
-// never followed. A failure leaves the destination as it was, and neither that file nor the
-// decryption copy behind; a part that a killed extraction left is removed by the next one of
-// the same destination. When the destination's own file fails (it cannot be made, written,
-// flushed or placed), state.ExtractFailure gives the system's reason; it is empty otherwise.
+// The entry is written to a new file made in the destination's folder (fs::NewFile, mode 0666
+// less the umask): unnamed (O_TMPFILE) where the file system allows, else exclusively under a
+// unique name ".<name>.XXXXXX" noted in the run's scratch record before it is made, never
+// through a link. It is decoded there and, once complete, linked into the destination's place;
+// a file or link already there (an empty one) is replaced by a rename once the entry is flushed
+// to disk, never followed. A failure leaves the destination as it was, and neither that file nor
+// the decryption copy behind; what a killed extraction left goes at the next start. When the
+// destination's own file fails (it cannot be made, written, flushed or placed),
+// state.ExtractFailure gives the system's reason; it is empty otherwise.
 bool KvlExtract(ProgramState &state, ArchiveWindow &window, const QString &KvlFile,
                 const kvlsupport::EntryName &FileToExtract, const QString &DestinationFile);
 
@@ -39,9 +39,8 @@ bool KvlExtract(ProgramState &state, ArchiveWindow &window, const QString &KvlFi
 // one extraction after another; but the batch takes the archive's shared lock once (at its first
 // extraction that gets that far, holding it until the batch goes), checks the archive once (once
 // it was found valid, later extractions make neither ChkFile's nor KvlValid's check) and walks
-// the directory once, indexing the names it passes, so finding every entry costs one walk in all. It also
-// reads the part names of a destination folder once, at its second extraction there, instead of
-// looking for a dead part beside every destination. Once the archive is known plain or swapped,
+// the directory once, indexing the names it passes, so finding every entry costs one walk in
+// all. Once the archive is known plain or swapped,
 // a small entry asks whether its destination holds data only when its link finds the name taken.
 // Nothing else of this process may add to the archive while the batch lives: its own lock would
 // refuse it.
@@ -65,7 +64,11 @@ public:
     // gives the k-th from the next call on (k = 0), false past the last. Once the archive is
     // known plain or swapped, the batch writes the small entries of the next ones ahead where
     // that pays (more than one processor), each in a nameless file in its destination's folder
-    // (KvlWriteAhead.h), and an extraction whose file was written only names it. Each extraction still does and gives what it would without; one
+    // (KvlWriteAhead.h), and an extraction whose file was written only names it. A file that
+    // replaces another is flushed together with every file written ahead so far (one flush of
+    // their file system), so the replacements that follow rename theirs without a flush of
+    // their own: one flush per window of files in place of one per file. Each extraction still
+    // does and gives what it would without, and renames its own file only when it comes; one
     // the plan did not foresee finds nothing written for it and writes its own file.
     using Upcoming =
         std::function<bool(qsizetype k, kvlsupport::EntryName &name, QString &destination)>;
@@ -91,8 +94,14 @@ private:
     // Asks for the files of the extractions the plan says come next.
     void writeAhead();
     // The file written ahead for this destination and these stored bytes: its descriptor, or
-    // -1 when none was. Files written for extractions before it that did not come are closed.
-    int takeWritten(const QString &destination, int32_t dataPosition, int32_t storedSize);
+    // -1 when none was; `flushed` says whether it is on disk already. Files written for
+    // extractions before it that did not come are closed.
+    int takeWritten(const QString &destination, int32_t dataPosition, int32_t storedSize,
+                    bool &flushed);
+    // Puts the file open as `fd` on disk before it replaces the destination's file: alone, or
+    // with every file written ahead so far, in one flush of the file system, so that those of
+    // the replacements to come are on disk when they come. False when the flush fails.
+    bool makeDurable(int fd, const QString &destination);
 };
 
 // "INF~KVL10.tmp" in the temp folder (a "/" between them unless the folder ends with one).

@@ -68,6 +68,18 @@ int WriteAhead::take()
     return fd;
 }
 
+void WriteAhead::finish()
+{
+    std::unique_lock lock(mutex_);
+    if (written_ == jobs_.size())
+        return;
+    if (idle_)
+        work_.notify_one();
+    taking_ = true;
+    ready_.wait(lock, [this] { return written_ == jobs_.size(); });
+    taking_ = false;
+}
+
 void WriteAhead::run()
 {
     std::unique_lock lock(mutex_);

@@ -49,6 +49,9 @@ public:
     // fills up, the caller's own attempt never runs beside the thread's. Only while one is asked
     // for and not taken.
     int take();
+    // Waits until every file asked for is written (or could not be), so that one flush of their
+    // file system puts them all on disk.
+    void finish();
 
 private:
     struct Job {
@@ -68,7 +71,7 @@ private:
     std::deque<Job> jobs_;           // asked for and not taken, oldest first
     std::size_t written_ = 0;          // jobs_ before this index are written
     bool idle_ = false;              // the thread waits for a job
-    bool taking_ = false;            // the batch waits for a job to be done
+    bool taking_ = false;            // the batch waits for jobs to be done
     bool ending_ = false;
     bool failed_ = false;            // a file could not be written: no more are
     std::thread thread_;

@@ -11,14 +11,12 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QThread>
 
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <sys/file.h>
 
 #include <sys/stat.h>
 #include <tuple>
@@ -487,101 +485,6 @@ TEST_F(KvlExtractTest, ReplacingAnOlderFile)
                   QStringList{"e.bin"});
     }
     EXPECT_EQ(readAll(path("outside/kept")), old);
-}
-
-// The part name under which a complete entry waits beside its destination: what a killed
-// extraction left there goes with the next extraction; a part that a running extraction holds
-// (locked), a link and a file of another user stay.
-TEST_F(KvlExtractTest, OnlyAPartThatNoExtractionHoldsIsRemoved)
-{
-    const QString archive = archiveWith(ArchiveKind::Plain, "e.bin", "new bytes");
-    const QByteArray digest = QCryptographicHash::hash("e.bin", QCryptographicHash::Sha1);
-    const QString partName = ".hoxley-" + QString(digest.left(8).toHex()) + ".part";
-    const struct {
-        const char *what;
-        std::function<int(const QString &)> plant;  // returns a descriptor to close after
-        bool removed;
-    } cases[] = {
-        {"left by a killed extraction",
-         [&](const QString &p) { writeFile(p, "dead"); return -1; }, true},
-        {"held by a running one",
-         [&](const QString &p) {
-             const int fd = ::open(QFile::encodeName(writeFile(p, "live")).constData(), O_RDONLY);
-             EXPECT_EQ(::flock(fd, LOCK_EX), 0);
-             return fd;
-         },
-         false},
-        {"a link",
-         [&](const QString &p) {
-             QFile::link(writeFile("elsewhere", "x"), path(p));
-             return -1;
-         },
-         false},
-        {"another user's",
-         [&](const QString &p) {
-             EXPECT_EQ(::chown(QFile::encodeName(writeFile(p, "theirs")).constData(),
-                               ::geteuid() + 1, -1),
-                       0);
-             return -1;
-         },
-         false},
-    };
-    int n = 0;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString folder = QString("p%1/").arg(++n);
-        writeFile(folder + "e.bin", "older bytes");
-        const int held = c.plant(folder + partName);
-        ArchiveSession session(state, window);
-        ASSERT_TRUE(session.extract(archive, "e.bin", path(folder) + "e.bin"));
-        EXPECT_EQ(readAll(path(folder) + "e.bin"), QByteArray("new bytes"));
-        QStringList left = {"e.bin"};
-        if (!c.removed)
-            left.prepend(partName);
-        EXPECT_EQ(QDir(path(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                               | QDir::NoDotAndDotDot),
-                  left);
-        if (held >= 0)
-            ::close(held);
-    }
-}
-
-// A batch looks at a folder's part names once instead of at each destination's: a part that a
-// killed extraction left beside any destination of the batch still goes, whichever extraction
-// into the folder it belongs to (the first, or one after the folder was read); a part that a
-// running extraction holds stays.
-TEST_F(KvlExtractTest, ABatchRemovesTheDeadPartsOfEveryDestination)
-{
-    const QList<QByteArray> names = {"a", "b", "c", "d"};
-    const QString archive = writeFile("parts.Kvl", storedArchive(names));
-    const auto partOf = [](const QByteArray &name) {
-        const QByteArray digest = QCryptographicHash::hash(name, QCryptographicHash::Sha1);
-        return ".hoxley-" + QString(digest.left(8).toHex()) + ".part";
-    };
-    int n = 0;
-    for (const QByteArrayList &dead : {QByteArrayList{"a"}, QByteArrayList{"c", "d"},
-                                       QByteArrayList{"a", "c", "d"}}) {
-        SCOPED_TRACE(dead.join(',').toStdString());
-        const QString folder = QString("dead%1/").arg(++n);
-        for (const QByteArray &name : dead)
-            writeFile(folder + partOf(name), "dead");
-        // "b"'s part is held by an extraction still running.
-        const int held =
-            ::open(QFile::encodeName(writeFile(folder + partOf("b"), "live")).constData(),
-                   O_RDONLY);
-        ASSERT_EQ(::flock(held, LOCK_EX), 0);
-        {
-            KvlExtractBatch batch(state, window, archive);
-            for (const QByteArray &name : names)
-                ASSERT_TRUE(batch.extract(kvlsupport::EntryName::fromStored(name),
-                                          path(folder) + QString::fromUtf8(name)));
-        }
-        EXPECT_EQ(QDir(path(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                               | QDir::NoDotAndDotDot),
-                  QStringList({partOf("b"), "a", "b", "c", "d"}));
-        EXPECT_EQ(readAll(path(folder) + "d"), QByteArray("data of d"));
-        ::close(held);
-    }
 }
 
 // A batch finds each entry as one extraction after another does (the first record of a name

@@ -2,15 +2,19 @@
 // extraction folder runs Extract All, or Extract Selected on the row of one entry. It first opens
 // the archive, prints "ready" and waits for a line on its standard input, so that the test can
 // attach to it before the extraction starts. Messages are answered through HOXLEY_TEST_MSGBOX.
+// It keeps a scratch record in the temp folder, as the program does, and refuses nameless files
+// when HOXLEY_TEST_NO_UNNAMED_FILES is set (NoUnnamedFiles.h).
 //   extract_child <archive> <folder> <temp folder> [entry]
 // Exit status 0 when the command ran, 2 on bad arguments or an archive that does not open.
 #include "KillChild.h"
+#include "NoUnnamedFiles.h"
 #include "mainwindow/FileListView.h"
 #include "mainwindow/frmMain.h"
 
 #include "archive/KvlOpen.h"
 #include "common/MainMod.h"
 #include "common/ProgramState.h"
+#include "platform/fs/ScratchRecord.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -21,8 +25,11 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() < 4)
         return 2;
+    if (qEnvironmentVariableIsSet(hoxtest::kNoUnnamedFiles) && !hoxtest::refuseUnnamedFiles())
+        return 2;
     ProgramState state;
     state.TempFolder = args[3];
+    fs::startScratchRecord(state.TempFolder);
     state.ExtractPath = args[2];
     state.CurrentArchivePath = args[1];
     state.CurrentArchiveTitle = FileNameOf(args[1]);

@@ -2,11 +2,14 @@
 // process (extract_child) runs the main window's Extract All or Extract Selected into a fixed
 // folder, and strace kills it at the k-th call of one kind, for k = 1, 2, ... until a run
 // completes. After each kill every target holds its old bytes or its new ones, whole; the next
-// extraction leaves the targets new and nothing else in the folder.
+// start (which cleans up after the dead run's scratch record) and extraction leave the targets
+// new and nothing else in the folder. Each road runs with nameless files and without them.
 #include "KvlTestSupport.h"
+#include "NoUnnamedFiles.h"
 #include "SyscallKill.h"
 
 #include "archive/ArchiveSession.h"
+#include "platform/fs/ScratchRecord.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,9 +23,10 @@ using namespace kvltest;
 
 namespace {
 
-const QStringList writeKinds = {"openat",    "write",  "pwrite64", "copy_file_range",
-                                "linkat",    "rename", "renameat2", "unlink",
-                                "unlinkat",  "ftruncate", "fsync", "fdatasync", "close"};
+const QStringList writeKinds = {"openat",   "write",     "pwrite64", "copy_file_range",
+                                "link",     "linkat",    "rename",   "renameat2",
+                                "unlink",   "unlinkat",  "ftruncate", "fchmod",
+                                "fsync",    "fdatasync", "syncfs",   "close"};
 
 struct Target {
     QString name;
@@ -36,6 +40,7 @@ protected:
     QString folder;
     QString messageLog;
     std::vector<Target> targets;
+    int archives = 0;
 
     void SetUp() override
     {
@@ -46,7 +51,7 @@ protected:
 
     void prepare(ArchiveKind kind, const std::vector<Target> &entries)
     {
-        archive = newArchive(kind, QString("k%1.Kvl").arg(int(kind)));
+        archive = newArchive(kind, QString("k%1.Kvl").arg(++archives));
         targets = entries;
         for (const Target &t : targets)
             ASSERT_TRUE(KvlAdd(state, window, archive, writeFile("in/" + t.name, t.newBytes),
@@ -96,9 +101,11 @@ protected:
         }
     }
 
-    // The next extraction, as the commands make it, leaves the new files and nothing else.
+    // The next start and extraction, as the commands make it, leave the new files and nothing
+    // else.
     void expectTheNextRunCleans(const QString &entry, const std::string &moment)
     {
+        fs::cleanDeadScratch(state.TempFolder);
         ArchiveSession session(state, window);
         if (entry.isEmpty()) {
             SessionBatch batch(session, SessionBatch::Extractions, archive);
@@ -172,6 +179,13 @@ TEST_F(KvlExtractKillTest, EveryRoadLeavesTheOldFileOrTheNewOneWhole)
 {
     if (QStandardPaths::findExecutable("strace").isEmpty())
         GTEST_SKIP() << "strace is not installed";
+    hoxtest::alsoWithoutUnnamedFiles();
+    // Small entries over older files: written ahead and put on disk together, renamed one by one.
+    std::vector<Target> smallOverOld;
+    for (int i = 0; i < 6; ++i)
+        smallOverOld.push_back({QString("s%1.txt").arg(i), "older " + QByteArray::number(i),
+                                textBytes(100 + 700 * i)});
+    smallOverOld.push_back({"new.txt", QByteArray(), "no file of this name before"});
     const struct {
         const char *road;
         ArchiveKind kind;
@@ -184,6 +198,7 @@ TEST_F(KvlExtractKillTest, EveryRoadLeavesTheOldFileOrTheNewOneWhole)
           {"small.txt", "an older small file", textBytes(5000)},
           {"fresh.txt", QByteArray(), "no file of this name before"}},
          {}},
+        {"Extract All, small entries over older files", ArchiveKind::Plain, smallOverOld, {}},
         {"one entry, compressed",
          ArchiveKind::Compressed,
          {{"doc.txt", textBytes(90000).toUpper(), textBytes(400000)}},

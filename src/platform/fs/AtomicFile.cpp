@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include "FdIo.h"
+#include "NewFile.h"
 #include "platform/pathname/PathName.h"
 
 #include <QFile>
@@ -57,20 +58,10 @@ FileLock::~FileLock()
 
 bool replaceFileAtomically(const QString &path, const QByteArray &bytes, int mode)
 {
-    const QFileInfo info(writeTarget(path));
-    const QByteArray target = pathname::toBytes(info.absoluteFilePath());
-    QByteArray tmpl = pathname::toBytes(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, modeFor(target, mode)) == 0 && writeAll(fd, bytes.constData(), bytes.size())
-              && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        ok = ::rename(tmpl.constData(), target.constData()) == 0;
-    if (!ok)
-        ::unlink(tmpl.constData());
-    return ok;
+    const QString target = writeTarget(path);
+    NewFile file(target, modeFor(pathname::toBytes(target), mode));
+    return file.ok() && writeAll(file.fd(), bytes.constData(), bytes.size())
+           && file.replaceTarget();
 }
 
 }  // namespace fs

@@ -29,8 +29,9 @@ private:
     int fd_ = -1;
 };
 
-// Writes the bytes beside the file (the target of a symbolic link) under a unique name, flushes
-// them to disk and renames them into place. `mode` gives the permission bits, or kKeepMode.
+// Writes the bytes beside the file (the target of a symbolic link) as a new file (NewFile.h:
+// nameless, or under a unique name noted before it is made), flushes them to disk and renames
+// them into place. `mode` gives the permission bits, or kKeepMode.
 // Returns false when that fails: the file is then as it was and no temporary file is left.
 bool replaceFileAtomically(const QString &path, const QByteArray &bytes, int mode = kKeepMode);
 

@@ -70,31 +70,61 @@ int linkUnnamed(int fd, const char *path)
     return 0;
 }
 
-NewFile::NewFile(const QString &target, mode_t mode)
+NewFile::NewFile(const QString &target, mode_t mode, Bits bits)
 {
-    const QFileInfo info(target);
-    target_ = pathname::toBytes(info.absoluteFilePath());
-    folder_ = pathname::toBytes(info.absolutePath());
+    place(target);
     // An unnamed file can only be named through /proc; without it the file is named at once.
     // Whether the process has /proc is looked at once.
     static const bool procFd = ::access("/proc/self/fd", X_OK) == 0;
+    const mode_t made = bits == Bits::LessUmask ? mode & 07777 : 0600;
     if (procFd)
-        fd_ = ::open(folder_.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        fd_ = ::open(folder_.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, made);
     if (fd_ < 0) {
-        QByteArray name = folder_ + "/." + pathname::toBytes(info.fileName()) + ".XXXXXX";
-        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+        const QString leaf = QFileInfo(target).fileName();
+        makeUniquely(folder_ + "/." + pathname::toBytes(leaf) + '.', made);
         if (fd_ < 0)
             return;
-        named_ = name;
-        note_ = noteBeside(fd_, pathname::fromBytes(named_));
     }
-    if (::fchmod(fd_, mode & 07777) != 0) {
+    if (bits == Bits::Exact && ::fchmod(fd_, mode & 07777) != 0) {
         const int saved = errno;
         forgetName();
         ::close(fd_);
         fd_ = -1;
         errno = saved;
     }
+}
+
+NewFile::NewFile(const QString &target, Unnamed unnamed) : fd_(unnamed.fd)
+{
+    place(target);
+}
+
+void NewFile::place(const QString &target)
+{
+    const QFileInfo info(target);
+    target_ = pathname::toBytes(info.absoluteFilePath());
+    folder_ = pathname::toBytes(info.absolutePath());
+}
+
+// Makes the file exclusively under a unique name beside the target, noted before it exists:
+// a run killed between the two leaves an empty file that the next start knows for its own.
+void NewFile::makeUniquely(const QByteArray &base, mode_t mode)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        const QByteArray name = base + uniqueSuffix();
+        const quint64 coming = noteComing(pathname::fromBytes(name));
+        fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        const int saved = errno;
+        if (fd_ >= 0) {
+            named_ = name;
+            note_ = noteBeside(fd_, pathname::fromBytes(named_));
+        }
+        forgetBeside(coming);
+        errno = saved;
+        if (fd_ >= 0 || saved != EEXIST)
+            return;
+    }
+    errno = EEXIST;
 }
 
 NewFile::~NewFile()
@@ -185,7 +215,15 @@ bool NewFile::linkInPlace()
 
 bool NewFile::replaceTarget()
 {
-    if (!flush() || (named_.isEmpty() && !nameUniquely()))
+    if (!flush() || !replaceFlushedTarget())
+        return false;
+    syncFolder(folder_);  // the rename is done; a folder that cannot be flushed changes nothing
+    return true;
+}
+
+bool NewFile::replaceFlushedTarget()
+{
+    if (fd_ < 0 || (named_.isEmpty() && !nameUniquely()))
         return false;
     if (::rename(named_.constData(), target_.constData()) != 0)
         return false;
@@ -193,7 +231,6 @@ bool NewFile::replaceTarget()
     forgetName();
     ::close(fd_);
     fd_ = -1;
-    syncFolder(folder_);  // the rename is done; a folder that cannot be flushed changes nothing
     return true;
 }
 

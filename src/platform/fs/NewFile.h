@@ -6,9 +6,9 @@
 
 // A file that others look for, or that replaces another, appears whole or not at all: it is
 // written in the folder of its final name without any name (O_TMPFILE) where the file system
-// allows, else under a unique name ".<name>.XXXXXX" made exclusively and noted in the run's
-// scratch record (so a killed run's file goes at the next start). Only once it is complete and
-// flushed does it take its final name. A file that never took it goes with the object.
+// allows, else under a unique name ".<name>.XXXXXX" noted in the run's scratch record before it
+// is made exclusively (so a killed run's file goes at the next start). Only once it is complete
+// and flushed does it take its final name. A file that never took it goes with the object.
 namespace fs {
 
 // Gives the unnamed file open as `fd` (made with O_TMPFILE) the name `path`, as linkat(2) does:
@@ -18,9 +18,18 @@ int linkUnnamed(int fd, const char *path);
 
 class NewFile {
 public:
-    // A new file for `target` with the permission bits `mode` (the umask does not apply).
-    // ok() says whether it could be made; errno tells why not.
-    NewFile(const QString &target, mode_t mode);
+    // How the permission bits given are taken.
+    enum class Bits { Exact, LessUmask };
+    // A new file for `target` with the permission bits `mode`: exactly those, or those less
+    // the umask (as a file made by open(2) has them). ok() says whether it could be made; errno
+    // tells why not.
+    NewFile(const QString &target, mode_t mode, Bits bits = Bits::Exact);
+    // A nameless file made with O_TMPFILE in the target's folder, its bits already set.
+    struct Unnamed {
+        int fd;
+    };
+    // Takes over the nameless file as the new file for `target`.
+    NewFile(const QString &target, Unnamed unnamed);
     ~NewFile();
     NewFile(const NewFile &) = delete;
     NewFile &operator=(const NewFile &) = delete;
@@ -42,14 +51,20 @@ public:
     // name is taken back and the answer is false.
     bool linkInPlace();
     // The same without flushing the file or the folder, for a file that only this run reads
-    // back, where a power cut costs the run anyway.
+    // back, where a power cut costs the run anyway, or one that takes a name nothing held.
     bool linkUnflushed();
     // Flushes it and renames it over the target, replacing a file or link there (never writing
-    // through it). False when that fails: the target is then as it was.
+    // through it), then flushes the folder. False when that fails: the target is then as it was.
     bool replaceTarget();
+    // The same for a file whose bytes the caller has already made durable (a flush of the
+    // whole file system after a batch of such files were written), flushing neither the file
+    // nor the folder: the target holds its old bytes or these at every moment.
+    bool replaceFlushedTarget();
 
 private:
+    void place(const QString &target);
     bool flush();
+    void makeUniquely(const QByteArray &base, mode_t mode);
     bool nameUniquely();
     void forgetName();
 

@@ -37,7 +37,10 @@
 // path: "beside <note> <dev> <ino> <birth time> <path in hex>", and "done <note>" once the file
 // took its final name or went. A dead run's note that is not done deletes its file only when the
 // name still has the unique form ".<name>.XXXXXX" and is the very regular file of the user's
-// that was noted.
+// that was noted. A file that has no name before it is made (no O_TMPFILE) is first noted by its
+// name alone, "coming <note> <seconds> <path in hex>": a dead run's coming note that is not done
+// deletes an empty regular file of the user's of that name and form born since (the second
+// before the note, for the coarse clock file times use).
 namespace fs {
 
 namespace {
@@ -48,6 +51,7 @@ constexpr off_t kMaxRecordSize = off_t(64) << 20;
 
 constexpr char kBeside[] = "beside ";
 constexpr char kDone[] = "done ";
+constexpr char kComing[] = "coming ";
 constexpr qint64 kIdleFolderSeconds = 24 * 3600;
 
 struct Record {
@@ -170,25 +174,54 @@ bool isBesideName(const QByteArray &name)
     return true;
 }
 
+// The folder and the name of a noted path, when the name has our unique form.
+bool splitBesidePath(const QByteArray &path, QByteArray &folder, QByteArray &name)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    name = path.mid(slash + 1);
+    folder = slash == 0 ? QByteArray("/") : path.left(slash);
+    return slash >= 0 && isPlainName(name) && isBesideName(name);
+}
+
 // Deletes the noted file beside an archive when it is still the very file that was noted.
 void deleteBeside(const QByteArray &note)
 {
     const QList<QByteArray> fields = note.split(' ');
     if (fields.size() != 5)
         return;
-    const QByteArray path = QByteArray::fromHex(fields[4]);
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray name = path.mid(slash + 1);
-    if (slash < 0 || !isPlainName(name) || !isBesideName(name))
+    QByteArray folder, name;
+    if (!splitBesidePath(QByteArray::fromHex(fields[4]), folder, name))
         return;
-    const int dirFd = ::open(slash == 0 ? "/" : path.left(slash).constData(),
-                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return;
     struct statx sx {};
     const QByteArray noted = fields.mid(1, 3).join(' ');
     if (identityText(dirFd, name.constData(), AT_SYMLINK_NOFOLLOW, sx) == noted
         && S_ISREG(sx.stx_mode) && sx.stx_uid == ::getuid())
+        ::unlinkat(dirFd, name.constData(), 0);
+    ::close(dirFd);
+}
+
+// Deletes the file a coming note names when it is an empty regular file of the user's that was
+// born after the note was written.
+void deleteComing(const QByteArray &note)
+{
+    const QList<QByteArray> fields = note.split(' ');
+    QByteArray folder, name;
+    if (fields.size() != 3 || !splitBesidePath(QByteArray::fromHex(fields[2]), folder, name))
+        return;
+    bool ok = false;
+    const qlonglong since = fields[1].toLongLong(&ok) - 1;
+    const int dirFd = ok ? ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (dirFd < 0)
+        return;
+    struct statx sx {};
+    if (::statx(dirFd, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
+                &sx) == 0
+        && S_ISREG(sx.stx_mode) && sx.stx_uid == ::getuid() && sx.stx_size == 0
+        && qlonglong((sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec)
+               >= since)
         ::unlinkat(dirFd, name.constData(), 0);
     ::close(dirFd);
 }
@@ -207,6 +240,10 @@ void deleteRecorded(int dirFd, const QList<QByteArray> &lines)
             const QByteArray note = line.mid(qsizetype(sizeof kBeside) - 1);
             if (!done.contains(note.left(note.indexOf(' '))))
                 deleteBeside(note);
+        } else if (line.startsWith(kComing)) {
+            const QByteArray note = line.mid(qsizetype(sizeof kComing) - 1);
+            if (!done.contains(note.left(note.indexOf(' '))))
+                deleteComing(note);
         } else if (!line.startsWith(kDone)) {
             deleteListed(dirFd, line);
         }
@@ -345,6 +382,19 @@ quint64 noteBeside(int fd, const QString &path)
         return 0;
     const quint64 note = ++r.lastNote;
     const QByteArray line = kBeside + QByteArray::number(note) + ' ' + identity + ' '
+                            + native(QFileInfo(path).absoluteFilePath()).toHex() + '\n';
+    return writeAll(r.fd, line) ? note : 0;
+}
+
+quint64 noteComing(const QString &path)
+{
+    Record &r = record();
+    const std::lock_guard guard(r.mutex);
+    if (r.fd < 0)
+        return 0;
+    const quint64 note = ++r.lastNote;
+    const QByteArray line = kComing + QByteArray::number(note) + ' '
+                            + QByteArray::number(qlonglong(::time(nullptr))) + ' '
                             + native(QFileInfo(path).absoluteFilePath()).toHex() + '\n';
     return writeAll(r.fd, line) ? note : 0;
 }

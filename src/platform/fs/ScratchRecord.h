@@ -23,6 +23,12 @@ bool createFreshFile(const QString &path);
 // record, so that a killed run's file goes at the next start. Returns the note (0 when there is
 // no record or the file cannot be looked at).
 quint64 noteBeside(int fd, const QString &path);
+// A file this run is about to make outside the record's folder under the unique name `path`
+// (".<name>.XXXXXX"), noted before it exists: so that a run killed before its noteBeside leaves
+// nothing behind for long, the next start deletes an empty regular file of the user's of that
+// name made after the note. Returns the note (0 when there is no record); forgotten with
+// forgetBeside once the file is noted by noteBeside or could not be made.
+quint64 noteComing(const QString &path);
 // The noted file took its final name or was deleted: the note no longer applies.
 void forgetBeside(quint64 note);
 
