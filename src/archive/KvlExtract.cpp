@@ -266,6 +266,7 @@ struct KvlExtractBatch::Ahead {
     qsizetype planned = 0;  // the next of the plan's extractions to look at
     bool planOver = false;
     std::deque<Written> written;
+    qsizetype depth = kvlwriteahead::WriteAhead::Depth;  // files written ahead, at most
     std::optional<kvlwriteahead::WriteAhead> files;
 };
 
@@ -335,7 +336,7 @@ void KvlExtractBatch::writeAhead()
         return;
     a->planned = std::max(a->planned, a->calls);
     // At most Depth looks per extraction, whatever the plan holds.
-    for (int looks = 0; looks < WriteAhead::Depth && a->written.size() < WriteAhead::Depth;
+    for (int looks = 0; looks < WriteAhead::Depth && qsizetype(a->written.size()) < a->depth;
          ++looks) {
         kvlsupport::EntryName name;
         QString destination;
@@ -400,6 +401,7 @@ bool KvlExtractBatch::makeDurable(int fd, const QString &destination)
     a->files->finish();
     if (::syncfs(fd) != 0)
         return false;
+    a->depth = kvlwriteahead::WriteAhead::ReplacingDepth;
     const QByteArray folder = folderBytesOf(pathname::toBytes(destination));
     for (Ahead::Written &w : a->written)
         w.flushed = w.flushed || folderBytesOf(pathname::toBytes(w.destination)) == folder;

@@ -25,6 +25,9 @@ class WriteAhead {
 public:
     // Files asked for and not yet taken, at most.
     static constexpr int Depth = 64;
+    // The same once files replace others: each such file is put on disk together with those
+    // written ahead, so that one flush covers more of the replacements to come.
+    static constexpr int ReplacingDepth = 256;
     // Entries of up to this many bytes: one read and one write each, as the copy makes them.
     static constexpr qint64 EntryLimit = 64 * 1024;
     // The thread, once it has written every file asked for, sleeps until this many more are
