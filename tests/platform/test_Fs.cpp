@@ -3,7 +3,10 @@
 #include "platform/fs/SameFile.h"
 #include "platform/fs/ShortPath.h"
 
+#include "FlushOrder.h"
+#include "NoUnnamedFiles.h"
 #include "TestEnv.h"
+#include "platform/fs/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -180,4 +183,89 @@ TEST_F(Fs, AnUnnamedFileIsNamedWithOrWithoutThePrivilegeToLinkItsDescriptor)
         EXPECT_EQ(taken.readAll(), "old");
         EXPECT_EQ(linkInChild(folder, "none/x", "new bytes", unprivileged), ENOENT);
     }
+}
+
+namespace {
+
+int modeOf(const QString &p)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(p).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+QStringList namesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                  | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+// A new file takes only a free name: one that is taken (a file, or a link to a missing file)
+// stays as it was and the new file goes, with nameless files and without them. A replacement
+// takes the place of what is there, with the bits asked for.
+TEST_F(Fs, ANewFileTakesAFreeNameOrReplacesWhatIsThere)
+{
+    hoxtest::alsoWithoutUnnamedFiles();
+    QDir().mkpath(path("d"));
+    const QString taken = writeFile("d/taken", "old");
+    const QString link = path("d/link");
+    ASSERT_EQ(::symlink(QFile::encodeName(path("d/missing")).constData(),
+                        QFile::encodeName(link).constData()), 0);
+    for (const QString &target : {taken, link}) {
+        for (const bool flushed : {true, false}) {
+            SCOPED_TRACE(target.toStdString() + (flushed ? ", flushed" : ", unflushed"));
+            {
+                NewFile file(target, 0644);
+                ASSERT_TRUE(file.ok());
+                file.writeAt("new", 0);
+                errno = 0;
+                EXPECT_FALSE(flushed ? file.linkInPlace() : file.linkUnflushed());
+                EXPECT_EQ(errno, EEXIST);
+            }
+            EXPECT_EQ(namesIn(path("d")), QStringList({"link", "taken"}));
+            EXPECT_EQ(readFile(taken), "old");
+            EXPECT_TRUE(QFileInfo(link).isSymLink());
+        }
+    }
+    NewFile free(path("d/free"), 0640);
+    free.writeAt("free", 0);
+    EXPECT_TRUE(free.linkInPlace());
+    NewFile over(taken, 0600);
+    over.writeAt("new", 0);
+    EXPECT_TRUE(over.replaceTarget());
+    EXPECT_EQ(readFile(taken), "new");
+    EXPECT_EQ(modeOf(taken), 0600);
+    EXPECT_EQ(readFile(path("d/free")), "free");
+    EXPECT_EQ(modeOf(path("d/free")), 0640);
+    EXPECT_EQ(namesIn(path("d")), QStringList({"free", "link", "taken"}));
+}
+
+// A file that others look for is on disk before it takes its name, as strace sees the calls:
+// the whole-or-absent writer's new name (as the journal takes it) and replacement, and a file
+// replaced atomically, with nameless files and without them.
+TEST_F(Fs, ANewFileIsOnDiskBeforeItTakesItsName)
+{
+    hoxtest::alsoWithoutUnnamedFiles();
+    if (const QString traced = hoxtest::tracedFolder(); !traced.isEmpty()) {
+        NewFile placed(traced + "/placed", 0600);
+        placed.writeAt("journal", 0);
+        ASSERT_TRUE(placed.linkInPlace());
+        NewFile replacing(traced + "/replaced", 0644);
+        replacing.writeAt(QByteArray(70000, 'r'), 0);
+        ASSERT_TRUE(replacing.replaceTarget());
+        ASSERT_TRUE(fs::replaceFileAtomically(traced + "/settings.ini", "[Settings]"));
+        return;
+    }
+    if (!QFileInfo::exists("/usr/bin/strace"))
+        GTEST_SKIP() << "strace is not installed";
+    const QString folder = path("traced");
+    writeFile("traced/replaced", "old");
+    const QByteArray trace = hoxtest::traceThisTest(folder, path("trace.log"));
+    const QStringList targets = {folder + "/placed", folder + "/replaced",
+                                 folder + "/settings.ini"};
+    EXPECT_EQ(hoxtest::namedBeforeFlushed(trace, targets), QStringList());
+    EXPECT_EQ(readFile(folder + "/replaced"), QByteArray(70000, 'r'));
+    EXPECT_EQ(namesIn(folder), QStringList({"placed", "replaced", "settings.ini"}));
 }

@@ -344,6 +344,41 @@ TEST_F(TempFolder, AKilledRunsFilesBesideArchivesGoAtTheNextStart)
     EXPECT_TRUE(QDir(t).entryList(QDir::Hidden | QDir::Files).isEmpty());
 }
 
+// Where there are no nameless files, a file is noted by its name before it is made: what a run
+// killed before it noted the file itself left there goes at the next start while it is empty; a
+// file that holds data, or a name without the unique form, stays.
+TEST_F(TempFolder, AKilledRunsFileNotedBeforeItWasMadeGoesWhileEmpty)
+{
+    const QString t = privateTempFolder();
+    const QString beside = path("made") + "/";
+    QDir().mkpath(beside);
+    const QString empty = beside + ".e.Hox.Ab12Cd", full = beside + ".f.Hox.Ef34Gh";
+    const QString oddName = beside + "g.Hox.copy", done = beside + ".d.Hox.Ij56Kl";
+    OtherRun run([&] {
+        startScratchRecord(t);
+        for (const QString &p : {empty, full, oddName, done}) {
+            const quint64 note = noteComing(p);
+            QFile f(p);
+            f.open(QIODevice::WriteOnly);
+            if (p == full)
+                f.write("data");
+            if (p == done)
+                forgetBeside(note);
+        }
+        return QByteArray("ready");
+    });
+    ASSERT_EQ(run.report(), "ready");
+    cleanDeadScratch(t);  // the run lives
+    EXPECT_TRUE(exists(empty));
+    run.kill();
+
+    cleanDeadScratch(t);
+    EXPECT_FALSE(exists(empty));
+    EXPECT_EQ(readFile(full), "data");
+    EXPECT_TRUE(exists(oddName));
+    EXPECT_TRUE(exists(done));
+}
+
 // An empty fresh folder of ours beside the usual one, which no run touched for over a day,
 // goes at the next start; a recent one, or one holding anything, stays.
 TEST_F(TempFolder, AnIdleEmptyFreshFolderGoesAtTheNextStart)

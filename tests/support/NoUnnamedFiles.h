@@ -57,6 +57,8 @@ inline void alsoWithoutUnnamedFiles()
         ASSERT_TRUE(refuseUnnamedFiles());
         return;
     }
+    if (qEnvironmentVariableIsSet("HOXLEY_TEST_TRACED"))
+        return;  // a test run again under strace (FlushOrder.h) does only what is traced
     const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kNoUnnamedFiles, "1");
