@@ -427,6 +427,35 @@ TEST_F(ConversionRoadsTest, OneWalkAnswersEveryNameAsOneCallPerEntry)
         EXPECT_FALSE(seen.filter(answer).isEmpty()) << answer;
 }
 
+// Neither road of the converter's extractor writes over a destination that holds data, at the
+// extractor's first call or a later one; an empty file there is replaced.
+TEST_F(ConversionRoadsTest, NeitherRoadWritesOverADestinationThatHoldsData)
+{
+    const QString archive =
+        oldFile(oldkvl::oldArchive("KVL1.0", {{"A", "new a"}, {"B", "new b"}}), "kept.Kvl");
+    OldEntryExtractor extractor(conv, state, window, archive);
+    for (const bool walked : {false, true}) {
+        const QString folder = walked ? "walked/" : "single/";
+        for (const QByteArray name : {"A", "B"}) {
+            SCOPED_TRACE(folder.toStdString() + name.toStdString());
+            const auto extract = [&](const QString &out) {
+                return walked ? extractor.extract(kvlsupport::EntryName::fromStored(name), out)
+                              : ExtractOldEntry(conv, state, window, archive,
+                                                kvlsupport::EntryName::fromStored(name), out);
+            };
+            const QString full = writeFile(folder + "full-" + name, "mine");
+            const QString empty = writeFile(folder + "empty-" + name, "");
+            EXPECT_FALSE(extract(full));
+            EXPECT_EQ(readFile(full), "mine");
+            EXPECT_TRUE(extract(empty));
+            EXPECT_EQ(readFile(empty), "new " + name.toLower());
+        }
+        EXPECT_EQ(QDir(path(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                               | QDir::NoDotAndDotDot),
+                  (QStringList{"empty-A", "empty-B", "full-A", "full-B"}));
+    }
+}
+
 }  // namespace
 
 namespace {
