@@ -1,5 +1,7 @@
+#include "FlushOrder.h"
 #include "FullTmpfs.h"
 #include "KvlTestSupport.h"
+#include "NoUnnamedFiles.h"
 
 #include "archive/ArchiveSession.h"
 #include "archive/KvlCopy.h"
@@ -830,4 +832,111 @@ TEST_F(KvlExtractTest, ABatchToldWhatComesFillsADiskAsUntold)
     EXPECT_TRUE(std::get<0>(results.first()));
     EXPECT_FALSE(std::get<0>(results.last()));
     EXPECT_EQ(std::get<1>(results.last()), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+}
+
+// A file written ahead is taken only by an extraction of the entry it holds: a caller that puts
+// another entry of the same size at a planned destination gets that entry's bytes.
+TEST_F(KvlExtractTest, AFileWrittenAheadIsTakenOnlyForItsOwnEntry)
+{
+    if (!kvlwriteahead::WriteAhead::pays())
+        GTEST_SKIP() << "one processor: nothing is written ahead";
+    const QString archive = writeFile("same.Kvl", storedArchive({"a", "b"}));
+    const QString folder = path("same/");
+    QDir().mkpath(folder);
+    // The plan: "a" into "first", then "a" into "x" and "b" into "y"; the caller swaps the two.
+    const QList<std::pair<QByteArray, QString>> plan = {{"a", "first"}, {"a", "x"}, {"b", "y"}};
+    KvlExtractBatch batch(state, window, archive);
+    batch.expect([&](qsizetype k, kvlsupport::EntryName &name, QString &destination) {
+        if (k >= plan.size())
+            return false;
+        name = kvlsupport::EntryName::fromStored(plan[k].first);
+        destination = folder + plan[k].second;
+        return true;
+    });
+    ASSERT_TRUE(batch.replace(kvlsupport::EntryName::fromStored("a"), folder + "first"));
+    // "x" and "y" are asked for now; the next extraction waits for its file to be written.
+    ASSERT_TRUE(batch.replace(kvlsupport::EntryName::fromStored("b"), folder + "x"));
+    ASSERT_TRUE(batch.replace(kvlsupport::EntryName::fromStored("a"), folder + "y"));
+    EXPECT_EQ(readAll(folder + "x"), QByteArray("data of b"));
+    EXPECT_EQ(readAll(folder + "y"), QByteArray("data of a"));
+}
+
+// Writing ahead stops at the first file it cannot write: no later one is written, so on a disk
+// that fills up the extractions' own attempts never run beside the thread's. Once finished,
+// every file asked for is written.
+TEST_F(KvlExtractTest, WritingAheadStopsAtTheFirstFileItCannotWrite)
+{
+    const QString archive = writeFile("ahead.Kvl", storedArchive({"a", "b", "c"}));
+    const int fd = ::open(QFile::encodeName(archive).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const QByteArray good = QFile::encodeName(path("good"));
+    QDir().mkpath(path("good"));
+    {
+        kvlwriteahead::WriteAhead ahead(fd);
+        for (int i = 0; i < 3; ++i)
+            ahead.ask(good, kvl::HeaderSize, 9);
+        ahead.finish();
+        EXPECT_EQ(namelessFilesOpenIn(path("good")), 3);
+        for (int i = 0; i < 3; ++i) {
+            const int written = ahead.take();
+            ASSERT_GE(written, 0);
+            char bytes[9];
+            EXPECT_EQ(::pread(written, bytes, 9, 0), 9);
+            EXPECT_EQ(QByteArray(bytes, 9), QByteArray("data of a"));
+            ::close(written);
+        }
+    }
+    {
+        kvlwriteahead::WriteAhead ahead(fd);
+        ahead.ask(QFile::encodeName(path("missing")), kvl::HeaderSize, 9);
+        ahead.ask(good, kvl::HeaderSize, 9);
+        EXPECT_LT(ahead.take(), 0);
+        EXPECT_LT(ahead.take(), 0);
+        EXPECT_EQ(namelessFilesOpenIn(path("good")), 0);
+    }
+    ::close(fd);
+}
+
+// A file that replaces another is on disk before it takes the other's place, as strace sees the
+// calls: one extraction's (compressed), and those of a batch whose small entries were written
+// ahead and put on disk together, with nameless files and without them (where nothing is
+// written ahead).
+TEST_F(KvlExtractTest, AReplacingFileIsOnDiskBeforeItTakesTheOldOnesPlace)
+{
+    hoxtest::alsoWithoutUnnamedFiles();
+    QStringList names;
+    for (int i = 0; i < 40; ++i)
+        names << QString("n%1").arg(i);
+    if (const QString traced = hoxtest::tracedFolder(); !traced.isEmpty()) {
+        const QString compressed =
+            archiveWith(ArchiveKind::Compressed, "c.txt", textBytes(300000), "c.Kvl");
+        QList<QByteArray> stored;
+        for (const QString &n : names)
+            stored << n.toUtf8();
+        const QString plain = writeFile("plain.Kvl", storedArchive(stored));
+        ArchiveSession session(state, window);
+        ASSERT_TRUE(session.extract(compressed, "c.txt", traced + "/c.txt"));
+        KvlExtractBatch batch(state, window, plain);
+        batch.expect(eachInto(names, traced + "/"));
+        for (const QString &n : names)
+            ASSERT_TRUE(batch.replace(n, traced + "/" + n));
+        return;
+    }
+    if (!QFileInfo::exists("/usr/bin/strace"))
+        GTEST_SKIP() << "strace is not installed";
+    const QString folder = path("traced");
+    QStringList targets = {folder + "/c.txt"};
+    writeFile("traced/c.txt", "an older c");
+    for (const QString &n : names) {
+        targets << folder + "/" + n;
+        writeFile("traced/" + n, "older");
+    }
+    const QByteArray trace = hoxtest::traceThisTest(folder, path("trace.log"));
+    EXPECT_EQ(hoxtest::namedBeforeFlushed(trace, targets), QStringList());
+    EXPECT_EQ(readAll(folder + "/n39"), QByteArray("data of n39"));
+    EXPECT_EQ(readAll(folder + "/c.txt"), textBytes(300000));
+    // Files are written ahead, and put on disk together, only where they can be nameless.
+    const int flushes = int(trace.count("syncfs(") + trace.count("fsync("));
+    if (kvlwriteahead::WriteAhead::pays() && !qEnvironmentVariableIsSet(hoxtest::kNoUnnamedFiles))
+        EXPECT_LT(flushes, names.size() / 2) << "a flush per replaced file";
 }
