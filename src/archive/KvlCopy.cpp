@@ -242,33 +242,16 @@ void readPart(const OpenFile &from, qint64 in, qint64 n, QByteArray &buffer,
     }
 }
 
-// An added block is flushed to disk when its add ends. Starting the disk on what was written
-// while the copy goes on, every few megabytes, leaves that flush little to wait for; a block of
-// small files is left to the flush alone.
-class WriteBehind {
-public:
-    WriteBehind(const OpenFile &to, qint64 start, Direction direction)
-        : to_(to), pushed_(start), on_(direction == Direction::Add)
-    {
-    }
-    // The block is written up to the offset `end` of the file.
-    void writtenTo(qint64 end)
-    {
-        if (!on_ || end - pushed_ < Step)
-            return;
-        // Only a request to start writing: a failure shows at the flush, which waits for it.
-        ::sync_file_range(to_.fd, off_t(pushed_), off_t(end - pushed_), SYNC_FILE_RANGE_WRITE);
-        pushed_ = end;
-    }
-
-private:
-    static constexpr qint64 Step = 8 * 1024 * 1024;
-    const OpenFile &to_;
-    qint64 pushed_;
-    const bool on_;
-};
-
 }  // namespace
+
+void WriteBehind::writtenTo(qint64 end)
+{
+    if (!on_ || end - pushed_ < Step)
+        return;
+    // Only a request to start writing: a failure shows at the flush, which waits for it.
+    ::sync_file_range(to_.fd, off_t(pushed_), off_t(end - pushed_), SYNC_FILE_RANGE_WRITE);
+    pushed_ = end;
+}
 
 void CopyBlock(const OpenFile &from, qint64 fromPos, const OpenFile &to, qint64 toPos, qint64 n,
                Direction direction, bool swap, BusyProgress &busy)

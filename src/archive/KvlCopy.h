@@ -78,6 +78,26 @@ private:
     OpenFile file_;
 };
 
+// Added data is flushed to disk when its add ends. Starting the disk on what was written while
+// the adds go on, every few megabytes, leaves that flush little to wait for. A copy does so
+// within its block; a batch of adds, whose blocks of small files never reach a step alone, over
+// all of them.
+class WriteBehind {
+public:
+    WriteBehind(const OpenFile &to, qint64 start, Direction direction)
+        : to_(to), pushed_(start), on_(direction == Direction::Add)
+    {
+    }
+    // The file is written from the start up to the 0-based offset `end`.
+    void writtenTo(qint64 end);
+
+private:
+    static constexpr qint64 Step = 8 * 1024 * 1024;
+    const OpenFile &to_;
+    qint64 pushed_;
+    const bool on_;
+};
+
 // The same between two files the caller holds open.
 void CopyBlock(const OpenFile &from, qint64 fromPos, const OpenFile &to, qint64 toPos, qint64 n,
                Direction direction, bool swap, BusyProgress &busy);

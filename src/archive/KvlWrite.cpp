@@ -185,6 +185,8 @@ struct KvlAddBatch::Pending {
     kvllock::ArchiveLock lock;
     std::optional<kvlcopy::Fd> out;
     std::optional<std::pair<dev_t, ino_t>> archiveFile;  // the locked file's device and inode
+    // The disk started on the data blocks as they are written, from the first one on.
+    std::optional<kvlcopy::WriteBehind> behind;
 };
 
 namespace {
@@ -420,6 +422,9 @@ bool Adder::write(const QString &fileToStore, const fs::FileLook &source, qint64
     const int32_t directoryPosition = int32_t(layout.position + stored);
     qint64 rowArchiveLength = -1;  // the length of CurrentArchivePath, read by the row
     if (batch_) {
+        if (!batch_->behind)
+            batch_->behind.emplace(out, layout.position - 1, kvlcopy::Direction::Add);
+        batch_->behind->writtenTo(layout.position - 1 + stored);
         // A failure before this point leaves the layout as it was: the next add writes over
         // whatever this one wrote, and the batch cuts the file to its final length.
         QByteArray header =
@@ -583,6 +588,7 @@ bool KvlAddBatch::finish()
     if (finished_)
         return finishedOk_;
     finished_ = true;
+    pending_->behind.reset();
     pending_->out.reset();
     if (!pending_->started) {
         pending_->lock.release();
