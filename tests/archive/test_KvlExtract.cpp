@@ -793,23 +793,32 @@ TEST_F(KvlExtractTest, ABatchToldWhatComesGivesWhatItGivesUntold)
 }
 
 // On a disk that fills up, the files written ahead take its room in the order their entries
-// come: each extraction succeeds, or fails with the system's reason, as it does untold.
+// come: each extraction succeeds, or fails with the system's reason, as it does untold, into an
+// empty folder or over older files, with nameless files and without them. Each older file stays
+// whole until its new one is complete, and nothing else is left.
 TEST_F(KvlExtractTest, ABatchToldWhatComesFillsADiskAsUntold)
 {
+    hoxtest::alsoWithoutUnnamedFiles();
     const QList<qint64> sizes = {12000, 12000, 12000, 12000, 20000, 2000, 2000, 30000, 1, 9000};
     const QString archive = newArchive(ArchiveKind::Plain, "full.Kvl");
     QStringList names;
+    QList<QByteArray> data;
     for (int i = 0; i < sizes.size(); ++i) {
         names << QString("e%1.bin").arg(i);
-        ASSERT_TRUE(KvlAdd(state, window, archive,
-                           writeFile("in/" + names.last(), noiseBytes(sizes[i], i + 1)),
+        data << noiseBytes(sizes[i], i + 1);
+        ASSERT_TRUE(KvlAdd(state, window, archive, writeFile("in/" + names.last(), data.last()),
                            names.last()));
     }
-    auto run = [&](bool told) {
-        const QString folder = path(told ? "told-disk/" : "untold-disk/");
+    int runs = 0;
+    auto run = [&](bool told, bool over) {
+        const QString folder = path(QString("disk%1/").arg(++runs));
         const hoxtest::FullTmpfs disk(folder);  // 64 KiB of room
         if (!disk.isMounted())
             return std::tuple{false, QList<std::tuple<bool, QString>>(), QStringList()};
+        for (const QString &name : names) {
+            if (over)
+                writeFile(QString("disk%1/").arg(runs) + name, "older " + name.toUtf8());
+        }
         KvlExtractBatch batch(state, window, archive);
         if (told)
             batch.expect(eachInto(names, folder));
@@ -821,17 +830,30 @@ TEST_F(KvlExtractTest, ABatchToldWhatComesFillsADiskAsUntold)
                                                              | QDir::System
                                                              | QDir::NoDotAndDotDot))
             files << f.fileName() + " " + QString::number(f.size());
+        for (int i = 0; i < names.size(); ++i) {
+            const QByteArray now = readAll(folder + names[i]);
+            if (std::get<0>(results[i]))
+                EXPECT_TRUE(now == data[i]) << names[i].toStdString();
+            else
+                EXPECT_EQ(now, over ? "older " + names[i].toUtf8() : QByteArray())
+                    << names[i].toStdString();
+        }
         return std::tuple{true, results, files};
     };
-    const auto told = run(true);
-    if (!std::get<0>(told))
-        GTEST_SKIP() << "mounting a small disk needs root";
-    const auto untold = run(false);
-    EXPECT_EQ(told, untold);
-    const auto &results = std::get<1>(untold);
-    EXPECT_TRUE(std::get<0>(results.first()));
-    EXPECT_FALSE(std::get<0>(results.last()));
-    EXPECT_EQ(std::get<1>(results.last()), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    for (const bool over : {false, true}) {
+        SCOPED_TRACE(over ? "over older files" : "into an empty folder");
+        const auto told = run(true, over);
+        if (!std::get<0>(told))
+            GTEST_SKIP() << "mounting a small disk needs root";
+        const auto untold = run(false, over);
+        EXPECT_EQ(told, untold);
+        const auto &results = std::get<1>(untold);
+        EXPECT_TRUE(std::get<0>(results.first()));
+        EXPECT_FALSE(std::get<0>(results.last()));
+        EXPECT_EQ(std::get<1>(results.last()), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        if (over)  // every name holds its older file or its new one, and nothing else is there
+            EXPECT_EQ(std::get<2>(untold).size(), names.size());
+    }
 }
 
 // A file written ahead is taken only by an extraction of the entry it holds: a caller that puts
