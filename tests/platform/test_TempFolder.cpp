@@ -309,11 +309,24 @@ void makeBeside(const QString &path, bool done)
         forgetBeside(note);
 }
 
+// The same where there are no nameless files: noted by its name before it is made, and killed
+// before it noted the file itself, holding `bytes`.
+void makeComing(const QString &path, const QByteArray &bytes, bool done)
+{
+    const quint64 note = noteComing(path);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    if (done)
+        forgetBeside(note);
+}
+
 }  // namespace
 
 // The files a killed run made beside archives go at the next start while their notes apply,
 // and only when the name is still the very file of ours that was noted and has the unique
-// form; notes that were done, and anything else, are left alone.
+// form; notes that were done, and anything else, are left alone. A file noted only by its name
+// before it was made goes while it is empty.
 TEST_F(TempFolder, AKilledRunsFilesBesideArchivesGoAtTheNextStart)
 {
     const QString t = privateTempFolder();
@@ -321,17 +334,24 @@ TEST_F(TempFolder, AKilledRunsFilesBesideArchivesGoAtTheNextStart)
     QDir().mkpath(beside);
     const QString pending = beside + ".old.Hox.Ab12Cd", done = beside + ".done.Hox.Ef34Gh";
     const QString oddName = beside + "old.Hox.copy", replaced = beside + ".old.Hox.Zz99Yy";
+    const QString comingEmpty = beside + ".e.Hox.Ab12Cd", comingFull = beside + ".f.Hox.Ef34Gh";
+    const QString comingOdd = beside + "g.Hox.copy", comingDone = beside + ".d.Hox.Ij56Kl";
     OtherRun run([&] {
         startScratchRecord(t);
         makeBeside(pending, false);
         makeBeside(done, true);
         makeBeside(oddName, false);
         makeBeside(replaced, false);
+        makeComing(comingEmpty, "", false);
+        makeComing(comingFull, "data", false);
+        makeComing(comingOdd, "", false);
+        makeComing(comingDone, "", true);
         return QByteArray("ready");
     });
     ASSERT_EQ(run.report(), "ready");
     cleanDeadScratch(t);  // the run lives
     EXPECT_TRUE(exists(pending));
+    EXPECT_TRUE(exists(comingEmpty));
     run.kill();
     QFile::remove(replaced);
     writeFile("arch/.old.Hox.Zz99Yy", "the user's own");
@@ -341,42 +361,11 @@ TEST_F(TempFolder, AKilledRunsFilesBesideArchivesGoAtTheNextStart)
     EXPECT_TRUE(exists(done));
     EXPECT_TRUE(exists(oddName));
     EXPECT_EQ(readFile(replaced), "the user's own");
+    EXPECT_FALSE(exists(comingEmpty));
+    EXPECT_EQ(readFile(comingFull), "data");
+    EXPECT_TRUE(exists(comingOdd));
+    EXPECT_TRUE(exists(comingDone));
     EXPECT_TRUE(QDir(t).entryList(QDir::Hidden | QDir::Files).isEmpty());
-}
-
-// Where there are no nameless files, a file is noted by its name before it is made: what a run
-// killed before it noted the file itself left there goes at the next start while it is empty; a
-// file that holds data, or a name without the unique form, stays.
-TEST_F(TempFolder, AKilledRunsFileNotedBeforeItWasMadeGoesWhileEmpty)
-{
-    const QString t = privateTempFolder();
-    const QString beside = path("made") + "/";
-    QDir().mkpath(beside);
-    const QString empty = beside + ".e.Hox.Ab12Cd", full = beside + ".f.Hox.Ef34Gh";
-    const QString oddName = beside + "g.Hox.copy", done = beside + ".d.Hox.Ij56Kl";
-    OtherRun run([&] {
-        startScratchRecord(t);
-        for (const QString &p : {empty, full, oddName, done}) {
-            const quint64 note = noteComing(p);
-            QFile f(p);
-            f.open(QIODevice::WriteOnly);
-            if (p == full)
-                f.write("data");
-            if (p == done)
-                forgetBeside(note);
-        }
-        return QByteArray("ready");
-    });
-    ASSERT_EQ(run.report(), "ready");
-    cleanDeadScratch(t);  // the run lives
-    EXPECT_TRUE(exists(empty));
-    run.kill();
-
-    cleanDeadScratch(t);
-    EXPECT_FALSE(exists(empty));
-    EXPECT_EQ(readFile(full), "data");
-    EXPECT_TRUE(exists(oddName));
-    EXPECT_TRUE(exists(done));
 }
 
 // An empty fresh folder of ours beside the usual one, which no run touched for over a day,
