@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QSet>
 
 #include <algorithm>
 #include <cctype>
@@ -230,10 +231,11 @@ void deleteComing(const QByteArray &note)
 // beside archives whose notes are not done.
 void deleteRecorded(int dirFd, const QList<QByteArray> &lines)
 {
-    QList<QByteArray> done;
+    // A run that replaced many files left as many notes, each done: one look each.
+    QSet<QByteArray> done;
     for (const QByteArray &line : lines) {
         if (line.startsWith(kDone))
-            done += line.mid(qsizetype(sizeof kDone) - 1);
+            done.insert(line.mid(qsizetype(sizeof kDone) - 1));
     }
     for (const QByteArray &line : lines) {
         if (line.startsWith(kBeside)) {
