@@ -15,6 +15,7 @@
 #include "platform/ui/PictureBox.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Convert.h"
+#include "platform/vb/Error.h"
 #include "platform/vb/Swallowed.h"
 
 #include <QFileInfo>
@@ -247,7 +248,12 @@ void FrmFileInfo::createOtherTab()
 void FrmFileInfo::Form_Load()
 {
     main_.BusyLights();
-    copyPath_ = state_.TempFolder + "/" + row_.name;
+    try {
+        copyPath_ = ScratchFolder(state_) + row_.name;
+    } catch (const vb::Error &) {
+        vb::noteSwallowed(__func__);
+        copyPath_.clear();
+    }
     // A name that is no plain file name was never extracted: it would name a file elsewhere.
     if (!kvlsupport::EntryName(row_.name).isPlain() || !FileHasData(copyPath_)) {
         main_.ShowMessage("Sorry the file info could not be found.", msgbox::OK,
@@ -257,7 +263,7 @@ void FrmFileInfo::Form_Load()
     }
     try {
         const QImage icon = firstIcon(copyPath_);
-        DrawFileIcon(state_.TempFolder + row_.name, *PictImage);
+        DrawFileIcon(copyPath_, *PictImage);
         FillFileInfo();
         if (!icon.isNull()) {
             pctIcon->resize(icon.size());

@@ -5,6 +5,7 @@
 #include "FileDialogDriver.h"
 #include "KvlTestSupport.h"
 #include "dialogs/FrmProgramOpt.h"
+#include "common/MainMod.h"
 #include "mainwindow/ToolImage.h"
 #include "platform/vb/Random.h"
 
@@ -85,7 +86,7 @@ TEST_F(OpenCommands, QuickViewStartsTheViewerWithTheCopyAsOneArgument)
     state.QuickViewProgram = "\"" + viewer + "\" --view";
     const QString work = path("work dir/");
     const struct { int16_t useFolder; QString base; } bases[] = {
-        {vbFalse, state.TempFolder}, {vbTrue, path("work dir")}};
+        {vbFalse, ScratchFolder(state)}, {vbTrue, path("work dir")}};
     for (const auto &b : bases) {
         state.QuickViewUseFolder = b.useFolder;
         state.QuickViewFolder = path("work dir");
@@ -118,7 +119,7 @@ TEST_F(OpenCommands, VirusScanStartsTheScannerOnAFreshScanFolder)
     state.VirusScanProgram = scanner;  // a path, not a command: not split
     double next = 0.0042;
     vb::setRandomGenerator([&] { return next; });
-    const QString folder = state.TempFolder + "/KvlVs42/";
+    const QString folder = ScratchFolder(state) + "/KvlVs42/";
 
     w->VirusScanArchive();
     EXPECT_EQ(startedWith(scanner), QStringList({scanner, folder, "/AUTOSCAN"}));
@@ -143,18 +144,18 @@ TEST_F(OpenCommands, VirusScanStartsTheScannerOnAFreshScanFolder)
 
     // A link of a drawn name is left alone, and what it leads to too: the next number is used.
     const QString elsewhere = writeFile("elsewhere/keep.txt", "keep");
-    ASSERT_TRUE(QFile::link(path("elsewhere"), state.TempFolder + "/KvlVs7"));
+    ASSERT_TRUE(QFile::link(path("elsewhere"), ScratchFolder(state) + "/KvlVs7"));
     const QList<double> draws = {0.0007, 0.0008};
     int draw = 0;
     vb::setRandomGenerator([&] { return draws.value(draw++, 0.0009); });
     w->VirusScanArchive();
     EXPECT_EQ(startedWith(scanner),
-              QStringList({scanner, state.TempFolder + "/KvlVs8/", "/AUTOSCAN"}));
+              QStringList({scanner, ScratchFolder(state) + "/KvlVs8/", "/AUTOSCAN"}));
     EXPECT_EQ(readFile(elsewhere), "keep");
     EXPECT_EQ(QDir(path("elsewhere")).entryList(QDir::Files), QStringList{"keep.txt"});
 
     // A folder of ours that holds no file cannot be made again: the scanner error.
-    QDir().mkpath(state.TempFolder + "/KvlVs9");
+    QDir().mkpath(ScratchFolder(state) + "/KvlVs9");
     answerMessage("OK");
     next = 0.0009;
     vb::setRandomGenerator([&] { return next; });
@@ -173,7 +174,7 @@ TEST_F(OpenCommands, VirusScanAfterAFailedExtractionScansWhatWasExtracted)
     const QString scanner = stubProgram("scanner");
     state.VirusScanProgram = scanner;
     vb::setRandomGenerator([] { return 0.5; });
-    const QString folder = state.TempFolder + "/KvlVs5000/";
+    const QString folder = ScratchFolder(state) + "/KvlVs5000/";
     answerMessage("OK");
     w->VirusScanArchive();
     EXPECT_EQ(messages,
@@ -181,7 +182,7 @@ TEST_F(OpenCommands, VirusScanAfterAFailedExtractionScansWhatWasExtracted)
     EXPECT_EQ(startedWith(scanner), QStringList({scanner, folder, "/AUTOSCAN"}));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
               QStringList({"one.txt", "two.txt"}));
-    EXPECT_FALSE(QFile::exists(state.TempFolder + "/evil"));
+    EXPECT_FALSE(QFile::exists(ScratchFolder(state) + "/evil"));
     EXPECT_TRUE(readyLights());
     EXPECT_TRUE(restored());
 }
@@ -201,7 +202,7 @@ TEST_F(OpenCommands, VirusScanOfMoreRowsThanItCountsFails)
     answerMessage("OK");
     w->VirusScanArchive();
     EXPECT_EQ(messages, QStringList{scanFailed});
-    const QString folder = state.TempFolder + "/KvlVs1";
+    const QString folder = ScratchFolder(state) + "/KvlVs1";
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     EXPECT_FALSE(QFile::exists(scanner + ".argv"));
@@ -358,7 +359,7 @@ TEST_F(OpenCommands, OpenWithAssociationCopiesTheEntryOrOffersTheExtraction)
     for (int row : {1, 2}) {
         messages.clear();
         w->ListFiles->selectRow(row);
-        const QString copy = state.TempFolder + "/" + w->ListFiles->rowText(row);
+        const QString copy = ScratchFolder(state) + "/" + w->ListFiles->rowText(row);
         answerMessage("OK");
         w->OpenEntryWithAssociation();
         EXPECT_EQ(readFile(copy), "data of " + w->ListFiles->rowText(row).toUtf8());
@@ -378,7 +379,7 @@ TEST_F(OpenCommands, OpenWithAssociationFallsBackToExtractSelected)
     answerFileDialog(path("out/") + "chosen", "Save");
     w->OpenEntryWithAssociation();
     EXPECT_EQ(readFile(path("out") + "/chosen"), "data of ../evil");
-    EXPECT_FALSE(QFile::exists(state.TempFolder + "/../evil"));
+    EXPECT_FALSE(QFile::exists(ScratchFolder(state) + "/../evil"));
     EXPECT_TRUE(restored());
 }
 

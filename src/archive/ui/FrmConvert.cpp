@@ -17,6 +17,7 @@
 #include "platform/vb/Random.h"
 #include "platform/vb/Swallowed.h"
 
+#include <QFileInfo>
 #include <QSet>
 #include <cerrno>
 #include <memory>
@@ -141,13 +142,12 @@ void FrmConvert::showMessage(const QString &message)
     main_.ShowMessage(message, mbOk, miError);
 }
 
-// The work folder: Conv<n> in the temp folder, made here and new, never one that is there.
+// The work folder: Conv<n> in this run's scratch folder, made here and new, never one that is
+// there.
 void FrmConvert::makeWorkFolder()
 {
     vb::randomize();
-    QString folder = session_.state().TempFolder;
-    if (!folder.endsWith('/'))
-        folder += '/';
+    const QString folder = ScratchFolder(session_.state());
     for (int draw = 0; draw < WorkFolderDraws; ++draw) {
         const QString name = QString("Conv%1").arg(int(vb::rnd() * 1000));
         if (::mkdir(pathname::toBytes(folder + name).constData(), 0700) == 0) {
@@ -187,6 +187,7 @@ bool FrmConvert::extractAll(QStringList &files)
         if (!extractor.extract(name, file))
             return false;
         files << name.text();
+        extracted_.push_back({name.text(), QFileInfo(file).size()});
         if (loader_->progressValue() < loader_->progressMax())
             loader_->setProgressValue(loader_->progressValue() + 1);
         loader_->setStep("Checking files...This may take a while.");
@@ -236,6 +237,7 @@ void FrmConvert::OKCmd_Click()
         loader_->show();
         emit progressWindowShown(loader_);
         QStringList files;
+        extracted_.clear();
         if (!extractAll(files))
             return stopAndComeBack(CannotExtractText);
         loader_->setProgressValue(loader_->progressMax());
@@ -245,7 +247,9 @@ void FrmConvert::OKCmd_Click()
             ui::runModal(chooser);
         }
         QString newArchive;
-        if (!writeNewArchive(files, newArchive))
+        // The old archive goes only for a new one that the engine reads back whole.
+        if (!writeNewArchive(files, newArchive)
+            || !NewArchiveHolds(session_.state(), newArchive, extracted_))
             return stopAndComeBack(NotWrittenText);
         loader_->setStep("Copying data to new location...");
         vb::closeAllFiles();

@@ -14,6 +14,7 @@
 #include "archive/ui/FrmConvert.h"
 #include "archive/ui/FrmConvertLoader.h"
 #include "archive/ui/FrmConvertTo.h"
+#include "common/MainMod.h"
 #include "common/ProgramState.h"
 #include "common/ctlProgress.h"
 #include "platform/vb/Faults.h"
@@ -371,7 +372,7 @@ TEST_F(FrmConvertTest, EachConversionHasAWorkFolderOfItsOwn)
             l->close();
         flushDeletes();
     }
-    const QString temp = state.TempFolder;
+    const QString temp = ScratchFolder(state);
     EXPECT_EQ(folders, (QStringList{temp + "Conv417", temp + "Conv500"}));
     EXPECT_EQ(QDir(temp + "Conv500").entryList(QDir::Files), (QStringList{"a.txt",
                                                                           "Conv500.con"}));
