@@ -440,7 +440,10 @@ bool NewArchiveHolds(const ProgramState &state, const QString &archivePath,
     scratch.StartedFromCommandLine = vbFalse;  // a failed open must not end the program
     ListedEntries listed;
     try {
-        if (!KvlOpen(scratch, listed, archivePath))
+        // An archive of no entries does not open ("Empty archive!"); it is whole when it is a
+        // current archive and was to hold none.
+        if (!KvlOpen(scratch, listed, archivePath)
+            && !(entries.empty() && KvlValid(scratch, listed, archivePath)))
             return false;
     } catch (const std::exception &) {
         vb::noteSwallowed(__func__);

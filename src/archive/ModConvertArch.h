@@ -155,8 +155,8 @@ struct ConvertedEntry {
 // True when the archive, opened through the engine as the main window opens it (KvlOpen, under
 // its shared lock, after an unfinished add was rolled back), lists exactly these entries in this
 // order, each with its name and original size. The open changes nothing of `state` and shows no
-// message. False for anything else: an archive that does not open, is empty, or lists fewer,
-// more or other entries.
+// message. With no entries to hold, a current archive that lists none is whole. False for
+// anything else: an archive that does not open, or lists fewer, more or other entries.
 bool NewArchiveHolds(const ProgramState &state, const QString &archivePath,
                      const std::vector<ConvertedEntry> &entries);
 
