@@ -448,10 +448,11 @@ TEST_F(TempFolder, ADeadRunsOwnFolderGoesAtTheNextStartAndALiveRunsStays)
     endScratchRecord();
 }
 
-// A normal end removes an empty run folder and the record; a run folder that still holds files
-// stays with its record, and the next start removes both. A run that keeps no record in a temp
-// folder gets a fresh folder of its own there, which goes at its end when empty.
-TEST_F(TempFolder, ANormalEndLeavesAFullRunFolderToTheNextStart)
+// A normal end removes an empty run folder and the record. A run folder that still holds files
+// (a copy handed to a viewer) stays with its record, also at the next start, until it was left
+// alone for a day; a start then removes both. A run that keeps no record in a temp folder gets a
+// fresh folder of its own there, which goes at its end when empty.
+TEST_F(TempFolder, ANormalEndLeavesHandedCopiesForADay)
 {
     const QString t = privateTempFolder();
     for (const bool full : {false, true}) {
@@ -470,6 +471,11 @@ TEST_F(TempFolder, ANormalEndLeavesAFullRunFolderToTheNextStart)
         run.waitForEnd();
         EXPECT_EQ(exists(run.report()), full);
         EXPECT_EQ(recordsIn(t).size(), full ? 1 : 0);
+        cleanDeadScratch(t);
+        EXPECT_EQ(exists(run.report() + "viewed.txt"), full);
+        const struct timespec dayAgo[2] = {{::time(nullptr) - 25 * 3600, 0},
+                                           {::time(nullptr) - 25 * 3600, 0}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(run.report()).constData(), dayAgo, 0);
         cleanDeadScratch(t);
         EXPECT_FALSE(exists(run.report()));
         EXPECT_EQ(recordsIn(t), QStringList());

@@ -40,8 +40,9 @@
 // place, so the folder is never there without the record that names it. Cleaning up after a dead
 // record removes that folder's tree first (a real folder of the user's, mode 0700; nothing inside
 // is followed through a link), then the record. A normal end removes the run folder when it is
-// empty, and then the record; a run folder that still holds files keeps its record, whose lock
-// goes with the process, so the next start removes both.
+// empty, and then the record; a run folder that still holds files (copies handed to the user's
+// programs) keeps its record, marked "ended", whose lock goes with the process: a start removes
+// both once that folder was left alone for a day.
 //
 // Files made beside an archive (a copy on its way to its final name) are noted by their whole
 // path: "beside <note> <dev> <ino> <birth time> <path in hex>", and "done <note>" once the file
@@ -60,6 +61,7 @@ constexpr off_t kMaxRecordSize = off_t(64) << 20;
 
 constexpr char kBeside[] = "beside ";
 constexpr char kDone[] = "done ";
+constexpr char kEnded[] = "ended";
 constexpr qint64 kIdleFolderSeconds = 24 * 3600;
 
 struct Record {
@@ -285,6 +287,17 @@ bool readDeadRecord(int fd, struct stat &st, QList<QByteArray> &lines)
     return lines.size() > 1 && lines.takeFirst() == kMagic + QByteArray(" ") + nodeText(st);
 }
 
+// A run that ended normally with files left in its run folder (copies handed to the user's
+// programs, which may still read them) keeps its record until that folder was left alone for a
+// day.
+bool handedFilesAreRecent(int dirFd, const QByteArray &recordName, const QList<QByteArray> &lines)
+{
+    struct stat st {};
+    return lines.contains(kEnded)
+           && ::fstatat(dirFd, runFolderName(recordName).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+           && ::time(nullptr) - st.st_mtime <= kIdleFolderSeconds;
+}
+
 // Cleans up after the record of that name when it is a dead run's; true when it was.
 bool cleanRecord(int dirFd, const QByteArray &name)
 {
@@ -293,7 +306,7 @@ bool cleanRecord(int dirFd, const QByteArray &name)
         return false;
     struct stat st {};
     QList<QByteArray> lines;
-    const bool dead = readDeadRecord(fd, st, lines);
+    const bool dead = readDeadRecord(fd, st, lines) && !handedFilesAreRecent(dirFd, name, lines);
     if (dead) {
         deleteRecorded(dirFd, lines);
         removeRunFolder(dirFd, name);
@@ -347,8 +360,9 @@ void endLocked(Record &r)
     struct stat st {};
     const bool runFolderGone =
         ::rmdir(r.runFolder.constData()) == 0 || ::lstat(r.runFolder.constData(), &st) != 0;
-    if (runFolderGone && ::lstat(r.path.constData(), &st) == 0 && st.st_dev == r.dev
-        && st.st_ino == r.ino)
+    if (!runFolderGone)
+        writeAll(r.fd, kEnded + QByteArray("\n"));
+    else if (::lstat(r.path.constData(), &st) == 0 && st.st_dev == r.dev && st.st_ino == r.ino)
         ::unlink(r.path.constData());
     ::close(r.fd);
     r.fd = -1;

@@ -20,7 +20,7 @@ void startScratchRecord(const QString &folder);
 // folder, the run folder belongs to the record: "hoxley-run-" followed by the unique part of the
 // record's own name, so that a killed run's folder goes, with all it holds, when the next start
 // cleans up after its record (a live run's record, and so its folder, is never touched), and a
-// normal end removes it when it is empty. Elsewhere it is a fresh "hoxley-run-XXXXXX" (mkdtemp)
+// normal end removes it when it is empty (see endScratchRecord). Elsewhere it is a fresh "hoxley-run-XXXXXX" (mkdtemp)
 // removed at the end of the process when empty. Raises vb::Error 75 when it cannot be had.
 QString runFolder(const QString &tempFolder);
 
@@ -48,8 +48,9 @@ void forgetBeside(quint64 note);
 void cleanDeadScratch(const QString &folder);
 
 // Removes this run's record; the files it lists stay. Done when the process ends. When the run
-// folder still holds files (copies handed to other programs, a converter's work folder), it and
-// the record stay for the next start to remove, as a dead run's.
+// folder still holds files (copies handed to the user's programs, a converter's work folder), it
+// and the record stay, the record marked as ended: a start removes both, as a dead run's, once
+// the folder was left alone for a day.
 void endScratchRecord();
 
 }  // namespace fs
