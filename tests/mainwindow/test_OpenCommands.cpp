@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QThread>
 
@@ -421,3 +422,58 @@ TEST_F(OpenCommands, OptionWindowsShareTheSecondCommonDialog)
 }
 
 }  // namespace
+
+namespace {
+
+// A plain archive of one entry, written as the format lays it out.
+QByteArray plainArchiveOf(const QByteArray &name, const QByteArray &data)
+{
+    const kvl::EntryRecord record{11, int32_t(data.size()), name, "1/1/2001 0:0:0",
+                                  QByteArray::number(data.size()), "07/03/2001 18:05:12"};
+    return kvl::EncodeHeader(kvl::ArchiveKind::Plain, int32_t(11 + data.size())) + data
+           + kvl::EncodeEntryRecord(record);
+}
+
+}  // namespace
+
+// Two windows quick view entries of one name from two archives at the same moment, round after
+// round: each viewer is started on a copy of its own window's entry, named as the entry, and
+// no message is shown.
+TEST_F(OpenCommands, TwoWindowsViewingOneEntryNameEachShowTheirOwnEntry)
+{
+    const QByteArray data[2] = {kvltest::textBytes(1500000) + "first",
+                                kvltest::noiseBytes(1000000, 31)};
+    const QString archives[2] = {writeFile("arch/a.Hox", plainArchiveOf("view.txt", data[0])),
+                                 writeFile("arch/b.Hox", plainArchiveOf("view.txt", data[1]))};
+    const QString viewers[2] = {stubProgram("viewer a"), stubProgram("viewer b")};
+    const QString log = path("messages.log");
+    setEnv("HOXLEY_TEST_MSGBOX", log);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::unique_ptr<QProcess> windows[2];
+        for (int i = 0; i < 2; ++i) {
+            windows[i] = std::make_unique<QProcess>();
+            windows[i]->start(QCoreApplication::applicationDirPath() + "/view_child",
+                              {archives[i], state.TempFolder, "view.txt",
+                               "\"" + viewers[i] + "\""});
+        }
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(windows[i]->waitForFinished(60000));
+            EXPECT_EQ(windows[i]->exitCode(), 0);
+        }
+        QStringList copies;
+        for (int i = 0; i < 2; ++i) {
+            const QStringList argv = startedWith(viewers[i]);
+            ASSERT_EQ(argv.size(), 2);
+            const QString copy = argv[1];
+            EXPECT_EQ(QFileInfo(copy).fileName(), "view.txt");
+            EXPECT_TRUE(copy.startsWith(state.TempFolder)) << copy.toStdString();
+            EXPECT_TRUE(readFile(copy) == data[i]) << "window " << i;
+            copies << copy;
+        }
+        EXPECT_NE(copies[0], copies[1]);
+        for (const QString &copy : copies)
+            QDir(QFileInfo(copy).path()).removeRecursively();
+    }
+    EXPECT_FALSE(QFile::exists(log)) << readFile(log).toStdString();
+}
