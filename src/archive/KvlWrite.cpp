@@ -41,9 +41,9 @@ QDateTime nowLocal()
 
 // The temporary copy of a compressed add (its CompressedBlock): the file NameADD in this run's
 // scratch folder (ScratchFolder), or another name there when that file is the one being added
-// (or NameADD is not a plain name). No other run writes, reads or deletes a file there. It is created afresh, exclusively, after any stale file of its name is deleted,
-// and deleted again when the add ends. An encrypted add needs no copy: it enciphers the file
-// while copying it in.
+// (or NameADD is not a plain name). No other run writes, reads or deletes a file there. It is
+// created afresh, exclusively, after any stale file of its name is deleted, and deleted again
+// when the add ends. An encrypted add needs no copy: it enciphers the file while copying it in.
 class TempCopy {
 public:
     ~TempCopy() { remove(); }

@@ -33,7 +33,7 @@
 // name in the folder is still a regular file of the user's with that device, inode and birth
 // time (links are never followed), then the record goes. A run that had to use a fresh temp
 // folder of its own leaves it beside the usual one: such folders of dead runs are cleaned up the
-// same way and removed once empty. A normal end removes the record and nothing else.
+// same way and removed once empty. A normal end removes the record and no scratch file.
 //
 // A run's own folder for its scratch files, "hoxley-run-XXXXXX", takes the unique part of its
 // record's name: it is made only by the run that holds that record, after the record is in
@@ -171,7 +171,8 @@ QByteArray runFolderName(const QByteArray &recordName)
 // (never what a link leads to), folders of the user's emptied in turn. True when it went.
 bool removeTree(int dirFd, const QByteArray &name, int depth)
 {
-    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};

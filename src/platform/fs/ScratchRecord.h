@@ -11,7 +11,8 @@
 namespace fs {
 
 // Starts this run's record in the folder (the private temp folder), after deleting what dead
-// runs left there (cleanDeadScratch). The record goes when the process ends normally.
+// runs left there (cleanDeadScratch). The record goes when the process ends normally, unless
+// its run folder still holds files (endScratchRecord).
 void startScratchRecord(const QString &folder);
 
 // This run's own folder inside the temp folder `tempFolder`, ending with "/": the place of every
@@ -20,8 +21,9 @@ void startScratchRecord(const QString &folder);
 // folder, the run folder belongs to the record: "hoxley-run-" followed by the unique part of the
 // record's own name, so that a killed run's folder goes, with all it holds, when the next start
 // cleans up after its record (a live run's record, and so its folder, is never touched), and a
-// normal end removes it when it is empty (see endScratchRecord). Elsewhere it is a fresh "hoxley-run-XXXXXX" (mkdtemp)
-// removed at the end of the process when empty. Raises vb::Error 75 when it cannot be had.
+// normal end removes it when it is empty (see endScratchRecord). Elsewhere it is a fresh
+// "hoxley-run-XXXXXX" (mkdtemp), removed at the end of the process when empty. Raises
+// vb::Error 75 when it cannot be had.
 QString runFolder(const QString &tempFolder);
 
 // Makes a scratch file afresh: a stale file (or link) of the name is deleted, any failure
