@@ -1,0 +1,3 @@
+hoxley_test(test_Accessibility GUI SOURCES test_Accessibility.cpp
+    LIBS hox_mainwindow hox_installer hox_wayfinder)
+target_include_directories(test_Accessibility PRIVATE ${CMAKE_SOURCE_DIR}/tests/archive)
