@@ -308,6 +308,7 @@ def check_add(case, tree, archive, source):
         fields = [d for d in tree.all(dialog, "text") if tree.has(d, "EDITABLE")]
         if not fields:
             raise StepFailed("an editable text field in the Add dialog")
+        tree.check_window(dialog, "the Add dialog")
         case.file_dialog("ADD files to archive", source)
         wait_until(lambda: entries_when(archive, 1), STEP_SECONDS, "the archive with its entry")
         case.wait_idle("the busy window closed after the add")

@@ -1,6 +1,7 @@
 // Every window of the program as a screen reader meets it: each window has a window's role,
 // each control a user can reach has a name of its own (the caption beside it, never the title
 // of the group around it), and nothing hidden or empty is offered to the reader.
+#include "FileDialogDriver.h"
 #include "MainWindowTest.h"
 
 #include "archive/ModConvertArch.h"
@@ -275,6 +276,20 @@ TEST_F(Accessibility, EveryWindowNamesEachControlAndOffersNothingHiddenOrEmpty)
         if (window)
             window->hide();
     }
+}
+
+// Qt's own file dialog, as the program shows it for Open and Save: its boxes take the labels
+// beside them.
+TEST_F(Accessibility, TheFileDialogNamesItsBoxes)
+{
+    QString faults = "not shown";
+    answerFileDialog(QString(), "Cancel", [&faults](QFileDialog *dialog) {
+        faults = faultsOf(*dialog).join("\n");
+    });
+    w->CommonDialog.CancelError = false;
+    w->CommonDialog.DialogTitle = "Open archive file";
+    w->CommonDialog.ShowOpen();
+    EXPECT_EQ(faults.toStdString(), "");
 }
 
 }  // namespace
