@@ -11,20 +11,26 @@ Every window the program opens is then read as a screen reader reads it, each pa
 and of its wizard too: the window a frame, a dialog or an alert with a name; each control a
 user can reach named (a combo box by the label it is labelled by), and not by the title of the
 group around it; no hidden control and no empty one (no name, no description, nothing inside)
-offered. The help program's window is read the same way.
+offered. The help program's window is read the same way, and so are the setup program's
+window and its registration window, from a setup program written here with the suite's own
+payload writer around the program folder's template.
 
 The case runs itself again under dbus-run-session, in the Python that has pyatspi (the system's,
 from python3-pyatspi, when the suite's own lacks it)."""
 
 import argparse
+import io
 import os
 import re
 import shutil
 import subprocess
 import sys
+import zipfile
 
 import case_convert
+import desktop
 import kvl
+import setup_payload
 from desktop import StepFailed, wait_until
 from hoxley_e2e import (KIND_CAPTIONS, MAIN, SETTINGS, START_SECONDS, STEP_SECONDS, Case,
                         entries_when)
@@ -464,6 +470,66 @@ def read_converter(case, tree, old):
         case.keys.gone(case_convert.PROGRESS, "the progress window closed by OK")
 
 
+SETUP_INFO = b"[data]\r\ndir=%s\r\ncompany=Maker\r\nversion=2.5\r\npname=My Tool\r\n" \
+    b"exename=tool.exe\r\n"
+# The pre-install window stays up two seconds after the extraction; the registration window
+# pauses two seconds before and after the registrations.
+SETUP_SECONDS = STEP_SECONDS + 4
+
+
+def write_setup_program(case):
+    """A setup program of the template beside hoxley, carrying one program file."""
+    program_dir = os.path.dirname(case.hoxley)
+    install = os.path.join(case.root, "installed")
+    programs = io.BytesIO()
+    with zipfile.ZipFile(programs, "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr("tool.exe", b"the installed program\n" * 100)
+    entries = [("setupinfo.ini", SETUP_INFO % install.encode()),
+               ("DummyIns.ZIP", programs.getvalue())]
+    for library in ("Unzip32.dll", "Shortcut32.dll"):
+        with open(os.path.join(program_dir, library), "rb") as f:
+            entries.append((library, f.read()))
+    with open(os.path.join(program_dir, "Installer"), "rb") as f:
+        template = f.read()
+    path = os.path.join(case.folder("out"), "setup")
+    with open(path, "wb") as f:
+        f.write(setup_payload.write(template, entries))
+    os.chmod(path, 0o755)
+    return path
+
+
+def read_setup_windows(case, tree):
+    """The setup program's window and, after Install, its registration window, each read as a
+    screen reader reads it; Close, then CLOSE, end it."""
+    setup = desktop.Program(write_setup_program(case), case.display.name,
+                            case.folder("setup-run"))
+    setup.env["DBUS_SESSION_BUS_ADDRESS"] = os.environ["DBUS_SESSION_BUS_ADDRESS"]
+    setup.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+    try:
+        with case.step("the setup program's window, read as a screen reader reads it"):
+            setup.start()
+            installer = case.keys.window(r"^Installer$", "the setup window", SETUP_SECONDS)
+            tree.check_window(tree.window("Installer", "the setup window", program="setup"),
+                              "Installer")
+        with case.step("Install: the registration window, read as a screen reader reads it"):
+            case.keys.key(installer, "Tab", "Tab", "space")
+            title = "Registering the dependencies:"
+            registration = case.keys.window("^" + re.escape(title), "the registration window")
+            tree.check_window(tree.window(title, "the registration window", program="setup"),
+                              title)
+
+            def closed():
+                case.keys.key(registration, "Tab", "space")
+                return not case.keys.visible("^" + re.escape(title))
+
+            wait_until(closed, SETUP_SECONDS, "the registration window closed by Close")
+        with case.step("CLOSE ends the setup program"):
+            case.keys.key(installer, "space")
+            wait_until(lambda: not setup.running(), STEP_SECONDS, "the setup program ended")
+    finally:
+        setup.stop()
+
+
 def accessibility_case(args):
     import pyatspi
     case = Case(args, "accessibility", cwd_name="work")
@@ -486,6 +552,7 @@ def accessibility_case(args):
         check_folder_dialog(case, tree)
         read_archive_windows(case, tree, archive, os.path.basename(source))
         read_converter(case, tree, old)
+        read_setup_windows(case, tree)
         case.exit()
     finally:
         case.close()
