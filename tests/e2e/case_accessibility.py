@@ -11,7 +11,8 @@ Every window the program opens is then read as a screen reader reads it, each pa
 and of its wizard too: the window a frame, a dialog or an alert with a name; each control a
 user can reach named (a combo box by the label it is labelled by), and not by the title of the
 group around it; no hidden control and no empty one (no name, no description, nothing inside)
-offered. The help program's window is read the same way, and so are the setup program's
+offered: the converter's windows and a failed batch's error list among them. The help
+program's window is read the same way, and so are the setup program's
 window and its registration window, from a setup program written here with the suite's own
 payload writer around the program folder's template.
 
@@ -530,6 +531,21 @@ def read_setup_windows(case, tree):
         setup.stop()
 
 
+def read_error_list(case, tree, folder, entry):
+    """Extract All into `folder`, where a folder holds the entry's name: the batch's error list,
+    read as a screen reader reads it, then Close. The folder dialog opens on the folder the
+    Open dialog left current, the converted archive's."""
+    os.makedirs(os.path.join(folder, entry))
+    with case.step("Extract All (Ctrl+I) onto a folder of the entry's name: the error list"):
+        case.keys.key(case.main, "ctrl+i")
+        case.keys.key(case.keys.window("^Save to Directory$", "the folder dialog"), "Return")
+        tree.check_window(tree.window("Errors", "the error list"), "Errors")
+        case.keys.key(case.keys.window("^Errors$", "the error list"), "alt+c")
+        case.keys.gone("^Errors$", "the error list closed by &Close")
+        case.keys.gone("^Save to Directory$", "the folder dialog closed after the batch")
+        case.wait_idle("the busy window closed after the batch")
+
+
 def accessibility_case(args):
     import pyatspi
     case = Case(args, "accessibility", cwd_name="work")
@@ -552,6 +568,7 @@ def accessibility_case(args):
         check_folder_dialog(case, tree)
         read_archive_windows(case, tree, archive, os.path.basename(source))
         read_converter(case, tree, old)
+        read_error_list(case, tree, os.path.dirname(old), "older.txt")
         read_setup_windows(case, tree)
         case.exit()
     finally:
