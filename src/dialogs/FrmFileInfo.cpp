@@ -11,6 +11,7 @@
 #include "common/mdbMsgBox.h"
 #include "platform/fs/FindData.h"
 #include "platform/pathname/PathName.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/FitFont.h"
 #include "platform/ui/PictureBox.h"
 #include "platform/ui/Twips.h"
@@ -86,6 +87,7 @@ QLineEdit *field(QWidget *frame, int row, const QString &label, int left = 120,
     auto *caption = new QLabel(label, frame);
     caption->setGeometry(twipsRect(left, top + 30, 2010 - left, 255));
     QLineEdit *box = lockedBox(frame, twipsRect(2040, top, 2895, 300));
+    ui::nameByLabel(box, caption);
     if (name)
         box->setObjectName(name);
     return box;
@@ -123,6 +125,8 @@ FrmFileInfo::FrmFileInfo(ProgramState &state, MainWindowServices &main, const Li
 void FrmFileInfo::createControls()
 {
     setWindowTitle("File information");
+    // The tabs' pages not shown are not there for a screen reader either.
+    ui::exposeAs(this, QAccessible::Dialog);
     setFixedSize(ui::twipsToPixels(5790 - ui::frameAllowanceWidthTwips), ui::twipsToPixels(6540));
     TabStrip = new QTabBar(this);
     TabStrip->setObjectName("TabStrip");
@@ -192,6 +196,7 @@ void FrmFileInfo::createArchiveTab()
     redLabel(extraction)->setGeometry(twipsRect(120, 300 + 6 * rowHeight + 30, 4815, 255));
     ExtractionSize = lockedBox(Frame2, twipsRect(2040, 300 + 7 * rowHeight, 2895, 300));
     ExtractionSize->setObjectName("ExtractionSize");
+    ui::nameByLabel(ExtractionSize, extraction);
     AppLocation = field(Frame2, 8, "Application path:", 120, "AppLocation");
 
     Frame4 = new QGroupBox("Dates", Frame2);

@@ -1,5 +1,6 @@
 #include "FrmFreqQuestions.h"
 
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Colours.h"
 #include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
@@ -197,6 +198,8 @@ void FrmFreqQuestions::createControls()
     Label2->move(px(3360), px(240));
     HelpCombo[0] = addList(0, 120, "Select a technical explanation");
     HelpCombo[1] = addList(1, 3360, "Select a Non-technical explanation");
+    ui::nameByLabel(HelpCombo[0], Label1);
+    ui::nameByLabel(HelpCombo[1], Label2);
     fitPrompts();
 
     QInfo = new QLabel(this);

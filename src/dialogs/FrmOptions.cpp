@@ -134,6 +134,8 @@ FrmOptions::FrmOptions(ArchiveSession &session, MainWindowServices &main, Folder
 void FrmOptions::createControls()
 {
     setWindowTitle("Main Options");
+    // The tabs' pages not shown are not there for a screen reader either.
+    ui::exposeAs(this, QAccessible::Dialog);
     // 4935 x 4080 with the frame: the room inside it.
     setFixedSize(ui::twipsToPixels(4935 - ui::frameAllowanceWidthTwips),
                  ui::twipsToPixels(4080 - ui::frameAllowanceHeightTwips));
@@ -213,6 +215,7 @@ void FrmOptions::createExtractingPanel()
     ExPath->setObjectName("ExPath");
     ExPath->setReadOnly(true);
     ExPath->setGeometry(twipsRect(480, 1080, 2775, 315));
+    ui::nameByCaption(ExPath, Extr02->text());
     ExtrBrowse = new QPushButton("Browse", Frame2);
     ExtrBrowse->setObjectName("ExtrBrowse");
     ExtrBrowse->setAutoDefault(false);

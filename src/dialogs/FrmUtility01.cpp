@@ -2,6 +2,7 @@
 
 #include "common/Art.h"
 #include "platform/msgbox/SystemMsgBox.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/AnsiCodePage.h"
 #include "platform/vb/Convert.h"
@@ -98,6 +99,7 @@ void FrmUtility01::createControls()
     CryptText->setLineWrapMode(QPlainTextEdit::NoWrap);
     CryptText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     CryptText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ui::nameByLabel(CryptText, Label1);
 
     Picture1 = new QWidget(this);
     Picture1->setObjectName("Picture1");
@@ -109,6 +111,9 @@ void FrmUtility01::createControls()
     Image1->setPixmap(art::ProgressBar());
     Image1->setScaledContents(true);
     Image1->setGeometry(0, 0, 0, px(240));
+    // The bar is a picture only: its label says how far the coding is.
+    ui::exposeAs(Picture1, QAccessible::Client);
+    ui::keepFromReaders(Image1);
 
     PgrLabel = new QLabel("0%", Picture1);
     PgrLabel->setObjectName("PgrLabel");

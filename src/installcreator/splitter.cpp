@@ -1,6 +1,7 @@
 #include "splitter.h"
 
 #include "platform/msgbox/SystemMsgBox.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/FileOps.h"
@@ -73,6 +74,7 @@ void splitter::createControls()
 {
     setObjectName("splitter");
     setWindowTitle(kTitle);
+    ui::exposeAs(this, QAccessible::Window);
     setFixedSize(ui::twipsToPixels(3750), ui::twipsToPixels(4740));
     createSplitArea();
     Line1 = new QFrame(this);
@@ -100,12 +102,14 @@ void splitter::createSplitArea()
     Text1 = new QLineEdit(this);
     Text1->setObjectName("Text1");
     Text1->setGeometry(twipsRect(120, 780, 2535, 315));
+    ui::nameByLabel(Text1, Label1);
     Command5 = addButton(this, "Browse", twipsRect(2760, 780, 870, 315));
     Label4 = addLabel(this, "e.g. - C:\\windows\\desktop\\mygame.exe", 120, 1140);
     Label2 = addLabel(this, "Number of fragments", 120, 1560);
     Text2 = new QLineEdit("2", this);
     Text2->setObjectName("Text2");
     Text2->setGeometry(twipsRect(2070, 1500, 585, 315));
+    ui::nameByLabel(Text2, Label2);
     Command1 = addButton(this, "Split", twipsRect(2760, 1500, 870, 315));
     Command4 = addButton(this, "Delete source file", twipsRect(120, 1950, 3510, 375));
 }
@@ -117,6 +121,7 @@ void splitter::createJoinArea()
     Text3 = new QLineEdit(this);
     Text3->setObjectName("Text3");
     Text3->setGeometry(twipsRect(120, 3240, 3510, 315));
+    ui::nameByLabel(Text3, Label3);
     Label6 = new QLabel(
         "Enter path to fragments and original filename of file before it was split", this);
     Label6->setWordWrap(true);

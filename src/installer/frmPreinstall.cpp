@@ -6,6 +6,7 @@
 #include "mFiles.h"
 #include "modSelfExtract.h"
 #include "platform/msgbox/SystemMsgBox.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Error.h"
 
@@ -44,6 +45,7 @@ void frmPreinstall::createControls()
 {
     setObjectName("frmPreinstall");
     setWindowTitle("Pre Install");
+    ui::exposeAs(this, QAccessible::Window);
     setFixedSize(px(5025), px(3075));
     QFrame *top = addBand(this, "#000080", 120);
     QLabel *title = addLabel(top, "Pre-Install", 120, 120, 4500, 255);

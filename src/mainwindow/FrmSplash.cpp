@@ -8,6 +8,7 @@
 #include "dialogs/FrmTips.h"
 #include "dialogs/TipMod.h"
 
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Twips.h"
 
 #include <QLabel>
@@ -25,6 +26,10 @@ FrmSplash::FrmSplash(ProgramState &state, frmMain &main, bool anotherInstance,
     auto background = new QLabel(this);
     background->setPixmap(picture);
     background->resize(pictureSize);
+    // A window without a title: a screen reader hears the program's name and the progress text.
+    ui::exposeAs(this, QAccessible::Window);
+    setAccessibleName("Hoxley");
+    ui::keepFromReaders(background);
     resize(picture.isNull() ? QSize(ui::twipsToPixels(7200), ui::twipsToPixels(4800))
                             : pictureSize);
 

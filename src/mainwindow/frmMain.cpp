@@ -7,6 +7,7 @@
 #include "common/Art.h"
 #include "common/mdbMsgBox.h"
 #include "platform/pathname/PathName.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Process.h"
 
@@ -119,6 +120,8 @@ void frmMain::makeControls()
     MenuBoarder->setGeometry(0, 0, px(designWidth), px(855));
     MenuBoarder->setMouseTracking(true);
     MenuBoarder->installEventFilter(this);
+    // The strip of tool images is a tool bar to a screen reader; ">>>" is there once it shows.
+    ui::exposeAs(MenuBoarder, QAccessible::ToolBar);
 
     LabelExpand = new ClickLabel(MenuBoarder);
     LabelExpand->setObjectName("LabelExpand");

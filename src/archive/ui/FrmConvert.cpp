@@ -8,6 +8,7 @@
 #include "common/MainWindowServices.h"
 #include "common/ProgramState.h"
 #include "platform/pathname/PathName.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/BinaryFile.h"
@@ -52,6 +53,7 @@ FrmConvert::FrmConvert(ArchiveSession &session, MainWindowServices &main, QWidge
     ListFiles->setGeometry(twipsRect(120, 120, 5895, 2055));
     ListFiles->setRootIsDecorated(false);
     ListFiles->setColumnCount(0);
+    ui::nameByCaption(ListFiles, "Files in the archive");
     Label1 = new QLabel("The archive selected for conversion containts the following listed "
                         "files above. Conversion of an archive could take from 10 seconds up "
                         "to 7 minutes depending on the file and archive structure.",

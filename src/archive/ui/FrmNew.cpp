@@ -172,11 +172,14 @@ QWidget *makeArchiveTypeBox(QWidget *parent, int x, int y, ArchiveTypeImages &im
     box->setGeometry(twipsRect(x, y, 4455, 1575));
     box->setBackgroundRole(QPalette::Base);
     box->setAutoFillBackground(true);
+    // A picture without a kind is empty: only the kinds are there for a screen reader.
+    ui::exposeAs(box, QAccessible::Client);
     for (int i = 0; i < int(images.size()); ++i) {
         auto *image = new ArchiveTypeImage(box);
         image->setObjectName(QString("PicImage%1").arg(i));
         image->setGeometry(twipsRect(120 + 720 * (i % 6), i < 6 ? 120 : 840, 615, 615));
         image->setEnabled(false);
+        ui::keepFromReaders(image);
         QObject::connect(image, &ArchiveTypeImage::clicked, box, [clicked, i] { clicked(i); });
         images[size_t(i)] = image;
     }
@@ -189,6 +192,7 @@ void loadArchiveTypes(ArchiveTypeImages &images, const std::function<QString(int
         images[size_t(k)]->setPicture(art::ArchiveKind(k));
         images[size_t(k)]->setToolTip(tipOf(k));
         images[size_t(k)]->setEnabled(true);
+        ui::keepFromReaders(images[size_t(k)], false);
     }
 }
 
