@@ -117,6 +117,7 @@ FrmFileInfo::FrmFileInfo(ProgramState &state, MainWindowServices &main, const Li
     setObjectName("FrmFileInfo");
     createControls();
     Form_Load();
+    ui::fitWindowTexts(*this);
 }
 
 void FrmFileInfo::createControls()
@@ -132,6 +133,8 @@ void FrmFileInfo::createControls()
     auto *page = new QLabel(this);
     page->setFrameShape(QFrame::StyledPanel);
     page->setGeometry(twipsRect(120, 585, 5535, 5430));
+    page->lower();
+    ui::fitTabStrip(*TabStrip, *page, frameRect.top());
     createGeneralTab();
     createArchiveTab();
     createOtherTab();

@@ -192,9 +192,10 @@ void FrmFreqQuestions::createControls()
     setFixedSize(px(6615), px(3855));
 
     Label1 = new QLabel("Technical:", this);
-    Label1->move(px(120), px(240));
+    Label1->setGeometry(twipsRect(120, 240, 3135, 240));
     Label2 = new QLabel("Non-Technical:", this);
-    Label2->move(px(3360), px(240));
+    Label2->setGeometry(twipsRect(3360, 240, 3135, 240));
+    ui::fitLabelsFont({Label1, Label2});
     HelpCombo[0] = addList(0, 120, "Select a technical explanation");
     HelpCombo[1] = addList(1, 3360, "Select a Non-technical explanation");
     fitPrompts();
@@ -213,6 +214,7 @@ void FrmFreqQuestions::createControls()
     OKCmd->setGeometry(twipsRect(5520, 3360, 975, 375));
     connect(OKCmd, &QPushButton::clicked, this, &QDialog::accept);
 
+    ui::fitWindowTexts(*this);
     ui::centreOnScreen(*this);
 }
 

@@ -129,6 +129,7 @@ FrmOptions::FrmOptions(ArchiveSession &session, MainWindowServices &main, Folder
     setObjectName("FrmOptions");
     createControls();
     Form_Load();
+    ui::fitWindowTexts(*this);
 }
 
 void FrmOptions::createControls()

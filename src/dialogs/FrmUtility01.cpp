@@ -2,6 +2,7 @@
 
 #include "common/Art.h"
 #include "platform/msgbox/SystemMsgBox.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/AnsiCodePage.h"
 #include "platform/vb/Convert.h"
@@ -89,7 +90,9 @@ void FrmUtility01::createControls()
     setFixedSize(px(5775), px(3255));
 
     Label1 = new QLabel("Enter here what you want to Encrypt / Decrypt:", this);
-    Label1->move(px(120), px(120));
+    // Sized to its caption, in a font that keeps it above the text box.
+    Label1->setGeometry(twipsRect(120, 120, 5535, 345));
+    ui::fitLabelsFont({Label1});
     Label1->adjustSize();
 
     CryptText = new CodedTextBox(this);
@@ -113,7 +116,8 @@ void FrmUtility01::createControls()
     PgrLabel = new QLabel("0%", Picture1);
     PgrLabel->setObjectName("PgrLabel");
     PgrLabel->setAttribute(Qt::WA_TranslucentBackground);
-    PgrLabel->move(px(2520), 0);
+    PgrLabel->setGeometry(px(2520), 0, px(5535 - 2520), Picture1->height());
+    ui::fitLabelsFont({PgrLabel});
     PgrLabel->adjustSize();
 
     CmdCrypt = new QPushButton("Encrypt / Decrypt", this);
@@ -124,6 +128,7 @@ void FrmUtility01::createControls()
     connect(CmdCrypt, &QPushButton::clicked, this, &FrmUtility01::CmdCryptClick);
     connect(OKCmd, &QPushButton::clicked, this, &QDialog::accept);
 
+    ui::fitWindowTexts(*this);
     ui::centreOnScreen(*this);
 }
 

@@ -1,14 +1,23 @@
 // The fixed dialogs in a dark palette and with a large application font: every text is read
-// against its background, and every control of a group box lies inside its frame, whole.
+// against its background, every control of a group box lies inside its frame, whole, and every
+// window fits its texts at the desktop's font from 8 to 16 points.
+#include "dialogs/FrmCopyArch.h"
+#include "dialogs/FrmErrors.h"
+#include "dialogs/FrmFileInfo.h"
 #include "dialogs/FrmFreqQuestions.h"
+#include "dialogs/FrmMoveArch.h"
 #include "dialogs/FrmOptions.h"
 #include "dialogs/FrmProgramOpt.h"
 #include "dialogs/FrmTips.h"
+#include "dialogs/FrmUtility01.h"
+#include "dialogs/ReNameArch.h"
 #include "dialogs/TipMod.h"
 #include "dialogs/frmAbout.h"
 
 #include "ArchiveDialogTest.h"
 #include "ModalAnswer.h"
+#include "WindowFit.h"
+#include "archive/ListEntry.h"
 #include "platform/ui/Colours.h"
 
 #include <QAbstractButton>
@@ -84,6 +93,12 @@ protected:
         setEnv("HOXLEY_PROGRAM_DIR", root());
         setEnv("HOXLEY_REGISTRY_SYSTEM", "0");
         state.CurrentArchivePath = writeFile("open.Hox", "x");
+        state.CurrentArchiveTitle = "open.Hox";
+        state.TempFolder = root() + "/";
+        state.TotalOriginalSize = 123456789;
+        state.TotalPackedSize = 1;
+        main.rows = {"Report of the year.txt"};
+        main.selected = main.rows.first();
     }
     void TearDown() override
     {
@@ -297,6 +312,96 @@ TEST_F(DialogLooks, WithASixteenPointFontEveryTipAndAnswerFitsItsBox)
         for (int i = 0; i < list->count(); ++i) {
             list->setCurrentIndex(i);
             EXPECT_TRUE(holdsItsText(faq.QInfo)) << list->itemText(i).toStdString();
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A window of the dialogs as the program opens it, filled with values of their longest kind.
+struct Window {
+    const char *name;
+    std::function<std::unique_ptr<QWidget>(DialogLooks &)> make;
+};
+
+class WindowsFit : public DialogLooks {
+public:
+    std::unique_ptr<QWidget> fileInfo()
+    {
+        ListEntryRow row;
+        row.name = *main.selected;
+        writeFile(row.name, QByteArray(123456, 't'));
+        row.ratio = "100%";
+        row.packed = "120.5 KB";
+        row.savedSpace = "0 bytes";
+        row.share = "100.00%";
+        row.created = "28/12/2003 23:59:59";
+        row.added = "28/12/2003 23:59:59";
+        row.offset = "1234567";
+        return std::make_unique<FrmFileInfo>(state, main, row, 1, &owner);
+    }
+    std::vector<Window> windows();
+    QString dialogFileName;
+};
+
+std::vector<Window> WindowsFit::windows()
+{
+    const auto noProgram = [](const ProgramQuery &) { return QString(); };
+    return {
+        {"about", [](DialogLooks &) { return std::make_unique<frmAbout>(); }},
+        {"options", [this](DialogLooks &) {
+             return std::make_unique<FrmOptions>(session, main, folders, list_, &owner);
+         }},
+        {"viewer options", [=, this](DialogLooks &) {
+             return std::make_unique<FrmProgramOpt>(FrmProgramOpt::QuickView, session, main,
+                                                    folders, noProgram);
+         }},
+        {"scanner options", [=, this](DialogLooks &) {
+             return std::make_unique<FrmProgramOpt>(FrmProgramOpt::VirusScan, session, main,
+                                                    folders, noProgram);
+         }},
+        {"file information", [this](DialogLooks &) { return fileInfo(); }},
+        {"move", [this](DialogLooks &) {
+             return std::make_unique<FrmMoveArch>(session, main, folders, dialogFileName, &owner);
+         }},
+        {"copy", [this](DialogLooks &) {
+             return std::make_unique<FrmCopyArch>(session, main, folders, dialogFileName, &owner);
+         }},
+        {"rename", [this](DialogLooks &) {
+             return std::make_unique<ReNameArch>(session, main, dialogFileName, &owner);
+         }},
+        {"folder", [this](DialogLooks &) {
+             return std::make_unique<FrmDir>(session, main, folders, &owner);
+         }},
+        {"errors", [this](DialogLooks &) { return std::make_unique<FrmErrors>(main, &owner); }},
+        {"tip", [this](DialogLooks &) { return std::make_unique<FrmTips>(state); }},
+        {"questions", [](DialogLooks &) { return std::make_unique<FrmFreqQuestions>(); }},
+        {"coding utility", [](DialogLooks &) { return std::make_unique<FrmUtility01>(); }},
+    };
+}
+
+// Every window at 8, 12 and 16 points, each page of its tab strips in turn.
+TEST_F(WindowsFit, EveryWindowFitsItsTextsAtTheDesktopsFont)
+{
+    for (int points : hoxtest::kDesktopPointSizes) {
+        SCOPED_TRACE(points);
+        hoxtest::ApplicationPointSize font(points);
+        for (const Window &w : windows()) {
+            SCOPED_TRACE(w.name);
+            std::unique_ptr<QWidget> window = w.make(*this);
+            window->show();
+            const QList<QTabBar *> bars = window->findChildren<QTabBar *>();
+            for (int page = 0; page < (bars.isEmpty() ? 1 : bars.first()->count()); ++page) {
+                if (!bars.isEmpty())
+                    bars.first()->setCurrentIndex(page);
+                const QStringList faults = hoxtest::misfits(*window);
+                EXPECT_TRUE(faults.isEmpty()) << points << " pt, " << w.name << ", page " << page
+                                              << ":\n" << faults.join("\n").toStdString();
+                hoxtest::screenshot(window.get(),
+                                    QString("fit-%1pt-%2-%3").arg(points).arg(w.name).arg(page));
+            }
         }
     }
 }

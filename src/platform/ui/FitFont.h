@@ -28,4 +28,17 @@ void fitGroupBox(QGroupBox &box, int maxHeight);
 // its scroll arrows.
 void fitTabStrip(QTabBar &bar, QWidget &page, int maxBottom);
 
+// Whether a control shows its text whole in its place: a label all of it, a button, check box or
+// option button its caption as the style draws it there, a text or combo box a line of its font.
+bool showsItsText(QWidget *control);
+
+// Controls of one kind side by side (the buttons of a window, its text boxes) get one font, the
+// window's own made smaller (down to 6 points) until each shows its text whole.
+void fitControlsFont(const QList<QWidget *> &controls);
+
+// A window whose controls keep their designed places: its buttons, its text and combo boxes and
+// its check boxes and option buttons each take one font that fits them (fitControlsFont); a
+// label or group box that still does not show its text whole takes a smaller font of its own.
+void fitWindowTexts(QWidget &window);
+
 }  // namespace ui

@@ -1,0 +1,269 @@
+#include "WindowFit.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QToolButton>
+
+namespace hoxtest {
+
+namespace {
+
+QString nameOf(const QWidget *w)
+{
+    QString name = w->objectName();
+    if (name.isEmpty()) {
+        if (const auto *label = qobject_cast<const QLabel *>(w))
+            name = '"' + label->text().left(40) + '"';
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+            name = '"' + button->text() + '"';
+        else if (const auto *box = qobject_cast<const QGroupBox *>(w))
+            name = '"' + box->title() + '"';
+    }
+    return QString("%1 %2").arg(w->metaObject()->className(), name);
+}
+
+// The text as drawn: one line, the mnemonic's "&" not counted.
+QSize textSize(const QWidget *w, const QString &text)
+{
+    return w->fontMetrics().size(Qt::TextShowMnemonic, text);
+}
+
+bool fitsIn(QSize text, const QRect &room) { return text.width() <= room.width() && text.height() <= room.height(); }
+
+// Widgets that Qt places itself inside a control of its own (a list's viewport and scroll
+// bars, a combo box's line edit, a tab strip's arrows).
+bool placedByQt(const QWidget *w)
+{
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (qobject_cast<const QAbstractScrollArea *>(p) || qobject_cast<const QComboBox *>(p)
+            || qobject_cast<const QTabBar *>(p))
+            return true;
+        if (p->isWindow())
+            break;
+    }
+    return false;
+}
+
+QString labelFault(const QLabel *label)
+{
+    if (label->text().isEmpty() || !label->pixmap().isNull())
+        return {};
+    const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(),
+                                                      -label->margin(), -label->margin());
+    if (label->wordWrap()) {
+        if (label->heightForWidth(label->width()) > label->height())
+            return QString("wrapped text needs %1 px of %2").arg(label->heightForWidth(label->width())).arg(label->height());
+        return {};
+    }
+    QSize needed;
+    if (Qt::mightBeRichText(label->text()) && label->textFormat() != Qt::PlainText) {
+        QTextDocument document;
+        document.setDefaultFont(label->font());
+        document.setDocumentMargin(0);
+        document.setHtml(label->text());
+        needed = document.size().toSize();
+    } else {
+        needed = textSize(label, label->text());
+    }
+    if (!fitsIn(needed, room))
+        return QString("text %1x%2 in %3x%4").arg(needed.width()).arg(needed.height()).arg(room.width()).arg(room.height());
+    return {};
+}
+
+QString buttonFault(QAbstractButton *button)
+{
+    if (button->text().isEmpty())
+        return {};
+    QRect room;
+    QSize needed = textSize(button, button->text());
+    if (auto *push = qobject_cast<QPushButton *>(button)) {
+        QStyleOptionButton option;
+        option.initFrom(push);
+        option.text = push->text();
+        room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+        if (!push->icon().isNull())
+            needed.rwidth() += push->iconSize().width() + 4;
+    } else if (auto *check = qobject_cast<QCheckBox *>(button)) {
+        QStyleOptionButton option;
+        option.initFrom(check);
+        option.text = check->text();
+        room = check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check);
+    } else if (auto *radio = qobject_cast<QRadioButton *>(button)) {
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        option.text = radio->text();
+        room = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
+    } else if (auto *tool = qobject_cast<QToolButton *>(button)) {
+        if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return {};
+        room = tool->rect().adjusted(3, 3, -3, -3);
+    } else {
+        return {};
+    }
+    if (!fitsIn(needed, room))
+        return QString("text %1x%2 in %3x%4").arg(needed.width()).arg(needed.height()).arg(room.width()).arg(room.height());
+    return {};
+}
+
+// A text box shows a line of its font (it scrolls a text longer than itself).
+QString lineEditFault(QLineEdit *edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame()
+                           ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                           : 0;
+    const QMargins margins = edit->textMargins();
+    const QRect room = edit->style()
+                           ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                           .marginsRemoved(margins)
+                           .adjusted(2, 1, -2, -1);  // the text box's own margins
+    const int height = edit->fontMetrics().height();
+    if (height > room.height())
+        return QString("a line of %1 px in %2").arg(height).arg(room.height());
+    return {};
+}
+
+QString comboFault(QComboBox *combo)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.frame = combo->hasFrame();
+    const QRect room = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                      QStyle::SC_ComboBoxEditField, combo);
+    const QSize needed = textSize(combo, combo->currentText());
+    if (needed.height() > room.height() || (!combo->isEditable() && needed.width() > room.width()))
+        return QString("text %1x%2 in %3x%4").arg(needed.width()).arg(needed.height()).arg(room.width()).arg(room.height());
+    return {};
+}
+
+QString groupBoxFault(QGroupBox *box)
+{
+    if (box->title().isEmpty())
+        return {};
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    option.textAlignment = box->alignment();
+    option.lineWidth = 1;
+    const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                     QStyle::SC_GroupBoxLabel, box);
+    if (!box->rect().contains(label))
+        return QString("title %1x%2 in %3x%4").arg(label.width()).arg(label.height())
+            .arg(box->width()).arg(box->height());
+    return {};
+}
+
+QStringList tabFaults(QTabBar *bar)
+{
+    QStringList faults;
+    for (int i = 0; i < bar->count(); ++i) {
+        const QRect tab = bar->tabRect(i);
+        QStyleOptionTab option;
+        option.initFrom(bar);
+        option.rect = tab;
+        option.text = bar->tabText(i);
+        const QRect room = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &option, bar);
+        const QSize needed = textSize(bar, bar->tabText(i));
+        if (!bar->rect().contains(tab) || needed.width() > room.width()
+            || needed.height() > tab.height())
+            faults << QString("tab \"%1\": text %2x%3 in %4x%5 of %6x%7")
+                          .arg(bar->tabText(i))
+                          .arg(needed.width()).arg(needed.height())
+                          .arg(room.width()).arg(tab.height())
+                          .arg(bar->width()).arg(bar->height());
+    }
+    for (QToolButton *arrow : bar->findChildren<QToolButton *>()) {
+        if (arrow->isVisible())
+            faults << "scroll arrows shown";
+    }
+    return faults;
+}
+
+// Where a control draws its text (and a check box its box), in its parent's coordinates: a
+// label by its alignment, a check box or option button from its left, anything else all over.
+QRect drawnArea(QWidget *w)
+{
+    if (auto *label = qobject_cast<QLabel *>(w)) {
+        if (label->text().isEmpty() || !label->pixmap().isNull())
+            return {};
+        const QSize needed = label->sizeHint().boundedTo(label->size());
+        return QStyle::alignedRect(label->layoutDirection(), label->alignment(), needed,
+                                   label->geometry());
+    }
+    if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w))
+        return QRect(w->pos(), w->sizeHint().boundedTo(w->size()));
+    if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)
+        || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractScrollArea *>(w))
+        return w->geometry();
+    return {};
+}
+
+}  // namespace
+
+QStringList misfits(QWidget &window)
+{
+    QStringList faults;
+    const auto fault = [&](const QWidget *w, const QString &what) {
+        if (!what.isEmpty())
+            faults << nameOf(w) + ": " + what;
+    };
+    for (QWidget *w : window.findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(&window) || w->isWindow() || placedByQt(w))
+            continue;
+        QWidget *parent = w->parentWidget();
+        if (!parent->rect().contains(w->geometry()))
+            fault(w, QString("lies outside its parent %1").arg(nameOf(parent)));
+        if (auto *label = qobject_cast<QLabel *>(w))
+            fault(w, labelFault(label));
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            fault(w, buttonFault(button));
+        else if (auto *edit = qobject_cast<QLineEdit *>(w))
+            fault(w, lineEditFault(edit));
+        else if (auto *combo = qobject_cast<QComboBox *>(w))
+            fault(w, comboFault(combo));
+        else if (auto *box = qobject_cast<QGroupBox *>(w))
+            fault(w, groupBoxFault(box));
+        else if (auto *bar = qobject_cast<QTabBar *>(w))
+            for (const QString &tab : tabFaults(bar))
+                fault(w, tab);
+        // What it draws lies under no sibling control, nor over one.
+        const QRect area = drawnArea(w);
+        if (area.isEmpty())
+            continue;
+        const QList<QWidget *> siblings = parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
+            QWidget *sibling = siblings[i];
+            if (sibling->isVisibleTo(&window) && !sibling->isWindow()
+                && area.intersects(drawnArea(sibling)))
+                fault(w, QString("meets %1").arg(nameOf(sibling)));
+        }
+    }
+    return faults;
+}
+
+ApplicationPointSize::ApplicationPointSize(int points) : kept_(QApplication::font())
+{
+    QFont font = kept_;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+}
+
+ApplicationPointSize::~ApplicationPointSize() { QApplication::setFont(kept_); }
+
+}  // namespace hoxtest

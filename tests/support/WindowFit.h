@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QFont>
+#include <QStringList>
+
+class QWidget;
+
+namespace hoxtest {
+
+// What keeps a shown window from showing all of itself: one line per fault, naming the widget.
+// Looked at are every visible widget inside the window: it lies inside its parent; a label,
+// button, check box, option button, text box, combo box, group box or tab holds its text whole
+// (as wide and as high as the style draws it there; a word-wrapped label all its lines; a text
+// box, which scrolls a longer text, a line of its font); a tab strip needs no scroll arrows;
+// and no sibling lies over a list or text area. Empty when the window fits.
+QStringList misfits(QWidget &window);
+
+// The desktop's font at `points`, as a desktop sets it: the application's font, set before the
+// windows are made. The font it found comes back when it goes.
+class ApplicationPointSize {
+public:
+    explicit ApplicationPointSize(int points);
+    ~ApplicationPointSize();
+    ApplicationPointSize(const ApplicationPointSize &) = delete;
+    ApplicationPointSize &operator=(const ApplicationPointSize &) = delete;
+
+private:
+    QFont kept_;
+};
+
+// The point sizes a desktop's font is checked at.
+inline constexpr int kDesktopPointSizes[] = {8, 12, 16};
+
+}  // namespace hoxtest
