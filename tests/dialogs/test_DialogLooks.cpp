@@ -320,12 +320,6 @@ TEST_F(DialogLooks, WithASixteenPointFontEveryTipAndAnswerFitsItsBox)
 
 namespace {
 
-// A window of the dialogs as the program opens it, filled with values of their longest kind.
-struct Window {
-    const char *name;
-    std::function<std::unique_ptr<QWidget>(DialogLooks &)> make;
-};
-
 class WindowsFit : public DialogLooks {
 public:
     std::unique_ptr<QWidget> fileInfo()
@@ -342,68 +336,44 @@ public:
         row.offset = "1234567";
         return std::make_unique<FrmFileInfo>(state, main, row, 1, &owner);
     }
-    std::vector<Window> windows();
     QString dialogFileName;
 };
 
-std::vector<Window> WindowsFit::windows()
+// Every window of the dialogs, filled with values of their longest kind, at 8, 12 and 16
+// points, each page of its tab strip in turn.
+TEST_F(WindowsFit, EveryWindowFitsItsTextsAtTheDesktopsFont)
 {
     const auto noProgram = [](const ProgramQuery &) { return QString(); };
-    return {
-        {"about", [](DialogLooks &) { return std::make_unique<frmAbout>(); }},
-        {"options", [this](DialogLooks &) {
+    const std::vector<hoxtest::WindowToFit> windows = {
+        {"about", [] { return std::make_unique<frmAbout>(); }},
+        {"options", [this] {
              return std::make_unique<FrmOptions>(session, main, folders, list_, &owner);
          }},
-        {"viewer options", [=, this](DialogLooks &) {
+        {"viewer options", [=, this] {
              return std::make_unique<FrmProgramOpt>(FrmProgramOpt::QuickView, session, main,
                                                     folders, noProgram);
          }},
-        {"scanner options", [=, this](DialogLooks &) {
+        {"scanner options", [=, this] {
              return std::make_unique<FrmProgramOpt>(FrmProgramOpt::VirusScan, session, main,
                                                     folders, noProgram);
          }},
-        {"file information", [this](DialogLooks &) { return fileInfo(); }},
-        {"move", [this](DialogLooks &) {
+        {"file information", [this] { return fileInfo(); }},
+        {"move", [this] {
              return std::make_unique<FrmMoveArch>(session, main, folders, dialogFileName, &owner);
          }},
-        {"copy", [this](DialogLooks &) {
+        {"copy", [this] {
              return std::make_unique<FrmCopyArch>(session, main, folders, dialogFileName, &owner);
          }},
-        {"rename", [this](DialogLooks &) {
+        {"rename", [this] {
              return std::make_unique<ReNameArch>(session, main, dialogFileName, &owner);
          }},
-        {"folder", [this](DialogLooks &) {
-             return std::make_unique<FrmDir>(session, main, folders, &owner);
-         }},
-        {"errors", [this](DialogLooks &) { return std::make_unique<FrmErrors>(main, &owner); }},
-        {"tip", [this](DialogLooks &) { return std::make_unique<FrmTips>(state); }},
-        {"questions", [](DialogLooks &) { return std::make_unique<FrmFreqQuestions>(); }},
-        {"coding utility", [](DialogLooks &) { return std::make_unique<FrmUtility01>(); }},
+        {"folder", [this] { return std::make_unique<FrmDir>(session, main, folders, &owner); }},
+        {"errors", [this] { return std::make_unique<FrmErrors>(main, &owner); }},
+        {"tip", [this] { return std::make_unique<FrmTips>(state); }},
+        {"questions", [] { return std::make_unique<FrmFreqQuestions>(); }},
+        {"coding utility", [] { return std::make_unique<FrmUtility01>(); }},
     };
-}
-
-// Every window at 8, 12 and 16 points, each page of its tab strips in turn.
-TEST_F(WindowsFit, EveryWindowFitsItsTextsAtTheDesktopsFont)
-{
-    for (int points : hoxtest::kDesktopPointSizes) {
-        SCOPED_TRACE(points);
-        hoxtest::ApplicationPointSize font(points);
-        for (const Window &w : windows()) {
-            SCOPED_TRACE(w.name);
-            std::unique_ptr<QWidget> window = w.make(*this);
-            window->show();
-            const QList<QTabBar *> bars = window->findChildren<QTabBar *>();
-            for (int page = 0; page < (bars.isEmpty() ? 1 : bars.first()->count()); ++page) {
-                if (!bars.isEmpty())
-                    bars.first()->setCurrentIndex(page);
-                const QStringList faults = hoxtest::misfits(*window);
-                EXPECT_TRUE(faults.isEmpty()) << points << " pt, " << w.name << ", page " << page
-                                              << ":\n" << faults.join("\n").toStdString();
-                hoxtest::screenshot(window.get(),
-                                    QString("fit-%1pt-%2-%3").arg(points).arg(w.name).arg(page));
-            }
-        }
-    }
+    EXPECT_EQ(hoxtest::misfitsAtDesktopSizes(windows).join("\n").toStdString(), "");
 }
 
 }  // namespace

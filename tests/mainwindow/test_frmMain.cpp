@@ -19,6 +19,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include "WindowFit.h"
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -641,3 +643,24 @@ TEST(FileListHeader, FollowsTheApplicationFont)
     }
     EXPECT_GE(list.reportView()->verticalHeader()->defaultSectionSize(), metrics.height());
 }
+
+namespace {
+
+// The main window at its design size, at 8, 12 and 16 points: the status line shows its hint
+// whole, and the list with its scroll bars lies above the status bar.
+TEST(MainWindowFit, TheWindowFitsItsTextsAtTheDesktopsFont)
+{
+    ProgramState state;
+    const std::vector<hoxtest::WindowToFit> windows = {
+        {"main window", [&state] {
+             auto window = std::make_unique<frmMain>(state);
+             window->AppendListRow(row("A name long enough to need the horizontal scroll bar of "
+                                       "the list.txt"));
+             window->SetStatusText(frmMain::NoArchiveHint());
+             return window;
+         }},
+    };
+    EXPECT_EQ(hoxtest::misfitsAtDesktopSizes(windows).join("\n").toStdString(), "");
+}
+
+}  // namespace

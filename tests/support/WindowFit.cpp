@@ -1,5 +1,7 @@
 #include "WindowFit.h"
 
+#include "ModalAnswer.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -252,6 +254,32 @@ QStringList misfits(QWidget &window)
             if (sibling->isVisibleTo(&window) && !sibling->isWindow()
                 && area.intersects(drawnArea(sibling)))
                 fault(w, QString("meets %1").arg(nameOf(sibling)));
+        }
+    }
+    return faults;
+}
+
+QStringList misfitsAtDesktopSizes(const std::vector<WindowToFit> &windows)
+{
+    QStringList faults;
+    for (int points : kDesktopPointSizes) {
+        ApplicationPointSize font(points);
+        for (const WindowToFit &w : windows) {
+            std::unique_ptr<QWidget> window = w.make();
+            window->show();
+            QTabBar *tabs = window->findChild<QTabBar *>();
+            const auto turn = w.turn ? w.turn : [tabs](QWidget &, int page) {
+                if (!tabs || page >= tabs->count())
+                    return false;
+                tabs->setCurrentIndex(page);
+                return true;
+            };
+            for (int page = 0; page == 0 || turn(*window, page); ++page) {
+                const QString where = QString("%1 pt, %2, page %3: ").arg(points).arg(w.name).arg(page);
+                for (const QString &fault : misfits(*window))
+                    faults << where + fault;
+                screenshot(window.get(), QString("fit-%1pt-%2-%3").arg(points).arg(w.name).arg(page));
+            }
         }
     }
     return faults;

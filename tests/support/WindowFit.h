@@ -3,6 +3,10 @@
 #include <QFont>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 class QWidget;
 
 namespace hoxtest {
@@ -30,5 +34,17 @@ private:
 
 // The point sizes a desktop's font is checked at.
 inline constexpr int kDesktopPointSizes[] = {8, 12, 16};
+
+// A window as the program opens it, and the way to its next page (a tab, a panel): `turn` shows
+// page n (from 1) and says whether there is one; without it the pages are its tab strip's.
+struct WindowToFit {
+    QString name;
+    std::function<std::unique_ptr<QWidget>()> make;
+    std::function<bool(QWidget &, int)> turn = {};
+};
+
+// Each window made anew with the desktop's font at each of kDesktopPointSizes, shown, and looked
+// at page by page (misfits): the faults, each led by the size, the window and the page.
+QStringList misfitsAtDesktopSizes(const std::vector<WindowToFit> &windows);
 
 }  // namespace hoxtest
