@@ -91,9 +91,7 @@ void FrmUtility01::createControls()
 
     Label1 = new QLabel("Enter here what you want to Encrypt / Decrypt:", this);
     // Sized to its caption, in a font that keeps it above the text box.
-    Label1->setGeometry(twipsRect(120, 120, 5535, 345));
-    ui::fitLabelsFont({Label1});
-    Label1->adjustSize();
+    ui::fitLabelInto(*Label1, twipsRect(120, 120, 5535, 345));
 
     CryptText = new CodedTextBox(this);
     CryptText->setObjectName("CryptText");
@@ -116,9 +114,7 @@ void FrmUtility01::createControls()
     PgrLabel = new QLabel("0%", Picture1);
     PgrLabel->setObjectName("PgrLabel");
     PgrLabel->setAttribute(Qt::WA_TranslucentBackground);
-    PgrLabel->setGeometry(px(2520), 0, px(5535 - 2520), Picture1->height());
-    ui::fitLabelsFont({PgrLabel});
-    PgrLabel->adjustSize();
+    ui::fitLabelInto(*PgrLabel, QRect(px(2520), 0, px(5535 - 2520), Picture1->height()));
 
     CmdCrypt = new QPushButton("Encrypt / Decrypt", this);
     CmdCrypt->setGeometry(twipsRect(2760, 2760, 1575, 375));

@@ -5,6 +5,7 @@
 #include "components/ShellLink.h"
 #include "common/SettingsFile.h"
 #include "platform/msgbox/SystemMsgBox.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Process.h"
@@ -84,6 +85,7 @@ frmMakeInstaller::frmMakeInstaller(CodeModule &zipModule, QWidget *parent)
       zipModule_(zipModule)
 {
     createControls();
+    ui::fitWindowTexts(*this);
     Form_Load();
 }
 

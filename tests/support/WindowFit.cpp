@@ -204,7 +204,10 @@ QRect drawnArea(QWidget *w)
     if (auto *label = qobject_cast<QLabel *>(w)) {
         if (label->text().isEmpty() || !label->pixmap().isNull())
             return {};
-        const QSize needed = label->sizeHint().boundedTo(label->size());
+        const QSize needed = (label->wordWrap()
+                                  ? QSize(label->width(), label->heightForWidth(label->width()))
+                                  : label->sizeHint())
+                                 .boundedTo(label->size());
         return QStyle::alignedRect(label->layoutDirection(), label->alignment(), needed,
                                    label->geometry());
     }

@@ -253,6 +253,15 @@ void fitLabelsFont(const QList<QLabel *> &labels)
         label->setFont(font);
 }
 
+void fitLabelInto(QLabel &label, const QRect &room)
+{
+    label.setGeometry(room);
+    QFont font = label.font();
+    while (!fits(font, &label) && font.pointSize() > 6)
+        font.setPointSize(font.pointSize() - 1);
+    label.adjustSize();
+}
+
 bool showsItsText(QWidget *control)
 {
     if (auto *label = qobject_cast<QLabel *>(control))

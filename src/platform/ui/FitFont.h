@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QRect>
 
 class QGroupBox;
 class QLabel;
@@ -27,6 +28,10 @@ void fitGroupBox(QGroupBox &box, int maxHeight);
 // 6 points) only where the tabs would not fit its width or that height. So the strip never needs
 // its scroll arrows.
 void fitTabStrip(QTabBar &bar, QWidget &page, int maxBottom);
+
+// A label sized to its text that must stay inside `room` (in its parent): its font made smaller
+// (down to 6 points) until the text fits there, then the label sized to its text at room's corner.
+void fitLabelInto(QLabel &label, const QRect &room);
 
 // Whether a control shows its text whole in its place: a label all of it, a button, check box or
 // option button its caption as the style draws it there, a text or combo box a line of its font.
