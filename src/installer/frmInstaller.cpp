@@ -12,6 +12,7 @@
 #include "modSelfExtract.h"
 #include "platform/msgbox/SystemMsgBox.h"
 #include "platform/pathname/PathName.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Error.h"
 
@@ -102,6 +103,7 @@ bool frmInstaller::load()
         const QString version = setup::ReadINI(ini, payload::kDataSection, "version");
         const QString pname = setup::ReadINI(ini, payload::kDataSection, "pname");
         lblWelcome_->setText(pname + " " + version);
+        ui::fitWindowTexts(*this);
         return true;
     } catch (const vb::Error &) {
         message(kDamagedSetupText, win::vbCritical, "Error");

@@ -7,6 +7,7 @@
 #include "modSelfExtract.h"
 #include "platform/msgbox/SystemMsgBox.h"
 #include "platform/pathname/PathName.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 
 #include <QApplication>
@@ -80,6 +81,7 @@ void frmregister::createControls()
     Status_ = place(new QPlainTextEdit(this), "Status", 360, 2040, 6255, 975);
     Status_->setReadOnly(true);
     Status_->setStyleSheet("background: rgb(192,192,192);");
+    ui::fitWindowTexts(*this);
     ui::centreOnScreen(*this);
     connect(Command1_, &QPushButton::clicked, this, [this] {
         if (closed)

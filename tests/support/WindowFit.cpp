@@ -232,7 +232,8 @@ QStringList misfits(QWidget &window)
         if (!w->isVisibleTo(&window) || w->isWindow() || placedByQt(w))
             continue;
         QWidget *parent = w->parentWidget();
-        if (!parent->rect().contains(w->geometry()))
+        // A pixel over, where places in twips round to pixels, is no fault.
+        if (!parent->rect().adjusted(-1, -1, 1, 1).contains(w->geometry()))
             fault(w, QString("lies outside its parent %1").arg(nameOf(parent)));
         if (auto *label = qobject_cast<QLabel *>(w))
             fault(w, labelFault(label));
@@ -254,8 +255,9 @@ QStringList misfits(QWidget &window)
         const QList<QWidget *> siblings = parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
         for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
             QWidget *sibling = siblings[i];
-            if (sibling->isVisibleTo(&window) && !sibling->isWindow()
-                && area.intersects(drawnArea(sibling)))
+            const QRect both = area & drawnArea(sibling);
+            if (sibling->isVisibleTo(&window) && !sibling->isWindow() && both.width() > 1
+                && both.height() > 1)
                 fault(w, QString("meets %1").arg(nameOf(sibling)));
         }
     }

@@ -16,7 +16,8 @@ namespace hoxtest {
 // button, check box, option button, text box, combo box, group box or tab holds its text whole
 // (as wide and as high as the style draws it there; a word-wrapped label all its lines; a text
 // box, which scrolls a longer text, a line of its font); a tab strip needs no scroll arrows;
-// and no sibling lies over a list or text area. Empty when the window fits.
+// and no two siblings draw over each other (a pixel over, where places in twips round, is not
+// counted). Empty when the window fits.
 QStringList misfits(QWidget &window);
 
 // The desktop's font at `points`, as a desktop sets it: the application's font, set before the
