@@ -281,17 +281,21 @@ void fitControlsFont(const QList<QWidget *> &controls)
 {
     if (controls.isEmpty())
         return;
-    QFont font = parentFont(controls.first());
+    // Each keeps its own weight (a bold default button stays bold).
+    int points = parentFont(controls.first()).pointSize();
     const auto allFit = [&] {
         bool all = true;
         for (QWidget *control : controls) {
+            QFont font = parentFont(control);
+            font.setBold(control->font().bold());
+            font.setPointSize(points);
             control->setFont(font);
             all = all && showsItsText(control);
         }
         return all;
     };
-    while (!allFit() && font.pointSize() > 6)
-        font.setPointSize(font.pointSize() - 1);
+    while (!allFit() && points > 6)
+        --points;
 }
 
 void fitWindowTexts(QWidget &window)

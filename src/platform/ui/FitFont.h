@@ -37,8 +37,9 @@ void fitLabelInto(QLabel &label, const QRect &room);
 // option button its caption as the style draws it there, a text or combo box a line of its font.
 bool showsItsText(QWidget *control);
 
-// Controls of one kind side by side (the buttons of a window, its text boxes) get one font, the
-// window's own made smaller (down to 6 points) until each shows its text whole.
+// Controls of one kind side by side (the buttons of a window, its text boxes) get one size of
+// the window's font, each in its own weight, made smaller (down to 6 points) until each shows
+// its text whole.
 void fitControlsFont(const QList<QWidget *> &controls);
 
 // A window whose controls keep their designed places: its buttons, its text and combo boxes and
