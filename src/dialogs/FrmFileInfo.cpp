@@ -11,6 +11,7 @@
 #include "common/mdbMsgBox.h"
 #include "platform/fs/FindData.h"
 #include "platform/pathname/PathName.h"
+#include "platform/ui/Colours.h"
 #include "platform/ui/FitFont.h"
 #include "platform/ui/PictureBox.h"
 #include "platform/ui/Twips.h"
@@ -100,9 +101,7 @@ QSize hiMetricOf(QSize pixels)
 
 QLabel *redLabel(QLabel *label)
 {
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, Qt::red);
-    label->setPalette(colours);
+    ui::setRedText(*label);
     return label;
 }
 

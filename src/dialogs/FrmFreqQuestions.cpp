@@ -168,6 +168,7 @@ QComboBox *FrmFreqQuestions::addList(int index, int left, const QString &prompt)
     list->setObjectName(QString("HelpCombo%1").arg(index));
     list->setGeometry(twipsRect(left, 480, 3135, 315));
     list->setPlaceholderText(prompt);
+    ui::setReadablePlaceholder(*list);
     if (index == 0) {
         for (const Question &q : kTechnical)
             list->addItem(q.question);

@@ -376,4 +376,43 @@ TEST_F(WindowsFit, EveryWindowFitsItsTextsAtTheDesktopsFont)
     EXPECT_EQ(hoxtest::misfitsAtDesktopSizes(windows).join("\n").toStdString(), "");
 }
 
+// The red captions of the file information and the prompts of the questions' lists read at
+// 4.5:1 or better in a light and a dark palette; the captions stay red.
+TEST_F(WindowsFit, RedCaptionsAndPromptsAreReadInBothPalettes)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? darkPalette() : palette_);
+        std::unique_ptr<QWidget> info = fileInfo();
+        info->show();
+        static_cast<FrmFileInfo &>(*info).TabStrip->setCurrentIndex(1);
+        int red = 0;
+        for (QLabel *label : info->findChildren<QLabel *>()) {
+            const QColor colour = label->palette().color(QPalette::WindowText);
+            if (!label->isVisible() || colour.hslSaturation() < 128)
+                continue;
+            SCOPED_TRACE(label->text().toStdString());
+            ++red;
+            const Looks looks = looksOf(label->grab());
+            EXPECT_GE(looks.contrast(), 4.5) << looks.text.name().toStdString() << " on "
+                                             << looks.background.name().toStdString();
+            EXPECT_EQ(colour.hslHue(), 0) << colour.name().toStdString();
+        }
+        EXPECT_EQ(red, 2);
+        FrmFreqQuestions faq;
+        faq.show();
+        for (QComboBox *list : faq.HelpCombo) {
+            // The prompt as it shows on the list's face (a see-through colour blended).
+            const QColor face = list->palette().color(QPalette::Button);
+            const QColor prompt = list->palette().color(QPalette::PlaceholderText);
+            const double a = prompt.alphaF();
+            const QColor shown = QColor::fromRgbF(prompt.redF() * a + face.redF() * (1 - a),
+                                                  prompt.greenF() * a + face.greenF() * (1 - a),
+                                                  prompt.blueF() * a + face.blueF() * (1 - a));
+            EXPECT_GE(ui::contrastRatio(shown, face), 4.5) << shown.name().toStdString();
+            hoxtest::screenshot(&faq, dark ? "prompts-dark" : "prompts-light");
+        }
+    }
+}
+
 }  // namespace
