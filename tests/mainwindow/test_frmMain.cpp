@@ -1,5 +1,6 @@
 #include "mainwindow/FileListModel.h"
 #include "mainwindow/FileListView.h"
+#include "mainwindow/FrmSplash.h"
 #include "mainwindow/ToolImage.h"
 #include "mainwindow/frmMain.h"
 #include "platform/vb/Process.h"
@@ -647,10 +648,12 @@ TEST(FileListHeader, FollowsTheApplicationFont)
 namespace {
 
 // The main window at its design size, at 8, 12 and 16 points: the status line shows its hint
-// whole, and the list with its scroll bars lies above the status bar.
+// whole, and the list with its scroll bars lies above the status bar; the splash window's
+// progress text stays on its picture.
 TEST(MainWindowFit, TheWindowFitsItsTextsAtTheDesktopsFont)
 {
     ProgramState state;
+    frmMain main(state);
     const std::vector<hoxtest::WindowToFit> windows = {
         {"main window", [&state] {
              auto window = std::make_unique<frmMain>(state);
@@ -659,6 +662,7 @@ TEST(MainWindowFit, TheWindowFitsItsTextsAtTheDesktopsFont)
              window->SetStatusText(frmMain::NoArchiveHint());
              return window;
          }},
+        {"splash", [&state, &main] { return std::make_unique<FrmSplash>(state, main, false); }},
     };
     EXPECT_EQ(hoxtest::misfitsAtDesktopSizes(windows).join("\n").toStdString(), "");
 }
