@@ -1,6 +1,7 @@
 #include "WindowFit.h"
 
 #include "ModalAnswer.h"
+#include "platform/ui/FitFont.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -43,7 +44,13 @@ QSize textSize(const QWidget *w, const QString &text)
     return w->fontMetrics().size(Qt::TextShowMnemonic, text);
 }
 
-bool fitsIn(QSize text, const QRect &room) { return text.width() <= room.width() && text.height() <= room.height(); }
+QString sizeFault(QSize needed, const QRect &room)
+{
+    if (needed.width() <= room.width() && needed.height() <= room.height())
+        return {};
+    return QString("text %1x%2 in %3x%4")
+        .arg(needed.width()).arg(needed.height()).arg(room.width()).arg(room.height());
+}
 
 // Widgets that Qt places itself inside a control of its own (a list's viewport and scroll
 // bars, a combo box's line edit, a tab strip's arrows).
@@ -80,59 +87,28 @@ QString labelFault(const QLabel *label)
     } else {
         needed = textSize(label, label->text());
     }
-    if (!fitsIn(needed, room))
-        return QString("text %1x%2 in %3x%4").arg(needed.width()).arg(needed.height()).arg(room.width()).arg(room.height());
-    return {};
+    return sizeFault(needed, room);
 }
 
 QString buttonFault(QAbstractButton *button)
 {
     if (button->text().isEmpty())
         return {};
-    QRect room;
     QSize needed = textSize(button, button->text());
-    if (auto *push = qobject_cast<QPushButton *>(button)) {
-        QStyleOptionButton option;
-        option.initFrom(push);
-        option.text = push->text();
-        room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
-        if (!push->icon().isNull())
-            needed.rwidth() += push->iconSize().width() + 4;
-    } else if (auto *check = qobject_cast<QCheckBox *>(button)) {
-        QStyleOptionButton option;
-        option.initFrom(check);
-        option.text = check->text();
-        room = check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check);
-    } else if (auto *radio = qobject_cast<QRadioButton *>(button)) {
-        QStyleOptionButton option;
-        option.initFrom(radio);
-        option.text = radio->text();
-        room = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
-    } else if (auto *tool = qobject_cast<QToolButton *>(button)) {
+    if (auto *tool = qobject_cast<QToolButton *>(button)) {
         if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
             return {};
-        room = tool->rect().adjusted(3, 3, -3, -3);
-    } else {
-        return {};
+        return sizeFault(needed, tool->rect().adjusted(3, 3, -3, -3));
     }
-    if (!fitsIn(needed, room))
-        return QString("text %1x%2 in %3x%4").arg(needed.width()).arg(needed.height()).arg(room.width()).arg(room.height());
-    return {};
+    if (!button->icon().isNull())
+        needed.rwidth() += button->iconSize().width() + 4;
+    return sizeFault(needed, ui::textRoom(button));
 }
 
 // A text box shows a line of its font (it scrolls a text longer than itself).
 QString lineEditFault(QLineEdit *edit)
 {
-    QStyleOptionFrame option;
-    option.initFrom(edit);
-    option.lineWidth = edit->hasFrame()
-                           ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
-                           : 0;
-    const QMargins margins = edit->textMargins();
-    const QRect room = edit->style()
-                           ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
-                           .marginsRemoved(margins)
-                           .adjusted(2, 1, -2, -1);  // the text box's own margins
+    const QRect room = ui::textRoom(edit);
     const int height = edit->fontMetrics().height();
     if (height > room.height())
         return QString("a line of %1 px in %2").arg(height).arg(room.height());
@@ -141,34 +117,20 @@ QString lineEditFault(QLineEdit *edit)
 
 QString comboFault(QComboBox *combo)
 {
-    QStyleOptionComboBox option;
-    option.initFrom(combo);
-    option.editable = combo->isEditable();
-    option.frame = combo->hasFrame();
-    const QRect room = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                      QStyle::SC_ComboBoxEditField, combo);
-    const QSize needed = textSize(combo, combo->currentText());
-    if (needed.height() > room.height() || (!combo->isEditable() && needed.width() > room.width()))
-        return QString("text %1x%2 in %3x%4").arg(needed.width()).arg(needed.height()).arg(room.width()).arg(room.height());
-    return {};
+    const QRect room = ui::textRoom(combo);
+    QSize needed = textSize(combo, combo->currentText());
+    if (combo->isEditable())
+        needed.setWidth(0);
+    return sizeFault(needed, room);
 }
 
 QString groupBoxFault(QGroupBox *box)
 {
-    if (box->title().isEmpty())
+    const QRect title = ui::textRoom(box);
+    if (box->title().isEmpty() || box->rect().contains(title))
         return {};
-    QStyleOptionGroupBox option;
-    option.initFrom(box);
-    option.text = box->title();
-    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
-    option.textAlignment = box->alignment();
-    option.lineWidth = 1;
-    const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &option,
-                                                     QStyle::SC_GroupBoxLabel, box);
-    if (!box->rect().contains(label))
-        return QString("title %1x%2 in %3x%4").arg(label.width()).arg(label.height())
-            .arg(box->width()).arg(box->height());
-    return {};
+    return QString("title %1x%2 in %3x%4")
+        .arg(title.width()).arg(title.height()).arg(box->width()).arg(box->height());
 }
 
 QStringList tabFaults(QTabBar *bar)

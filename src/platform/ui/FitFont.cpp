@@ -30,20 +30,6 @@ bool fits(const QFont &font, QLabel *label)
     return needed.width() <= label->width() && needed.height() <= label->height();
 }
 
-// The room a button's caption is drawn in, by the style.
-QRect captionRoom(QAbstractButton *button)
-{
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.text = button->text();
-    QStyle::SubElement element = QStyle::SE_PushButtonContents;
-    if (qobject_cast<QCheckBox *>(button))
-        element = QStyle::SE_CheckBoxContents;
-    else if (qobject_cast<QRadioButton *>(button))
-        element = QStyle::SE_RadioButtonContents;
-    return button->style()->subElementRect(element, &option, button);
-}
-
 bool buttonShowsText(QAbstractButton *button)
 {
     if (button->text().isEmpty())
@@ -51,32 +37,18 @@ bool buttonShowsText(QAbstractButton *button)
     QSize needed = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
     if (!button->icon().isNull())
         needed.rwidth() += button->iconSize().width() + 4;
-    const QRect room = captionRoom(button);
+    const QRect room = textRoom(button);
     return needed.width() <= room.width() && needed.height() <= room.height();
 }
 
-// A text box draws one line inside its frame, 1 pixel from its top and bottom.
 bool lineEditShowsLine(QLineEdit *edit)
 {
-    QStyleOptionFrame option;
-    option.initFrom(edit);
-    option.lineWidth = edit->hasFrame()
-                           ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
-                           : 0;
-    const QRect room = edit->style()
-                           ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
-                           .marginsRemoved(edit->textMargins());
-    return edit->fontMetrics().height() <= room.height() - 2;
+    return edit->fontMetrics().height() <= textRoom(edit).height();
 }
 
 bool comboShowsText(QComboBox *combo)
 {
-    QStyleOptionComboBox option;
-    option.initFrom(combo);
-    option.editable = combo->isEditable();
-    option.frame = combo->hasFrame();
-    const QRect room = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                      QStyle::SC_ComboBoxEditField, combo);
+    const QRect room = textRoom(combo);
     const QSize needed = combo->fontMetrics().size(Qt::TextSingleLine, combo->currentText());
     return needed.height() <= room.height()
            && (combo->isEditable() || needed.width() <= room.width());
@@ -84,14 +56,7 @@ bool comboShowsText(QComboBox *combo)
 
 bool groupBoxShowsTitle(QGroupBox *box)
 {
-    QStyleOptionGroupBox option;
-    option.initFrom(box);
-    option.text = box->title();
-    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
-    option.textAlignment = box->alignment();
-    option.lineWidth = 1;
-    return box->rect().contains(box->style()->subControlRect(QStyle::CC_GroupBox, &option,
-                                                            QStyle::SC_GroupBoxLabel, box));
+    return box->rect().contains(textRoom(box));
 }
 
 bool labelShowsText(QLabel *label)
@@ -260,6 +225,52 @@ void fitLabelInto(QLabel &label, const QRect &room)
     while (!fits(font, &label) && font.pointSize() > 6)
         font.setPointSize(font.pointSize() - 1);
     label.adjustSize();
+}
+
+QRect textRoom(QWidget *control)
+{
+    QStyle *style = control->style();
+    if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        QStyle::SubElement element = QStyle::SE_PushButtonContents;
+        if (qobject_cast<QCheckBox *>(button))
+            element = QStyle::SE_CheckBoxContents;
+        else if (qobject_cast<QRadioButton *>(button))
+            element = QStyle::SE_RadioButtonContents;
+        else if (!qobject_cast<QPushButton *>(button))
+            return button->rect();
+        return style->subElementRect(element, &option, button);
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth =
+            edit->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        // The text box keeps 2 pixels left and right of its line, 1 above and below.
+        return style->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+            .marginsRemoved(edit->textMargins())
+            .adjusted(2, 1, -2, -1);
+    }
+    if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.frame = combo->hasFrame();
+        return style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
+                                     combo);
+    }
+    if (auto *box = qobject_cast<QGroupBox *>(control)) {
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.text = box->title();
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        option.textAlignment = box->alignment();
+        option.lineWidth = 1;
+        return style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    }
+    return control->contentsRect();
 }
 
 bool showsItsText(QWidget *control)

@@ -33,6 +33,11 @@ void fitTabStrip(QTabBar &bar, QWidget &page, int maxBottom);
 // (down to 6 points) until the text fits there, then the label sized to its text at room's corner.
 void fitLabelInto(QLabel &label, const QRect &room);
 
+// Where the style draws a control's text inside it: a push button's, check box's or option
+// button's caption, a text box's line (its margins off), a combo box's field, a group box's
+// title (whose room is as wide as the title); the contents of anything else.
+QRect textRoom(QWidget *control);
+
 // Whether a control shows its text whole in its place: a label all of it, a button, check box or
 // option button its caption as the style draws it there, a text or combo box a line of its font.
 bool showsItsText(QWidget *control);
