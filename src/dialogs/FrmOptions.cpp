@@ -154,8 +154,8 @@ void FrmOptions::createControls()
 
     createViewingPanel();
     createExtractingPanel();
-    // Each frame grows to its options' texts, within the page.
-    const int room = page->geometry().bottom() + 1 - panelRect.top();
+    // Each frame grows to its options' texts, within the page's border.
+    const int room = page->geometry().bottom() + 1 - page->frameWidth() - panelRect.top();
     ui::fitGroupBox(*Frame1, room);
     ui::fitGroupBox(*Frame2, room);
     BackMenu01 = new QFrame(this);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -210,6 +211,18 @@ QStringList misfits(QWidget &window)
         else if (auto *bar = qobject_cast<QTabBar *>(w))
             for (const QString &tab : tabFaults(bar))
                 fault(w, tab);
+        // A frame lying on a framed panel (a tab strip's page) keeps inside the panel's border.
+        if (qobject_cast<QGroupBox *>(w)) {
+            for (QWidget *sibling : parent->findChildren<QFrame *>(Qt::FindDirectChildrenOnly)) {
+                auto *panel = static_cast<QFrame *>(sibling);
+                if (panel == w || !panel->isVisibleTo(&window) || panel->frameWidth() == 0
+                    || !panel->geometry().intersects(w->geometry()))
+                    continue;
+                const QRect inside = panel->geometry().marginsRemoved(panel->contentsMargins());
+                if (!inside.contains(w->geometry()))
+                    fault(w, QString("over the border of %1").arg(nameOf(panel)));
+            }
+        }
         // What it draws lies under no sibling control, nor over one.
         const QRect area = drawnArea(w);
         if (area.isEmpty())

@@ -15,7 +15,8 @@ namespace hoxtest {
 // Looked at are every visible widget inside the window: it lies inside its parent; a label,
 // button, check box, option button, text box, combo box, group box or tab holds its text whole
 // (as wide and as high as the style draws it there; a word-wrapped label all its lines; a text
-// box, which scrolls a longer text, a line of its font); a tab strip needs no scroll arrows;
+// box, which scrolls a longer text, a line of its font); a frame lying on a framed panel keeps
+// inside the panel's border; a tab strip needs no scroll arrows;
 // and no two siblings draw over each other (a pixel over, where places in twips round, is not
 // counted). Empty when the window fits.
 QStringList misfits(QWidget &window);
