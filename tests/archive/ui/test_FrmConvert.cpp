@@ -471,6 +471,21 @@ TEST_F(FrmConvertTest, TheTypeDialogShowsEveryTextWhole)
     }
 }
 
+// The converter's windows at 8, 12 and 16 points, the type dialog for each current kind.
+TEST_F(FrmConvertTest, TheConverterWindowsFitTheirTextsAtTheDesktopsFont)
+{
+    ConverterState conv;
+    conv.setKind(kvl::ArchiveKind(2));
+    const std::vector<hoxtest::WindowToFit> windows = {
+        {"convert", [this] { return std::make_unique<FrmConvert>(*session, main); }},
+        {"convert to", [&conv] { return std::make_unique<FrmConvertTo>(conv); }},
+        {"please wait", [this] {
+             return std::make_unique<FrmConvertLoader>(*session, main, path("old.Kvl"));
+         }},
+    };
+    EXPECT_EQ(hoxtest::misfitsAtDesktopSizes(windows).join("\n").toStdString(), "");
+}
+
 // The progress window's frame is drawn, holds every control and the text fits its place.
 TEST_F(FrmConvertTest, TheProgressWindowHasItsFrame)
 {
@@ -499,25 +514,6 @@ TEST_F(FrmConvertTest, TheProgressWindowHasItsFrame)
         SCOPED_TRACE(QString("%1,%2").arg(p.x()).arg(p.y()).toStdString());
         EXPECT_GE(face - qGray(shot.pixel(p)), 48);
     }
-}
-
-}  // namespace
-
-namespace {
-
-// The converter's windows at 8, 12 and 16 points, the type dialog for each current kind.
-TEST_F(FrmConvertTest, TheConverterWindowsFitTheirTextsAtTheDesktopsFont)
-{
-    ConverterState conv;
-    conv.setKind(kvl::ArchiveKind(2));
-    const std::vector<hoxtest::WindowToFit> windows = {
-        {"convert", [this] { return std::make_unique<FrmConvert>(*session, main); }},
-        {"convert to", [&conv] { return std::make_unique<FrmConvertTo>(conv); }},
-        {"please wait", [this] {
-             return std::make_unique<FrmConvertLoader>(*session, main, path("old.Kvl"));
-         }},
-    };
-    EXPECT_EQ(hoxtest::misfitsAtDesktopSizes(windows).join("\n").toStdString(), "");
 }
 
 }  // namespace
