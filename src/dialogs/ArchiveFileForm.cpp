@@ -107,6 +107,7 @@ ArchiveFolderForm::ArchiveFolderForm(ArchiveSession &session, MainWindowServices
     NBrowse->setGeometry(twipsRect(3720, 600, 375, 375));
     connect(NBrowse, &QPushButton::clicked, this, &ArchiveFolderForm::NBrowse_Click);
     Form_Load();
+    ui::fitWindowTexts(*this);
 }
 
 void ArchiveFolderForm::Form_Load()

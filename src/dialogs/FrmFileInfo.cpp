@@ -12,6 +12,7 @@
 #include "platform/fs/FindData.h"
 #include "platform/pathname/PathName.h"
 #include "platform/ui/Accessible.h"
+#include "platform/ui/Colours.h"
 #include "platform/ui/FitFont.h"
 #include "platform/ui/PictureBox.h"
 #include "platform/ui/Twips.h"
@@ -103,9 +104,7 @@ QSize hiMetricOf(QSize pixels)
 
 QLabel *redLabel(QLabel *label)
 {
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, Qt::red);
-    label->setPalette(colours);
+    ui::setRedText(*label);
     return label;
 }
 
@@ -120,6 +119,7 @@ FrmFileInfo::FrmFileInfo(ProgramState &state, MainWindowServices &main, const Li
     setObjectName("FrmFileInfo");
     createControls();
     Form_Load();
+    ui::fitWindowTexts(*this);
 }
 
 void FrmFileInfo::createControls()
@@ -137,6 +137,8 @@ void FrmFileInfo::createControls()
     auto *page = new QLabel(this);
     page->setFrameShape(QFrame::StyledPanel);
     page->setGeometry(twipsRect(120, 585, 5535, 5430));
+    page->lower();
+    ui::fitTabStrip(*TabStrip, *page, frameRect.top());
     createGeneralTab();
     createArchiveTab();
     createOtherTab();

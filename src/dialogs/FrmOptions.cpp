@@ -129,6 +129,7 @@ FrmOptions::FrmOptions(ArchiveSession &session, MainWindowServices &main, Folder
     setObjectName("FrmOptions");
     createControls();
     Form_Load();
+    ui::fitWindowTexts(*this);
 }
 
 void FrmOptions::createControls()
@@ -155,8 +156,8 @@ void FrmOptions::createControls()
 
     createViewingPanel();
     createExtractingPanel();
-    // Each frame grows to its options' texts, within the page.
-    const int room = page->geometry().bottom() + 1 - panelRect.top();
+    // Each frame grows to its options' texts, within the page's border.
+    const int room = page->geometry().bottom() + 1 - page->frameWidth() - panelRect.top();
     ui::fitGroupBox(*Frame1, room);
     ui::fitGroupBox(*Frame2, room);
     BackMenu01 = new QFrame(this);

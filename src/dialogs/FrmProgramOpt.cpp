@@ -93,6 +93,7 @@ FrmProgramOpt::FrmProgramOpt(Kind kind, ArchiveSession &session, MainWindowServi
 {
     createControls();
     Form_Load();
+    ui::fitWindowTexts(*this);
 }
 
 void FrmProgramOpt::createControls()

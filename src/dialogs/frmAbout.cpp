@@ -88,6 +88,7 @@ void frmAbout::createControls()
     OK->setDefault(true);
     OK->setGeometry(twipsRect(4200, 2880, 975, 375));
     connect(OK, &QPushButton::clicked, this, &QDialog::accept);
+    ui::fitWindowTexts(*this);
 
     ui::centreOnScreen(*this);
 }

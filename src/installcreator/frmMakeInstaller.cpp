@@ -6,6 +6,7 @@
 #include "common/SettingsFile.h"
 #include "platform/msgbox/SystemMsgBox.h"
 #include "platform/ui/Accessible.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Process.h"
@@ -85,6 +86,7 @@ frmMakeInstaller::frmMakeInstaller(CodeModule &zipModule, QWidget *parent)
       zipModule_(zipModule)
 {
     createControls();
+    ui::fitWindowTexts(*this);
     Form_Load();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/msgbox/SystemMsgBox.h"
 #include "platform/pathname/PathName.h"
 #include "platform/ui/Accessible.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Error.h"
 
@@ -109,6 +110,7 @@ bool frmInstaller::load()
         const QString version = setup::ReadINI(ini, payload::kDataSection, "version");
         const QString pname = setup::ReadINI(ini, payload::kDataSection, "pname");
         lblWelcome_->setText(pname + " " + version);
+        ui::fitWindowTexts(*this);
         return true;
     } catch (const vb::Error &) {
         message(kDamagedSetupText, win::vbCritical, "Error");

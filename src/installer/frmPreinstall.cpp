@@ -7,6 +7,7 @@
 #include "modSelfExtract.h"
 #include "platform/msgbox/SystemMsgBox.h"
 #include "platform/ui/Accessible.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Error.h"
 
@@ -65,6 +66,7 @@ void frmPreinstall::createControls()
     addLabel(this, "Status :", 960, 2400, 720, 255);
     lblfiles_ = addLabel(this, {}, 1680, 2400, 3135, 255);
     lblfiles_->setObjectName("lblfiles");
+    ui::fitWindowTexts(*this);
     ui::centreOnScreen(*this);
 }
 

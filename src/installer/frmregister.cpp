@@ -8,6 +8,7 @@
 #include "platform/msgbox/SystemMsgBox.h"
 #include "platform/pathname/PathName.h"
 #include "platform/ui/Accessible.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 
 #include <QApplication>
@@ -85,6 +86,7 @@ void frmregister::createControls()
     ui::nameByLabel(Status_, statusCaption);
     Status_->setReadOnly(true);
     Status_->setStyleSheet("background: rgb(192,192,192);");
+    ui::fitWindowTexts(*this);
     ui::centreOnScreen(*this);
     connect(Command1_, &QPushButton::clicked, this, [this] {
         if (closed)

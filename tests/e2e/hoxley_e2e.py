@@ -143,13 +143,15 @@ class Case:
 
     # ------------------------------------------------------------ program
 
-    def start(self):
+    def start(self, env=None):
+        """Starts the display and the program, with `env` added to the program's environment."""
         with self.step("start Xvfb and hoxley"):
             self.display = desktop.Display(STEP_SECONDS)
             self.keys = desktop.Keyboard(self.display.name, STEP_SECONDS)
             self.program = desktop.Program(self.hoxley, self.display.name, self.folder("run"),
                                            self.arguments, self.cwd, self.answers)
             self.program.write_settings(SETTINGS)
+            self.program.env.update(env or {})
             self.program.start()
             self.main = self.keys.window(MAIN, "the main window after the splash",
                                          START_SECONDS)

@@ -3,6 +3,7 @@
 // libraries, its setup program read back with the test's own reader.
 #include "../platform/FileDialogDriver.h"
 #include "ModalAnswer.h"
+#include "WindowFit.h"
 #include "PayloadReader.h"
 #include "TestEnv.h"
 #include "ZipTestSupport.h"
@@ -497,4 +498,19 @@ TEST_F(MakeInstaller, AMissingSupportLibraryBesideTheProgramStopsTheBuildBeforeW
     EXPECT_FALSE(QFileInfo::exists(output));
     for (const QString &folder : workFolders())
         QDir(buildsFolder() + folder).removeRecursively();
+}
+
+// Each panel at 8, 12 and 16 points shows its texts, buttons and boxes whole.
+TEST_F(MakeInstaller, EveryPanelFitsItsTextsAtTheDesktopsFont)
+{
+    const std::vector<hoxtest::WindowToFit> windows = {
+        {"install creator", [this] { return std::make_unique<frmMakeInstaller>(module); },
+         [](QWidget &window, int page) {
+             if (page > 3)
+                 return false;
+             static_cast<frmMakeInstaller &>(window).cmdNext->click();
+             return true;
+         }},
+    };
+    EXPECT_EQ(hoxtest::misfitsAtDesktopSizes(windows).join("\n").toStdString(), "");
 }

@@ -1,5 +1,6 @@
 #include "FullTmpfs.h"
 #include "ModalAnswer.h"
+#include "WindowFit.h"
 #include "TestEnv.h"
 #include "common/Art.h"
 #include "components/ShellLink.h"
@@ -292,6 +293,27 @@ TEST_F(Installer, TheSetupWindowsAndTheirMessagesOpenCentredOnTheScreen)
     EXPECT_FALSE(preinstall.load());
     EXPECT_EQ(boxes, QStringList({"About...", "Error"}));
     EXPECT_EQ(hoxtest::answerFailures(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The pre-install window, the setup window and the registration window at 8, 12 and 16 points.
+TEST_F(Installer, TheSetupWindowsFitTheirTextsAtTheDesktopsFont)
+{
+    frmInstaller owner;
+    ASSERT_TRUE(owner.load());
+    const std::vector<hoxtest::WindowToFit> windows = {
+        {"pre-install", [] { return std::make_unique<frmPreinstall>(); }},
+        {"setup", [] {
+             auto window = std::make_unique<frmInstaller>();
+             EXPECT_TRUE(window->load());
+             return window;
+         }},
+        {"registration", [&owner] { return std::make_unique<frmregister>(&owner); }},
+    };
+    EXPECT_EQ(hoxtest::misfitsAtDesktopSizes(windows).join("\n").toStdString(), "");
 }
 
 }  // namespace

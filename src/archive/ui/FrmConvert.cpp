@@ -9,6 +9,7 @@
 #include "common/ProgramState.h"
 #include "platform/pathname/PathName.h"
 #include "platform/ui/Accessible.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/BinaryFile.h"
@@ -69,6 +70,7 @@ FrmConvert::FrmConvert(ArchiveSession &session, MainWindowServices &main, QWidge
     OKCmd->setGeometry(twipsRect(4800, 3000, 1215, 375));
     OKCmd->setDefault(true);
     connect(OKCmd, &QPushButton::clicked, this, &FrmConvert::OKCmd_Click);
+    ui::fitWindowTexts(*this);
     ui::centreOnScreen(*this);
 }
 

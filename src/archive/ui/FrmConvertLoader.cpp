@@ -55,6 +55,7 @@ FrmConvertLoader::FrmConvertLoader(ArchiveSession &session, MainWindowServices &
     connect(OKCmd, &QPushButton::clicked, this, &FrmConvertLoader::OKCmd_Click);
     ui::fitLabelsFont({Label1, lblPr});
     setStep("Processing files...");
+    ui::fitWindowTexts(*this);
     ui::centreOnScreen(*this);
 }
 

@@ -3,6 +3,7 @@
 #include "common/Art.h"
 #include "common/ProgramState.h"
 #include "platform/ui/Accessible.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Twips.h"
 
@@ -157,10 +158,23 @@ FrmNew::FrmNew(ProgramState &state, QWidget *parent)
     OKCmd->setEnabled(false);
     connect(OKCmd, &QPushButton::clicked, this, &FrmNew::OKCmd_Click);
 
+    // A window manager cuts the caption to the width of its title bar: the caption is shown
+    // here too, whole, in one font for every type.
+    TypeCaption = new QLabel(this);
+    TypeCaption->setObjectName("TypeCaption");
+    TypeCaption->setGeometry(twipsRect(120, 2400, 3375, 375));
+    for (const char *caption : kCaptions) {
+        if (fontMetrics().horizontalAdvance(caption)
+            > fontMetrics().horizontalAdvance(TypeCaption->text()))
+            TypeCaption->setText(caption);
+    }
+    ui::fitLabelsFont({TypeCaption});
+
     // Load: the four archive types, the plain one framed.
     loadArchiveTypes(PicImage, [](int kind) { return QString(kToolTips[kind]); });
     state_.NewArchiveType = 0;
     PicImage_Click(0);
+    ui::fitWindowTexts(*this);
     ui::centreOnScreen(*this);
 }
 
@@ -219,8 +233,10 @@ void FrmNew::PicImage_Click(int index)
 {
     if (!frameArchiveType(PicImage, index))
         return;
-    if (index < 4)
+    if (index < 4) {
         setWindowTitle(kCaptions[index]);
+        TypeCaption->setText(kCaptions[index]);
+    }
     OKCmd->setEnabled(true);
 }
 

@@ -7,6 +7,7 @@
 #include "FileDialogDriver.h"
 #include "KvlTestSupport.h"
 #include "ModalAnswer.h"
+#include "WindowFit.h"
 #include "OldArchiveSupport.h"
 #include "TestEnv.h"
 
@@ -472,6 +473,21 @@ TEST_F(FrmConvertTest, TheTypeDialogShowsEveryTextWhole)
         EXPECT_LE(wrappedHeight(to.Label1), to.Label1->height());
         EXPECT_LE(to.Label1->geometry().bottom(), to.SelObJ->geometry().top());
     }
+}
+
+// The converter's windows at 8, 12 and 16 points, the type dialog for each current kind.
+TEST_F(FrmConvertTest, TheConverterWindowsFitTheirTextsAtTheDesktopsFont)
+{
+    ConverterState conv;
+    conv.setKind(kvl::ArchiveKind(2));
+    const std::vector<hoxtest::WindowToFit> windows = {
+        {"convert", [this] { return std::make_unique<FrmConvert>(*session, main); }},
+        {"convert to", [&conv] { return std::make_unique<FrmConvertTo>(conv); }},
+        {"please wait", [this] {
+             return std::make_unique<FrmConvertLoader>(*session, main, path("old.Kvl"));
+         }},
+    };
+    EXPECT_EQ(hoxtest::misfitsAtDesktopSizes(windows).join("\n").toStdString(), "");
 }
 
 // The progress window's frame is drawn, holds every control and the text fits its place.
