@@ -1,5 +1,6 @@
 #include "FullTmpfs.h"
 #include "ModalAnswer.h"
+#include "ProgramFolder.h"
 #include "TestEnv.h"
 #include "common/Art.h"
 #include "components/ShellLink.h"
@@ -83,7 +84,7 @@ TEST_F(Installer, InstallUnpacksCopiesAndMakesTheMenuEntry)
     writeFile("system/Unzip32.dll", "an older library");
     setEnv("HOXLEY_TEST_ANSWERS", "no");
     setEnv("HOXLEY_TEST_REGISTER_LOG", root() + "/registered.log");
-    ASSERT_TRUE(QFile::copy(program_ + "/../tests/register/register_ok.dll",
+    ASSERT_TRUE(QFile::copy(hoxtest::buildProgramFolder() + "/../tests/register/register_ok.dll",
                             work_ + "/reg.dll"));
     frmInstaller window;
     window.endProgram = [] { ADD_FAILURE() << "the program ended"; };
@@ -145,7 +146,7 @@ TEST_F(Installer, AFullDiskStopsTheInstallAndSaysItDidNotComplete)
         {"menu folder", menu, "0\t0\tThe menu entry My App could not be made.\tOK"},
     };
     setEnv("HOXLEY_TEST_REGISTER_LOG", root() + "/registered.log");
-    ASSERT_TRUE(QFile::copy(program_ + "/../tests/register/register_ok.dll",
+    ASSERT_TRUE(QFile::copy(hoxtest::buildProgramFolder() + "/../tests/register/register_ok.dll",
                             work_ + "/reg.dll"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
