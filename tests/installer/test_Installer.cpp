@@ -248,6 +248,21 @@ TEST_F(Installer, TheSetupWindowNamesItsMakerAndShowsItsPicture)
     EXPECT_EQ(icon->pixmap().toImage(), art::SetupPicture(32).toImage());
 }
 
+// The setup window's title strip, greeting, program name and "X" are drawn bold; the other
+// texts are not.
+TEST_F(Installer, TheSetupWindowsTitleGreetingProgramAndXAreBold)
+{
+    frmInstaller window;
+    ASSERT_TRUE(window.load());
+    for (const char *name : {"Label6", "Label4", "lblWelcome", "Command1", "Label2", "lblExtract",
+                             "cmdExtract", "cmdCancel", "cmdAbout", "Label1"}) {
+        const auto *control = window.findChild<QWidget *>(name);
+        ASSERT_TRUE(control) << name;
+        const bool bold = QByteArray("Label6 Label4 lblWelcome Command1").contains(name);
+        EXPECT_EQ(control->font().bold(), bold) << name;
+    }
+}
+
 // Whether the window's frame is centred on the screen: to the pixel that halving an odd size
 // loses, and the frame's width (the window is placed before the desktop has framed it).
 testing::AssertionResult centred(const QWidget *window)
