@@ -30,6 +30,17 @@ def wait_until(condition, seconds, expected):
         delay = min(delay * 1.5, 0.2)
 
 
+def terminate(process):
+    """Ends a helper process that is still running: SIGTERM, then SIGKILL after 5 s."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class Display:
     """An Xvfb server of its own, answering X requests before it is handed out. The display
     number is one that no lock file or socket names (a killed server can leave its socket
@@ -98,13 +109,7 @@ class Display:
             return False
 
     def stop(self):
-        if self.server.poll() is None:
-            self.server.terminate()
-            try:
-                self.server.wait(5)
-            except subprocess.TimeoutExpired:
-                self.server.kill()
-                self.server.wait()
+        terminate(self.server)
 
 
 class WindowManager:
@@ -141,13 +146,7 @@ class WindowManager:
         return "window id #" in out
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        terminate(self.process)
 
 
 class Keyboard:
