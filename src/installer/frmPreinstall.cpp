@@ -37,7 +37,10 @@ QFrame *addBand(QWidget *parent, const QString &colour, int y)
 
 }  // namespace
 
-frmPreinstall::frmPreinstall(QWidget *parent) : QWidget(parent, Qt::Tool)
+// A tool window with its close box and without minimise and maximise boxes.
+frmPreinstall::frmPreinstall(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint)
 {
     createControls();
 }

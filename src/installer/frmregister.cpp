@@ -54,7 +54,10 @@ bool runWithin(EntryPoint entry, int timeoutMs)
 
 }  // namespace
 
-frmregister::frmregister(QWidget *parent) : QWidget(parent, Qt::Tool)
+// A tool window with its close box and without minimise and maximise boxes.
+frmregister::frmregister(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint)
 {
     createControls();
 }
