@@ -11,6 +11,7 @@
 #include "archive/ui/FrmConvertTo.h"
 #include "archive/ui/FrmNew.h"
 #include "common/frmBusy.h"
+#include "common/MainMod.h"
 #include "common/frmMessageBox.h"
 #include "common/mdbMsgBox.h"
 #include "dialogs/FrmCopyArch.h"
@@ -180,7 +181,7 @@ protected:
         row.ratio = "50%";
         row.packed = "10 bytes";
         // The entry's temporary copy, as the properties command extracts it.
-        QFile copy(state.TempFolder + "/" + row.name);
+        QFile copy(ScratchFolder(state) + row.name);
         ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
         copy.write("data of one.txt");
     }
