@@ -2,6 +2,7 @@
 
 #include "archive/KvlExtract.h"
 #include "archive/KvlJournal.h"
+#include "archive/KvlLock.h"
 #include "archive/KvlOpen.h"
 
 #include <QFileInfo>
@@ -157,6 +158,13 @@ TEST_F(KvlJournalTest, AJournalThatIsNotTheArchivesOwnIsLeftAlone)
         const QByteArray before = readAll(archive);
         const Found placed = lookAt(journal);
         ASSERT_TRUE(placed.exists);
+        {
+            // What takes the exclusive lock is told the file is in the way, not that all is
+            // ready: nothing of the archive's may be kept under that name.
+            kvllock::ArchiveLock lock;
+            EXPECT_EQ(kvljournal::lockExclusively(lock, archive), kvljournal::Hold::InTheWay);
+            EXPECT_TRUE(lock.held());
+        }
 
         window.rows.clear();
         window.messages.clear();
