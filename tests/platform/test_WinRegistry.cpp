@@ -353,6 +353,37 @@ TEST_F(WinRegistryTest, ATrailingBackslashNeverTakesInTheLinesAfterIt)
     }
 }
 
+// Only hex data goes on over a trailing backslash: any other line that ends in one (a cut
+// number, a comment, a section) stays a line of its own, and the line after it too, though that
+// line would read as hex bytes.
+TEST_F(WinRegistryTest, OnlyHexDataGoesOnOverATrailingBackslash)
+{
+    const QByteArray head = "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\.txt]\n@=\"txtfile\"\n";
+    const struct {
+        const char *what;
+        QByteArray tail;  // after head
+        QByteArray n;     // the value "n" of .txt as read; empty: none
+        bool wellFormed;  // every line read
+    } cases[] = {
+        {"hex data", "\"n\"=hex:01,\\\n02\n", "\x01\x02", true},
+        {"hex data, then a comment", "\"n\"=hex:01,\\\n; note\n", "\x01", true},
+        {"a number cut", "\"n\"=dword:0000000\\\n1\n", {}, false},
+        {"a comment", "; a comment\\\nab\n", {}, false},
+        {"a section", "[HKEY_CLASSES_ROOT\\.doc]=hex\\\n01\n", {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray before = head + c.tail;
+        const hive::Hive h = hive::Hive::parse(before);
+        EXPECT_EQ(h.bytes(), before);
+        EXPECT_EQ(h.wellFormed(), c.wellFormed);
+        const hive::Key *txt = h.find("HKEY_CLASSES_ROOT\\.txt");
+        ASSERT_TRUE(txt);
+        const hive::Value *n = hive::findValue(txt->values, "n");
+        EXPECT_EQ(n ? n->data : QByteArray(), c.n);
+    }
+}
+
 TEST_F(WinRegistryTest, AHugeHiveIsReadOncePerChange)
 {
     const QByteArray head = "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\.Kvl]\n@=\"KvlFile\"\n";
