@@ -172,6 +172,8 @@ TEST_F(KvlKillTest, TheJournalGoesOnlyOnceTheArchiveIsFlushed)
         if (c.afterAKill) {
             EXPECT_TRUE(runChild(false, 2));
             ASSERT_TRUE(QFileInfo::exists(journal));
+            EXPECT_EQ(QFileInfo(journal).permissions(),
+                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         }
         QTemporaryFile log;
         ASSERT_TRUE(log.open());
