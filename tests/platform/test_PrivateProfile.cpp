@@ -239,6 +239,33 @@ TEST_F(PrivateProfileTest, AMillionSmallSectionsAreReadAsAFewAre)
     EXPECT_TRUE(after.contains("[s500000]\r\nk=changed\r\n[s500001]\r\n"));
 }
 
+// Names the index keeps in one slot (its slots narrowed for the test) are told apart by their
+// names: every section and key reads as its own, the first of a name as before.
+TEST_F(PrivateProfileTest, NamesThatShareASlotAreToldApart)
+{
+    fs::narrowFoldedIndexes(true);
+    const struct Widen {
+        ~Widen() { fs::narrowFoldedIndexes(false); }
+    } widen;
+    QByteArray text;
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "[S" + n + "]\r\nk=" + n + "\r\nK" + n + "=x" + n + "\r\nk=again\r\n";
+    }
+    text += "[s5]\r\nk=later\r\nextra=1\r\n";
+    writeFile("prog/Settings.ini", text);
+    int wrong = 0;
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        wrong += read("s" + n, "K") != n;
+        wrong += read("S" + n, "k" + n) != "x" + n;
+        wrong += read("S" + n, "k" + QByteArray::number(i + 1)) != "";
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(read("s5", "extra"), "");
+    EXPECT_EQ(read("s100", "k"), "");
+}
+
 TEST_F(PrivateProfileTest, ALinkIsWrittenThroughOnlyToAnIniFile)
 {
     struct Case {

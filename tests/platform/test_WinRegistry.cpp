@@ -439,6 +439,36 @@ TEST_F(WinRegistryTest, AChangeWritesTheLinesItNeeds)
     EXPECT_EQ(n->type, REG_BINARY);
 }
 
+// Keys and values the index keeps in one slot (its slots narrowed for the test) are told apart
+// by their names.
+TEST_F(WinRegistryTest, NamesThatShareASlotAreToldApart)
+{
+    fs::narrowFoldedIndexes(true);
+    const struct Widen {
+        ~Widen() { fs::narrowFoldedIndexes(false); }
+    } widen;
+    QByteArray text = "REGEDIT4\n";
+    for (int i = 0; i < 60; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "\n[HKEY_CLASSES_ROOT\\K" + n + "\\Sub]\n@=\"" + n + "\"\n\"V" + n + "\"=\"x"
+                + n + "\"\n\"w\"=\"" + n + "\"\n";
+    }
+    const hive::Hive h = hive::Hive::parse(text);
+    int wrong = 0;
+    for (int i = 0; i < 60; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        const hive::Key *k = h.find("hkey_classes_root\\k" + n + "\\SUB");
+        wrong += !k || !h.exists("HKEY_CLASSES_ROOT\\k" + n);
+        if (!k)
+            continue;
+        const hive::Value *v = hive::findValue(k->values, "v" + n);
+        wrong += k->values.size() != 3 || !v || v->data != "x" + n + '\0';
+        wrong += k->path != "HKEY_CLASSES_ROOT\\K" + n + "\\Sub";
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_FALSE(h.exists("HKEY_CLASSES_ROOT\\K60"));
+}
+
 TEST_F(WinRegistryTest, AHugeHiveIsReadOncePerChange)
 {
     const QByteArray head = "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\.Kvl]\n@=\"KvlFile\"\n";

@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -124,16 +125,30 @@ quint64 foldedHash(QByteArrayView name, quint64 seed)
     return h;
 }
 
+std::atomic<quint64> slotMask{~0ull};
+
+// The slots after the first one: every slot in turn (the multiplier is 1 modulo 4 and the
+// increment odd), also within a narrowed mask.
 quint64 nextSlot(quint64 slot)
 {
-    return slot * 0x9e3779b97f4a7c15ull + 1;
+    return (slot * 0x9e3779b97f4a7c15ull + 1) & slotMask.load(std::memory_order_relaxed);
+}
+
+quint64 firstSlot(QByteArrayView name, quint64 seed)
+{
+    return foldedHash(name, seed) & slotMask.load(std::memory_order_relaxed);
 }
 
 }  // namespace
 
+void narrowFoldedIndexes(bool narrow)
+{
+    slotMask = narrow ? 0xffull : ~0ull;
+}
+
 int FoldedIndex::findOrAdd(QByteArrayView name, quint64 seed, int at, const Same &same)
 {
-    for (quint64 slot = foldedHash(name, seed);; slot = nextSlot(slot)) {
+    for (quint64 slot = firstSlot(name, seed);; slot = nextSlot(slot)) {
         int &entry = slots_[slot];  // the number plus one; 0: a slot that was free
         if (entry == 0)
             entry = at + 1;
@@ -145,7 +160,7 @@ int FoldedIndex::findOrAdd(QByteArrayView name, quint64 seed, int at, const Same
 
 int FoldedIndex::find(QByteArrayView name, quint64 seed, const Same &same) const
 {
-    for (quint64 slot = foldedHash(name, seed);; slot = nextSlot(slot)) {
+    for (quint64 slot = firstSlot(name, seed);; slot = nextSlot(slot)) {
         const auto it = slots_.constFind(slot);
         if (it == slots_.constEnd())
             return -1;

@@ -64,6 +64,10 @@ private:
     QHash<quint64, int> slots_;  // a name whose slot is taken goes on to the next one
 };
 
+// Test seam: every FoldedIndex keeps only 256 slots while narrowed, so that names share them
+// and must be told apart by their names. Process-wide; for indexes of fewer than 256 names.
+void narrowFoldedIndexes(bool narrow);
+
 // What a file looked like: a change of any field means the file must be read again.
 struct FileStamp {
     bool present = false;  // the name exists (as a link too)
