@@ -7,7 +7,9 @@
 
 #include <QFileInfo>
 
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -258,6 +260,42 @@ TEST_F(KvlJournalTest, OnlyAHeaderAnAddCanLeaveIsRolledBack)
         QFile::remove(journal);
     }
     replaceArchive(bytes, true);
+}
+
+// An unfinished add that cannot be undone now (the archive cannot be written: here a limit on
+// the size of the files this process writes stops the rollback's first write) lets the lock go
+// and keeps the journal for a later try, which restores the archive.
+TEST_F(KvlJournalTest, AnAddThatCannotBeUndoneLetsTheLockGo)
+{
+    const QByteArray before = readAll(archive);
+    const qint64 dirOffset = int32At(before, 6) - 1;
+    journalOfAnAdd(archive);
+    {
+        QFile f(archive);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(dirOffset);
+        f.write(noiseBytes(3000));
+    }
+    const QByteArray interrupted = readAll(archive);
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = rlim_t(dirOffset);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    kvllock::ArchiveLock lock;
+    const kvljournal::Hold hold = kvljournal::lockExclusively(lock, archive);
+    const bool held = lock.held();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(hold, kvljournal::Hold::Unrestored);
+    EXPECT_FALSE(held);
+    EXPECT_TRUE(lookAt(journal).exists);
+    EXPECT_TRUE(readAll(archive) == interrupted);
+    EXPECT_EQ(kvljournal::lockExclusively(lock, archive), kvljournal::Hold::Ready);
+    EXPECT_TRUE(readAll(archive) == before);
+    EXPECT_FALSE(lookAt(journal).exists);
 }
 
 // A new archive made where a file was emptied: a journal of ours naming that file is stale and
