@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <functional>
 #include <map>
 #include <iostream>
@@ -136,6 +137,23 @@ void writeOldSet(const QString &file, const QByteArray &bytes, int count)
     }
 }
 
+// The parts of `leaf` in the folder, "<leaf>.000" (the list) included, in order.
+QStringList partsIn(const QString &folder, const QString &leaf)
+{
+    const QRegularExpression part("^" + QRegularExpression::escape(leaf) + "\\.[0-9]{3,}$");
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Name)
+        .filter(part);
+}
+
+// The names of a set of `count` parts of `leaf`, with its list or (as older builds wrote) not.
+QStringList setOf(const QString &leaf, int count, bool listed)
+{
+    QStringList names;
+    for (int i = listed ? 0 : 1; i <= count; ++i)
+        names << leaf + QString::asprintf(".%03d", i);
+    return names;
+}
+
 // The kinds of system calls that write, each swept on its own.
 const char *const writeCalls[] = {"openat",   "write",  "renameat,renameat2", "unlinkat",
                                   "mkdirat",  "fsync",  "close",              "flock",
@@ -196,48 +214,73 @@ TEST_F(FileSplitter, JoinReplacesALinkInsteadOfWritingThroughIt)
 // split is untouched, and the next join gives the old file or the new one, whole. A join over an
 // older target (of a set with its list, one older builds wrote, or one whose split was cut short
 // after its commit): the target is the file it was or the joined one, whole, and the next join
-// gives the joined file. Either way nothing is left behind.
+// gives the joined file. The same for a split and a join of another file in a folder where a
+// split was cut short after its commit: that split is finished, never lost, and its join gives
+// the file it split. Either way the folder then holds the one set and nothing else of ours.
 TEST_F(FileSplitter, KilledAtAnyWriteLeavesTheOldFileOrTheNewWhole)
 {
-    const QString folder = path("k"), file = folder + "/f";
+    const QString folder = path("k");
     const QByteArray before = bytesOf(7000, 1), after = bytesOf(7003, 2);  // the file split
     const QByteArray parts = bytesOf(9001, 3), target = bytesOf(4000, 4);  // the set joined
-    const auto splitOver = [&](bool listed) {
-        writeFile("k/f", before);
-        if (listed) {
-            ASSERT_EQ(split(file, 7), 0) << c.errorText(object);
-        } else {
-            writeOldSet(file, before, 7);
-        }
-        writeFile("k/f", after);
+    const QByteArray besideNew = bytesOf(7500, 13);  // the split cut short beside another's
+    // `name` split into 7, changed to `now` and split into 5, killed once its list is in place.
+    const auto cutShortAfterCommit = [&](const QString &name, const QByteArray &now) {
+        const QString file = folder + "/" + name;
+        writeFile("k/" + name, bytesOf(8000, 5));
+        ASSERT_EQ(split(file, 7), 0) << c.errorText(object);
+        writeFile("k/" + name, now);
+        ASSERT_TRUE(runChild({"split", file, "5"}, "renameat:signal=KILL:when=2").killed);
+        ASSERT_NE(leftovers(folder), "");  // the folder of the new parts
     };
+    const auto splitOver = [&](const QString &name, bool listed) {
+        writeFile("k/" + name, before);
+        if (listed) {
+            ASSERT_EQ(split(folder + "/" + name, 7), 0) << c.errorText(object);
+        } else {
+            writeOldSet(folder + "/" + name, before, 7);
+        }
+        writeFile("k/" + name, after);
+    };
+    const auto listedSet = [&](const QString &name) {
+        writeFile("k/" + name, parts);
+        ASSERT_EQ(split(folder + "/" + name, 5), 0);
+        writeFile("k/" + name, target);
+    };
+    struct Set { int count; bool listed; };
     const struct {
         const char *road;
         bool splits;
+        const char *name;  // the file split or joined
         std::function<void()> make;  // the folder's files before the operation
+        Set old, made;  // the set before, and the one the operation makes
+        bool beside;  // "f" was cut short after its commit beside "g"
     } roads[] = {
-        {"split over a listed set", true, [&] { splitOver(true); }},
-        {"split over an old set", true, [&] { splitOver(false); }},
-        {"join of a listed set", false, [&] {
-             writeFile("k/f", parts);
-             ASSERT_EQ(split(file, 5), 0);
+        {"split over a listed set", true, "f", [&] { splitOver("f", true); }, {7, true},
+         {5, true}, false},
+        {"split over an old set", true, "f", [&] { splitOver("f", false); }, {7, false},
+         {5, true}, false},
+        {"join of a listed set", false, "f", [&] { listedSet("f"); }, {5, true}, {5, true},
+         false},
+        {"join of an old set", false, "f", [&] {
+             writeOldSet(folder + "/f", parts, 5);
              writeFile("k/f", target);
-         }},
-        {"join of an old set", false, [&] {
-             writeOldSet(file, parts, 5);
+         }, {5, false}, {5, false}, false},
+        {"join of a set committed", false, "f", [&] {
+             cutShortAfterCommit("f", parts);
              writeFile("k/f", target);
-         }},
-        {"join of a set committed", false, [&] {
-             writeFile("k/f", bytesOf(8000, 5));
-             ASSERT_EQ(split(file, 7), 0);
-             writeFile("k/f", parts);
-             ASSERT_TRUE(runChild({"split", file, "5"}, "renameat:signal=KILL:when=2").killed);
-             ASSERT_NE(leftovers(folder), "");  // the folder of the new parts
-             writeFile("k/f", target);
-         }},
+         }, {5, true}, {5, true}, false},
+        {"split beside another file's split committed", true, "g", [&] {
+             splitOver("g", true);
+             cutShortAfterCommit("f", besideNew);
+         }, {7, true}, {5, true}, true},
+        {"join beside another file's split committed", false, "g", [&] {
+             listedSet("g");
+             cutShortAfterCommit("f", besideNew);
+         }, {5, true}, {5, true}, true},
     };
     std::map<bool, int> points;  // by splits
     for (const auto &row : roads) {
+        const QString file = folder + "/" + row.name;
         const QByteArray oldBytes = row.splits ? before : target;
         const QByteArray newBytes = row.splits ? after : parts;
         const QStringList operation =
@@ -257,6 +300,13 @@ TEST_F(FileSplitter, KilledAtAnyWriteLeavesTheOldFileOrTheNewWhole)
                 const QByteArray made = row.splits ? joined : left;
                 EXPECT_TRUE(made == oldBytes || made == newBytes) << made.size();
                 EXPECT_EQ(row.splits ? left : joined, newBytes);
+                const Set set = row.splits && made == oldBytes ? row.old : row.made;
+                EXPECT_EQ(partsIn(folder, row.name), setOf(row.name, set.count, set.listed));
+                if (row.beside) {
+                    ASSERT_EQ(join(folder + "/f"), 0) << c.errorText(object);
+                    EXPECT_EQ(readFile(folder + "/f"), besideNew);
+                    EXPECT_EQ(partsIn(folder, "f"), setOf("f", 5, true));
+                }
                 EXPECT_EQ(leftovers(folder), "");
                 if (!child.killed) {
                     EXPECT_EQ(made, newBytes) << child.output.toStdString();
@@ -344,6 +394,10 @@ TEST_F(FileSplitter, JoinRefusesASetThatIsNotTheOneSplit)
         {"a part is shorter", true, [&] { replace(file + ".002", bytesOf(999, 9)); },
          FILESPLIT_ERR_BAD_FILE,
          "The fragment %1.002 has 999 bytes where the split wrote 1000; nothing was joined."},
+        {"a part is longer, its first bytes as split", true,
+         [&] { replace(file + ".002", bytesOf(5000, 8).mid(1000, 1000) + "more"); },
+         FILESPLIT_ERR_BAD_FILE,
+         "The fragment %1.002 has 1004 bytes where the split wrote 1000; nothing was joined."},
         {"the last part is missing", true, [&] { QFile::remove(file + ".005"); },
          FILESPLIT_ERR_FILE_NOT_FOUND, "The fragment %1.005 is missing"},
         {"a part is a pipe", true,
@@ -387,18 +441,24 @@ TEST_F(FileSplitter, JoinRefusesASetThatIsNotTheOneSplit)
     EXPECT_EQ(readFile(outside), bytesOf(5000, 8).mid(3000, 1000));
 }
 
-// What runs cut short left (temporary files and folders of ours that no live run holds) goes
-// with the next split or join in that folder; a temporary file a live run holds locked, a link,
-// someone else's file, a name of another shape and whatever else a folder holds stay.
+// What runs cut short left (temporary files of ours, and folders of ours that no list names,
+// that no live run holds) goes with the next split or join in that folder; a split of another
+// file cut short after its commit is finished, and its join gives the file it split; a
+// temporary file or folder a live run holds locked, a link, someone else's file, a name of
+// another shape and whatever else a folder holds stay.
 TEST_F(FileSplitter, ASplitOrJoinRemovesOnlyWhatRunsCutShortLeft)
 {
-    const QString folder = path("c"), file = folder + "/f";
+    const QString folder = path("c"), file = folder + "/f", other = folder + "/g";
     const QString outside = writeFile("outside", "outside");
     for (const bool splitting : {true, false}) {
         SCOPED_TRACE(splitting ? "split" : "join");
         QDir(folder).removeRecursively();
         writeFile("c/f", bytesOf(3000, 10));
         ASSERT_EQ(split(file, 3), 0);
+        writeFile("c/g", bytesOf(2000, 11));
+        ASSERT_EQ(split(other, 4), 0);
+        writeFile("c/g", bytesOf(2500, 12));
+        ASSERT_TRUE(runChild({"split", other, "3"}, "renameat:signal=KILL:when=2").killed);
         writeFile("c/.hoxzip-staleFile001", "stale");
         writeFile("c/.hoxzip-staleFolder1/001", "stale");
         writeFile("c/.hoxzip-staleFolder1/002", "stale");
@@ -408,9 +468,13 @@ TEST_F(FileSplitter, ASplitOrJoinRemovesOnlyWhatRunsCutShortLeft)
         const QString live = writeFile("c/.hoxzip-liveFile0001", "being written");
         const int liveFd = open(QFile::encodeName(live), O_RDONLY);
         ASSERT_EQ(flock(liveFd, LOCK_EX), 0);
+        writeFile("c/.hoxzip-liveFolder01/001", "being written");
+        const int liveFolderFd = open(QFile::encodeName(folder + "/.hoxzip-liveFolder01"),
+                                      O_RDONLY | O_DIRECTORY);
+        ASSERT_EQ(flock(liveFolderFd, LOCK_EX), 0);
         ASSERT_TRUE(QFile::link(outside, folder + "/.hoxzip-linkToOutsid"));
-        QStringList kept = {".hoxzip-liveFile0001", ".hoxzip-linkToOutsid",
-                            ".hoxzip-notOursDir01", ".hoxzip-short"};
+        QStringList kept = {".hoxzip-liveFile0001", ".hoxzip-liveFolder01",
+                            ".hoxzip-linkToOutsid", ".hoxzip-notOursDir01", ".hoxzip-short"};
         if (geteuid() == 0) {
             const QString others = writeFile("c/.hoxzip-othersFile01", "someone else's");
             ASSERT_EQ(chown(QFile::encodeName(others), 4242, 4242), 0);
@@ -418,12 +482,61 @@ TEST_F(FileSplitter, ASplitOrJoinRemovesOnlyWhatRunsCutShortLeft)
         }
         kept.sort();
         EXPECT_EQ(splitting ? split(file, 2) : join(file), 0) << c.errorText(object);
+        EXPECT_STREQ(c.errorText(object), "");
         EXPECT_EQ(leftovers(folder), kept.join(' ').toStdString());
         EXPECT_EQ(QDir(folder + "/.hoxzip-notOursDir01").entryList(QDir::Files),
                   QStringList({"notes.txt"}));
+        EXPECT_EQ(readFile(folder + "/.hoxzip-liveFolder01/001"), "being written");
         EXPECT_EQ(readFile(outside), "outside");
         close(liveFd);
+        close(liveFolderFd);
+        EXPECT_EQ(partsIn(folder, "g"), setOf("g", 3, true));
+        ASSERT_EQ(join(other), 0) << c.errorText(object);
+        EXPECT_EQ(readFile(other), bytesOf(2500, 12));
     }
+}
+
+// A split's parts and its list, and a joined file, are readable by no more people than the file
+// split: the parts take its permission bits, a new joined file those of the first part, with the
+// umask applied; a joined file that replaces an older one keeps the older one's.
+TEST_F(FileSplitter, PartsAndJoinedFilesKeepTheSourcesPermissions)
+{
+    const mode_t umaskBefore = umask(022);
+    const QString file = writeFile("m/f", bytesOf(3000, 14));
+    const auto modeOf = [](const QString &name) {
+        struct stat st;
+        return lstat(QFile::encodeName(name), &st) == 0 ? st.st_mode & 07777 : 07777;
+    };
+    for (const mode_t mode : {0600, 0640, 0777}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(chmod(QFile::encodeName(file), mode), 0);
+        ASSERT_EQ(split(file, 3), 0) << c.errorText(object);
+        for (const QString &name : setOf("f", 3, true))
+            EXPECT_EQ(modeOf(path("m/" + name)), mode & ~022u) << name.toStdString();
+        QFile::remove(file);
+        ASSERT_EQ(join(file), 0) << c.errorText(object);
+        EXPECT_EQ(modeOf(file), mode & ~022u);
+        EXPECT_EQ(readFile(file), bytesOf(3000, 14));
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(file), 0604), 0);
+    ASSERT_EQ(join(file), 0) << c.errorText(object);
+    EXPECT_EQ(modeOf(file), 0604u);
+    umask(umaskBefore);
+}
+
+// A split into fewer parts removes every part of the older split above its count, also past a
+// gap (a part the user or a run cut short removed), and a part of another file stays.
+TEST_F(FileSplitter, ASmallerSplitRemovesEveryOlderPartAboveItsCount)
+{
+    const QString file = writeFile("s/f", bytesOf(9000, 15));
+    ASSERT_EQ(split(file, 9), 0) << c.errorText(object);
+    QFile::remove(file + ".006");
+    QFile::remove(file + ".008");
+    writeFile("s/f.1000", "a part of an older split");
+    writeFile("s/ff.007", "another file's");
+    ASSERT_EQ(split(file, 5), 0) << c.errorText(object);
+    EXPECT_EQ(partsIn(path("s"), "f"), setOf("f", 5, true));
+    EXPECT_EQ(readFile(path("s/ff.007")), "another file's");
 }
 
 }  // namespace
