@@ -539,4 +539,65 @@ TEST_F(FileSplitter, ASmallerSplitRemovesEveryOlderPartAboveItsCount)
     EXPECT_EQ(readFile(path("s/ff.007")), "another file's");
 }
 
+// The order of a split's and a join's system calls (strace -y names the file of each
+// descriptor): every file the run wrote, and every folder it made a name in, is flushed before
+// the name that others look for appears (the list of the parts for a split, the target for a
+// join); only the folder of that name is left, as the rename itself changes it.
+TEST_F(FileSplitter, WhatItWroteIsFlushedBeforeTheNameOthersLookForAppears)
+{
+    const QString folder = path("o"), file = folder + "/f", trace = path("trace.txt");
+    writeFile("o/f", bytesOf(300000, 16));
+    ASSERT_EQ(split(file, 3), 0) << c.errorText(object);  // the set that the split replaces
+    writeFile("o/f", bytesOf(310000, 17));  // the target that the join replaces
+    const QRegularExpression call(
+        "^(?:\\d+ +)?(\\w+)\\((?:\\d+|AT_FDCWD)(?:<([^>]*)>)?(?:, (.*))?\\) += (-?\\d+)");
+    const QRegularExpression created("^\"([^\"]+)\", [A-Z_|]*O_CREAT");
+    const QRegularExpression written("^.*?, (?:NULL|\\[\\d+\\]), \\d+<([^>]*)>");
+    const QRegularExpression renamed("^\"[^\"]+\", \\d+<([^>]*)>, \"([^\"]+)\"");
+    const struct {
+        QStringList operation;
+        const char *name;  // the name others look for
+    } runs[] = {{{"split", file, "4"}, "f.000"}, {{"join", file}, "f"}};
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.name);
+        QProcess p;
+        p.start("strace", QStringList{"-f", "-qq", "-y", "-s", "0", "-o", trace, "-e",
+                                      "trace=openat,mkdirat,write,pwrite64,copy_file_range,"
+                                      "fsync,fdatasync,renameat,renameat2",
+                                      FILE_SPLIT_DRIVER, library()} + run.operation);
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
+        std::map<QString, bool> dirty;  // by path: written or given a name since its last flush
+        int flushes = 0, appeared = 0;
+        for (const QString &line : QString::fromUtf8(readFile(trace)).split('\n')) {
+            const QRegularExpressionMatch m = call.match(line);
+            if (!m.hasMatch() || m.captured(4).toLongLong() < 0)
+                continue;
+            const QString name = m.captured(1), path = m.captured(2), rest = m.captured(3);
+            if (name == "openat" && created.match(rest).hasMatch())
+                dirty[path] = true;
+            else if (name == "mkdirat" || name == "write" || name == "pwrite64")
+                dirty[path] = true;
+            else if (name == "copy_file_range")
+                dirty[written.match(rest).captured(1)] = true;
+            else if (name == "fsync" || name == "fdatasync")
+                flushes += dirty[path] ? 1 : 0, dirty[path] = false;
+            else if (name.startsWith("renameat")) {
+                const QRegularExpressionMatch to = renamed.match(rest);
+                if (to.captured(1) == folder && to.captured(2) == run.name) {
+                    ++appeared;
+                    for (const auto &[what, unflushed] : dirty)
+                        EXPECT_FALSE(unflushed && what.startsWith(folder) && what != folder)
+                            << what.toStdString() << " is not flushed when " << run.name
+                            << " appears";
+                }
+                dirty[path] = dirty[to.captured(1)] = true;
+            }
+        }
+        EXPECT_EQ(appeared, 1);
+        EXPECT_GE(flushes, run.operation[0] == "split" ? 6 : 1);  // parts, their folder, list
+    }
+    EXPECT_EQ(readFile(file), bytesOf(310000, 17));
+}
+
 }  // namespace
