@@ -3,6 +3,9 @@
 // joins killed at any write or stopped by a full disk (in a child process, under strace).
 #include "TestEnv.h"
 #include "components/FileSplitter.h"
+extern "C" {
+#include "components/ZipDllSupport.h"
+}
 
 #include <QDir>
 #include <QDirIterator>
@@ -18,6 +21,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -374,6 +378,30 @@ TEST_F(FileSplitter, JoinRefusesASetThatIsNotTheOneSplit)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     };
+    // The list changed by `edit` (little-endian numbers at their offsets: the total size at 16,
+    // the folder's name at 24, part i's size at 48 + 12 i), its own check sum made right again.
+    auto relist = [&](const std::function<void(QByteArray &)> &edit) {
+        QByteArray list = readFile(file + ".000");
+        edit(list);
+        const auto put = [&](int at, uint64_t v, int size) {
+            for (int i = 0; i < size; ++i)
+                list[at + i] = char(v >> (8 * i));
+        };
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(list.constData()),
+                                uInt(list.size() - 4));
+        put(int(list.size()) - 4, crc, 4);
+        replace(file + ".000", list);
+    };
+    const auto add = [](QByteArray &list, int at, int64_t v) {
+        uint64_t x = 0;
+        for (int i = 7; i >= 0; --i)
+            x = x << 8 | uint8_t(list[at + i]);
+        x += uint64_t(v);
+        for (int i = 0; i < 8; ++i)
+            list[at + i] = char(x >> (8 * i));
+    };
+    const QString damaged = "%1.000, the list of the fragments, is damaged or was not written "
+                            "by the file splitter; nothing was joined.";
     const struct {
         const char *what;
         bool listed;
@@ -406,9 +434,19 @@ TEST_F(FileSplitter, JoinRefusesASetThatIsNotTheOneSplit)
         {"the list is damaged", true,
          [&] { QByteArray list = readFile(file + ".000"); list[30] = char(list[30] ^ 1);
                replace(file + ".000", list); },
-         FILESPLIT_ERR_BAD_FILE,
-         "%1.000, the list of the fragments, is damaged or was not written by the file "
-         "splitter; nothing was joined."},
+         FILESPLIT_ERR_BAD_FILE, damaged},
+        {"the list's total is not the sum of its parts", true,
+         [&] { relist([&](QByteArray &l) { add(l, 16, 1); }); }, FILESPLIT_ERR_BAD_FILE, damaged},
+        {"the list gives a part no bytes", true,
+         [&] { relist([&](QByteArray &l) { add(l, 48, -1000); add(l, 60, 1000); }); },
+         FILESPLIT_ERR_BAD_FILE, damaged},
+        {"the list names a folder that is none of ours", true,
+         [&] { relist([](QByteArray &l) { l.replace(24, 20, "../../outside/folder"); }); },
+         FILESPLIT_ERR_BAD_FILE, damaged},
+        {"the list is a link to a list", true,
+         [&] { QFile::rename(file + ".000", outside + ".000");
+               QFile::link(outside + ".000", file + ".000"); },
+         FILESPLIT_ERR_BAD_FILE, damaged},
         {"a gap in a set older builds wrote", false, [&] { QFile::remove(file + ".003"); },
          FILESPLIT_ERR_FILE_NOT_FOUND, "The fragment %1.003 is missing"},
         {"another join works in the folder", true,
@@ -493,6 +531,57 @@ TEST_F(FileSplitter, ASplitOrJoinRemovesOnlyWhatRunsCutShortLeft)
         EXPECT_EQ(partsIn(folder, "g"), setOf("g", 3, true));
         ASSERT_EQ(join(other), 0) << c.errorText(object);
         EXPECT_EQ(readFile(other), bytesOf(2500, 12));
+    }
+}
+
+// A split cut short after its commit that cannot be finished (a part's name is taken by a
+// folder) or that is not the user's own (its list or its folder belongs to someone else) keeps
+// its waiting parts: a join of another file in the folder goes on beside it, and the join of
+// that file says why it fails.
+TEST_F(FileSplitter, ASplitThatCannotBeFinishedKeepsItsWaitingParts)
+{
+    const QString folder = path("w"), file = folder + "/h", other = folder + "/f";
+    const struct {
+        const char *what;
+        bool asRoot;
+        std::function<void(const QString &waiting)> spoil;
+        QStringList stays;  // in the folder of the waiting parts
+    } cases[] = {
+        {"a part's name is taken by a folder", false,
+         [&](const QString &) { QFile::remove(file + ".002"); QDir().mkpath(file + ".002/in"); },
+         {"002", "003"}},
+        {"the list is someone else's", true,
+         [&](const QString &) { ASSERT_EQ(chown(QFile::encodeName(file + ".000"), 4242, 4242), 0); },
+         {"001", "002", "003"}},
+        {"the folder is someone else's", true,
+         [&](const QString &waiting) { ASSERT_EQ(chown(QFile::encodeName(waiting), 4242, 4242), 0); },
+         {"001", "002", "003"}},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.what);
+        if (row.asRoot && geteuid() != 0)
+            continue;
+        QDir(folder).removeRecursively();
+        writeFile("w/f", bytesOf(2000, 20));
+        ASSERT_EQ(split(other, 2), 0);
+        writeFile("w/h", bytesOf(3000, 21));
+        ASSERT_EQ(split(file, 4), 0);
+        writeFile("w/h", bytesOf(3100, 22));
+        ASSERT_TRUE(runChild({"split", file, "3"}, "renameat:signal=KILL:when=2").killed);
+        const QString waiting = folder + "/" + QString::fromStdString(leftovers(folder));
+        row.spoil(waiting);
+        QFile::remove(other);
+        EXPECT_EQ(join(other), 0) << c.errorText(object);
+        EXPECT_STREQ(c.errorText(object), "");
+        EXPECT_EQ(readFile(other), bytesOf(2000, 20));
+        EXPECT_EQ(QDir(waiting).entryList(QDir::Files), row.stays);
+        if (!row.asRoot) {
+            EXPECT_EQ(join(file), FILESPLIT_ERR_PATH_ACCESS);
+            EXPECT_TRUE(QString(c.errorText(object))
+                            .startsWith("A fragment cannot be put in place as h.002"))
+                << c.errorText(object);
+            EXPECT_EQ(readFile(file), bytesOf(3100, 22));
+        }
     }
 }
 
@@ -598,6 +687,25 @@ TEST_F(FileSplitter, WhatItWroteIsFlushedBeforeTheNameOthersLookForAppears)
         EXPECT_GE(flushes, run.operation[0] == "split" ? 6 : 1);  // parts, their folder, list
     }
     EXPECT_EQ(readFile(file), bytesOf(310000, 17));
+}
+
+// A temporary folder that a live run made and still holds open is left alone by a clean-up of
+// the folder around it; once the run lets go, the clean-up removes it.
+TEST_F(FileSplitter, ATemporaryFolderThatARunHoldsIsLeftAlone)
+{
+    QDir().mkpath(path("t"));
+    const int dirFd = open(QFile::encodeName(path("t")), O_RDONLY | O_DIRECTORY);
+    char name[32];
+    const int held = zdCreateTempFolder(dirFd, name);
+    ASSERT_GE(held, 0);
+    const QString part = path("t/") + name + "/001";
+    writeFile(QString("t/%1/001").arg(name), "being written");
+    zdRemoveStaleTemps(dirFd, ZD_STALE_FOLDERS);
+    EXPECT_EQ(readFile(part), "being written");
+    close(held);
+    zdRemoveStaleTemps(dirFd, ZD_STALE_FOLDERS);
+    EXPECT_FALSE(QFileInfo::exists(path("t/") + name));
+    close(dirFd);
 }
 
 }  // namespace
