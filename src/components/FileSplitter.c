@@ -1,4 +1,5 @@
 /* FILESPLITTER.OCX: splitting a file into numbered parts and joining them (FileSplitter.h). */
+#define _GNU_SOURCE
 #include "FileSplitter.h"
 #include "ZipDllSupport.h"
 
@@ -26,8 +27,11 @@ struct FileSplitObject {
 /* The room for a temporary name of zdCreateTemp. */
 typedef char TempName[32];
 
-/* Copies go through a buffer of this size. */
-enum { BUFFER_SIZE = 1 << 20 };
+/* Copies go through a buffer of this size, small enough that a piece read is still in the
+ * processor's cache when its check sum is taken and when it is written. Each time this much
+ * more was written into a file, its writing to disk is started, so that the flush at its end
+ * waits for little more. */
+enum { BUFFER_SIZE = 256 << 10, WRITE_BEHIND = 8 << 20 };
 
 static int32_t fail(FileSplitObject *o, int32_t code, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
@@ -121,6 +125,7 @@ static int writeAll(int fd, const unsigned char *bytes, size_t size)
  * errno (EIO when the file ends early). */
 static int copyBytes(Work *w, int in, off_t offset, off_t length, int out, uint32_t *crc)
 {
+    off_t unstarted = 0;
     while (length != 0) {
         const size_t step = length < 0 || length > BUFFER_SIZE ? BUFFER_SIZE : (size_t)length;
         const ssize_t done = pread(in, w->buffer, step, offset);
@@ -132,9 +137,14 @@ static int copyBytes(Work *w, int in, off_t offset, off_t length, int out, uint3
             errno = EIO;
         if (done == 0)
             return length > 0 ? -1 : 0;
+        *crc = (uint32_t)crc32_z(*crc, w->buffer, (z_size_t)done);
         if (writeAll(out, w->buffer, (size_t)done) != 0)
             return -1;
-        *crc = (uint32_t)crc32(*crc, w->buffer, (uInt)done);
+        unstarted += done;
+        if (unstarted >= WRITE_BEHIND) {
+            sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+            unstarted = 0;
+        }
         offset += done;
         if (length > 0)
             length -= done;

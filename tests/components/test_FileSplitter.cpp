@@ -635,9 +635,9 @@ TEST_F(FileSplitter, ASmallerSplitRemovesEveryOlderPartAboveItsCount)
 TEST_F(FileSplitter, WhatItWroteIsFlushedBeforeTheNameOthersLookForAppears)
 {
     const QString folder = path("o"), file = folder + "/f", trace = path("trace.txt");
-    writeFile("o/f", bytesOf(300000, 16));
+    writeFile("o/f", bytesOf(1100000, 16));
     ASSERT_EQ(split(file, 3), 0) << c.errorText(object);  // the set that the split replaces
-    writeFile("o/f", bytesOf(310000, 17));  // the target that the join replaces
+    writeFile("o/f", bytesOf(17825795, 17));  // the target that the join replaces
     const QRegularExpression call(
         "^(?:\\d+ +)?(\\w+)\\((?:\\d+|AT_FDCWD)(?:<([^>]*)>)?(?:, (.*))?\\) += (-?\\d+)");
     const QRegularExpression created("^\"([^\"]+)\", [A-Z_|]*O_CREAT");
@@ -686,7 +686,7 @@ TEST_F(FileSplitter, WhatItWroteIsFlushedBeforeTheNameOthersLookForAppears)
         EXPECT_EQ(appeared, 1);
         EXPECT_GE(flushes, run.operation[0] == "split" ? 6 : 1);  // parts, their folder, list
     }
-    EXPECT_EQ(readFile(file), bytesOf(310000, 17));
+    EXPECT_EQ(readFile(file), bytesOf(17825795, 17));
 }
 
 // A temporary folder that a live run made and still holds open is left alone by a clean-up of
