@@ -316,13 +316,9 @@ static void forEachPart(int dirFd, const char *leaf, void (*each)(int dirFd, con
                                                                   long number, void *context),
                         void *context)
 {
-    const int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *dir = fd >= 0 ? fdopendir(fd) : NULL;
-    if (!dir) {
-        if (fd >= 0)
-            close(fd);
+    DIR *dir = zdReadFolder(dirFd);
+    if (!dir)
         return;
-    }
     const size_t leafSize = strlen(leaf);
     char formatted[16];
     for (struct dirent *e; (e = readdir(dir));) {
@@ -397,16 +393,13 @@ static int addName(void **items, int *count, size_t itemSize, const void *item)
     return 0;
 }
 
-/* Lists the folder's temporary folders and the names "<leaf>.000" that may be records. */
+/* Lists the folder's temporary folders and the names "<leaf>.000" that may be records (none in
+ * a folder that cannot be read); -1 when there is no memory. */
 static int listLeftovers(int dirFd, Leftovers *l)
 {
-    const int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *dir = fd >= 0 ? fdopendir(fd) : NULL;
-    if (!dir) {
-        if (fd >= 0)
-            close(fd);
-        return -1;
-    }
+    DIR *dir = zdReadFolder(dirFd);
+    if (!dir)
+        return 0;
     int rc = 0;
     for (struct dirent *e; !rc && (e = readdir(dir));) {
         const size_t size = strlen(e->d_name);

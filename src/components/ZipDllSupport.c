@@ -160,15 +160,20 @@ void zdRemoveTempFolder(int dirFd, const char *name)
     unlinkat(dirFd, name, AT_REMOVEDIR);
 }
 
-void zdRemoveStaleTemps(int dirFd, int what)
+DIR *zdReadFolder(int dirFd)
 {
     const int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR *dir = fd >= 0 ? fdopendir(fd) : NULL;
-    if (!dir) {
-        if (fd >= 0)
-            close(fd);
+    if (!dir && fd >= 0)
+        close(fd);
+    return dir;
+}
+
+void zdRemoveStaleTemps(int dirFd, int what)
+{
+    DIR *dir = zdReadFolder(dirFd);
+    if (!dir)
         return;
-    }
     for (struct dirent *e; (e = readdir(dir));) {
         struct stat st;
         if (!zdIsTempName(e->d_name)

@@ -4,6 +4,7 @@
 #ifndef HOXLEY_COMPONENTS_ZIPDLLSUPPORT_H
 #define HOXLEY_COMPONENTS_ZIPDLLSUPPORT_H
 
+#include <dirent.h>
 #include <stdarg.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -39,6 +40,8 @@ void zdRemoveStaleTemps(int dirFd, int what);
 /* Removes such a folder of the user's that no one holds locked: the files in it (regular,
  * owned by the user, named with digits only), then the folder. */
 void zdRemoveTempFolder(int dirFd, const char *name);
+/* The folder `dirFd` opened anew to read its entries (closedir ends it); null when it cannot be. */
+DIR *zdReadFolder(int dirFd);
 /* Whether `name` is one that zdCreateTemp or zdCreateTempFolder makes. */
 int zdIsTempName(const char *name);
 

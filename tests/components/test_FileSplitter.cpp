@@ -106,6 +106,20 @@ protected:
                 QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
     }
 
+    // The file `relative` (below root()) as `first`, split into `firstCount` parts, changed to
+    // `now` and split into `count` parts by a run killed once its list is in place: the new
+    // parts wait in their folder.
+    void cutShortAfterCommit(const QString &relative, const QByteArray &first, int16_t firstCount,
+                             const QByteArray &now, int count)
+    {
+        const QString file = writeFile(relative, first);
+        ASSERT_EQ(split(file, firstCount), 0) << c.errorText(object);
+        writeFile(relative, now);
+        ASSERT_TRUE(runChild({"split", file, QString::number(count)},
+                             "renameat:signal=KILL:when=2")
+                        .killed);
+    }
+
     Control c{};
     FileSplitObject *object = nullptr;
 };
@@ -228,12 +242,8 @@ TEST_F(FileSplitter, KilledAtAnyWriteLeavesTheOldFileOrTheNewWhole)
     const QByteArray parts = bytesOf(9001, 3), target = bytesOf(4000, 4);  // the set joined
     const QByteArray besideNew = bytesOf(7500, 13);  // the split cut short beside another's
     // `name` split into 7, changed to `now` and split into 5, killed once its list is in place.
-    const auto cutShortAfterCommit = [&](const QString &name, const QByteArray &now) {
-        const QString file = folder + "/" + name;
-        writeFile("k/" + name, bytesOf(8000, 5));
-        ASSERT_EQ(split(file, 7), 0) << c.errorText(object);
-        writeFile("k/" + name, now);
-        ASSERT_TRUE(runChild({"split", file, "5"}, "renameat:signal=KILL:when=2").killed);
+    const auto cutShort = [&](const QString &name, const QByteArray &now) {
+        cutShortAfterCommit("k/" + name, bytesOf(8000, 5), 7, now, 5);
         ASSERT_NE(leftovers(folder), "");  // the folder of the new parts
     };
     const auto splitOver = [&](const QString &name, bool listed) {
@@ -270,16 +280,16 @@ TEST_F(FileSplitter, KilledAtAnyWriteLeavesTheOldFileOrTheNewWhole)
              writeFile("k/f", target);
          }, {5, false}, {5, false}, false},
         {"join of a set committed", false, "f", [&] {
-             cutShortAfterCommit("f", parts);
+             cutShort("f", parts);
              writeFile("k/f", target);
          }, {5, true}, {5, true}, false},
         {"split beside another file's split committed", true, "g", [&] {
              splitOver("g", true);
-             cutShortAfterCommit("f", besideNew);
+             cutShort("f", besideNew);
          }, {7, true}, {5, true}, true},
         {"join beside another file's split committed", false, "g", [&] {
              listedSet("g");
-             cutShortAfterCommit("f", besideNew);
+             cutShort("f", besideNew);
          }, {5, true}, {5, true}, true},
     };
     std::map<bool, int> points;  // by splits
@@ -493,10 +503,7 @@ TEST_F(FileSplitter, ASplitOrJoinRemovesOnlyWhatRunsCutShortLeft)
         QDir(folder).removeRecursively();
         writeFile("c/f", bytesOf(3000, 10));
         ASSERT_EQ(split(file, 3), 0);
-        writeFile("c/g", bytesOf(2000, 11));
-        ASSERT_EQ(split(other, 4), 0);
-        writeFile("c/g", bytesOf(2500, 12));
-        ASSERT_TRUE(runChild({"split", other, "3"}, "renameat:signal=KILL:when=2").killed);
+        cutShortAfterCommit("c/g", bytesOf(2000, 11), 4, bytesOf(2500, 12), 3);
         writeFile("c/.hoxzip-staleFile001", "stale");
         writeFile("c/.hoxzip-staleFolder1/001", "stale");
         writeFile("c/.hoxzip-staleFolder1/002", "stale");
@@ -564,10 +571,7 @@ TEST_F(FileSplitter, ASplitThatCannotBeFinishedKeepsItsWaitingParts)
         QDir(folder).removeRecursively();
         writeFile("w/f", bytesOf(2000, 20));
         ASSERT_EQ(split(other, 2), 0);
-        writeFile("w/h", bytesOf(3000, 21));
-        ASSERT_EQ(split(file, 4), 0);
-        writeFile("w/h", bytesOf(3100, 22));
-        ASSERT_TRUE(runChild({"split", file, "3"}, "renameat:signal=KILL:when=2").killed);
+        cutShortAfterCommit("w/h", bytesOf(3000, 21), 4, bytesOf(3100, 22), 3);
         const QString waiting = folder + "/" + QString::fromStdString(leftovers(folder));
         row.spoil(waiting);
         QFile::remove(other);
