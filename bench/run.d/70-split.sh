@@ -37,7 +37,8 @@ splitReady() { fresh "$work"/ours/*; ln "$original" "$file"; }
 sameParts() {
     local n
     for n in "${numbers[@]}"; do
-        cmp -s "$work/tools/part$n" "$file.$n" || { echo "  part $n differs from split's" >&2; return 1; }
+        cmp -s "$work/tools/part$n" "$file.$n" \
+            || { echo "  part $n differs from split's" >&2; return 1; }
     done
 }
 # whole <file>: it holds the original's bytes.
@@ -46,7 +47,8 @@ whole() { cmp -s "$original" "$1" || { echo "  $1 differs from the original" >&2
 splits="Split, 8 parts (flushes)" joins="Join, 8 parts (flushes)"
 splitSynced="split -n 8 + sync" splitAlone="split -n 8 (no sync)"
 catSynced="cat + sync" catAlone="cat (no sync)"
-timed "$splitSynced" sh -c 'split -n 8 -a 3 --numeric-suffixes=1 "$1" "$2/part" && sync "$2"/part*' \
+timed "$splitSynced" sh -c \
+    'split -n 8 -a 3 --numeric-suffixes=1 "$1" "$2/part" && sync "$2"/part*' \
     sh "$original" "$work/tools"
 before "$splitSynced" toolsReady
 timed "$splitAlone" split -n 8 -a 3 --numeric-suffixes=1 "$original" "$work/tools/part"
@@ -64,12 +66,17 @@ timed "$joins" "$bin/split_bench" join "$file"
 before "$joins" fresh "$file"
 after "$joins" whole "$file"
 rounds "$splitSynced" "$splitAlone" "$splits" "$catSynced" "$catAlone" "$joins"
-[ ! -s "$HOXLEY_TEST_MSGBOX" ] || { cat "$HOXLEY_TEST_MSGBOX"; bench_fail "the splitter showed a message"; }
+if [ -s "$HOXLEY_TEST_MSGBOX" ]; then
+    cat "$HOXLEY_TEST_MSGBOX"
+    bench_fail "the splitter showed a message"
+fi
 
 # sum <label>...: the sum of their medians.
 sum() {
     local label total=0
-    for label in "$@"; do total=$(awk -v a="$total" -v b="$(median "$label")" 'BEGIN { printf "%.3f", a + b }'); done
+    for label in "$@"; do
+        total=$(awk -v a="$total" -v b="$(median "$label")" 'BEGIN { printf "%.3f", a + b }')
+    done
     echo "$total"
 }
 ours=$(sum "$splits" "$joins")

@@ -87,8 +87,10 @@ protected:
         QString output;
     };
     // One split ({"split", file, count}) or join ({"join", file}) in a child process, under
-    // strace with `inject` ("write:error=ENOSPC:when=3", ...) when one is given.
-    Child runChild(const QStringList &operation, const QString &inject = {}) const
+    // strace with `inject` ("write:error=ENOSPC:when=3", ...) when one is given, counting only
+    // the calls on the file `onPath` when one is given.
+    Child runChild(const QStringList &operation, const QString &inject = {},
+                   const QString &onPath = {}) const
     {
         QStringList arguments = QStringList{library()} + operation;
         QString program = FILE_SPLIT_DRIVER;
@@ -96,6 +98,8 @@ protected:
             arguments = QStringList{"-f", "-qq", "-o", "/dev/null", "-e",
                                     "trace=" + inject.section(':', 0, 0), "-e",
                                     "inject=" + inject, program} + arguments;
+            if (!onPath.isEmpty())
+                arguments = QStringList{"-P", onPath} + arguments;
             program = "strace";
         }
         QProcess p;
@@ -116,8 +120,7 @@ protected:
         ASSERT_EQ(split(file, firstCount), 0) << c.errorText(object);
         writeFile(relative, now);
         ASSERT_TRUE(runChild({"split", file, QString::number(count)},
-                             "renameat:signal=KILL:when=2")
-                        .killed);
+                             "renameat:signal=KILL:when=2").killed);
     }
 
     Control c{};
@@ -376,6 +379,41 @@ TEST_F(FileSplitter, AFullDiskLeavesEveryFileAsItWas)
     std::cout << "full disk: " << failures << " cases\n";
 }
 
+// A file split or a part joined that ends before its size while it is read (another program
+// cut it short) is a failure, not a split or a join of fewer bytes: every file stays as it was.
+TEST_F(FileSplitter, AFileThatEndsWhileItIsReadIsAFailure)
+{
+    const QString folder = path("e"), file = folder + "/f";
+    const struct {
+        QStringList operation;
+        QString read;  // the file whose read finds its end too early
+        const char *when;  // which read of it
+        const char *message;
+    } cases[] = {
+        {{"split", file, "3"}, file, "2",
+         "A fragment cannot be written from %1: Input/output error"},
+        {{"join", file}, file + ".002", "1", "Cannot join the fragment f.002: Input/output error"},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.operation[0].toStdString());
+        QDir(folder).removeRecursively();
+        writeFile("e/f", bytesOf(3000, 18));
+        const bool joining = row.operation[0] == "join";
+        if (joining) {
+            ASSERT_EQ(split(file, 3), 0) << c.errorText(object);
+            writeFile("e/f", "kept");
+        }
+        const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        const Child child =
+            runChild(row.operation, QString("pread64:retval=0:when=") + row.when, row.read);
+        EXPECT_EQ(child.result, FILESPLIT_ERR_PATH_ACCESS);
+        EXPECT_EQ(child.output, QString(row.message).arg(file));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+        EXPECT_EQ(readFile(file), joining ? QByteArray("kept") : bytesOf(3000, 18));
+        EXPECT_EQ(leftovers(folder), "");
+    }
+}
+
 // A set that is not what the split wrote joins nothing and says why; the target stays.
 TEST_F(FileSplitter, JoinRefusesASetThatIsNotTheOneSplit)
 {
@@ -558,10 +596,14 @@ TEST_F(FileSplitter, ASplitThatCannotBeFinishedKeepsItsWaitingParts)
          [&](const QString &) { QFile::remove(file + ".002"); QDir().mkpath(file + ".002/in"); },
          {"002", "003"}},
         {"the list is someone else's", true,
-         [&](const QString &) { ASSERT_EQ(chown(QFile::encodeName(file + ".000"), 4242, 4242), 0); },
+         [&](const QString &) {
+             ASSERT_EQ(chown(QFile::encodeName(file + ".000"), 4242, 4242), 0);
+         },
          {"001", "002", "003"}},
         {"the folder is someone else's", true,
-         [&](const QString &waiting) { ASSERT_EQ(chown(QFile::encodeName(waiting), 4242, 4242), 0); },
+         [&](const QString &waiting) {
+             ASSERT_EQ(chown(QFile::encodeName(waiting), 4242, 4242), 0);
+         },
          {"001", "002", "003"}},
     };
     for (const auto &row : cases) {
