@@ -480,8 +480,24 @@ static int32_t prepareFolder(Work *w, SetRecord *r, enum RecordState *state)
 
 /* ---- Split ---------------------------------------------------------------------------------- */
 
+/* Flushes the file `name` of the folder, written and closed before: its data, and any error
+ * its writing met that no one was told of yet. */
+static int flushFile(int folderFd, const char *name)
+{
+    const int fd = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int ok = fsync(fd) == 0;
+    const int err = errno;
+    close(fd);
+    errno = err;
+    return ok ? 0 : -1;
+}
+
 /* Writes the parts of `in` (r->total bytes) into the new folder as 001, 002, ..., each with the
- * permissions `mode` and flushed, then flushes the folder. */
+ * permissions `mode`, then flushes them and the folder. The flushes come once every part is
+ * written: the writing of each to disk was started while it was copied, so they wait for
+ * little, and they share the file system's commits. */
 static int32_t writeParts(Work *w, int in, int folderFd, SetRecord *r, mode_t mode)
 {
     const off_t size = (off_t)r->total, chunk = size / r->count;
@@ -494,7 +510,7 @@ static int32_t writeParts(Work *w, int in, int folderFd, SetRecord *r, mode_t mo
             return failErrno(w->o, errno, "A fragment cannot be created beside", w->path);
         const off_t length = i == r->count - 1 ? size - chunk * i : chunk;
         uint32_t crc = (uint32_t)crc32(0L, Z_NULL, 0);
-        int ok = copyBytes(w, in, chunk * i, length, fd, &crc) == 0 && fsync(fd) == 0;
+        int ok = copyBytes(w, in, chunk * i, length, fd, &crc) == 0;
         int err = errno;
         if (close(fd) != 0 && ok) {
             ok = 0;
@@ -504,6 +520,11 @@ static int32_t writeParts(Work *w, int in, int folderFd, SetRecord *r, mode_t mo
             return failErrno(w->o, err, "A fragment cannot be written from", w->path);
         r->parts[i].size = (uint64_t)length;
         r->parts[i].crc = crc;
+    }
+    for (int i = 0; i < r->count; ++i) {
+        snprintf(name, sizeof name, "%03d", i + 1);
+        if (flushFile(folderFd, name) != 0)
+            return failErrno(w->o, errno, "A fragment cannot be written from", w->path);
     }
     if (fsync(folderFd) != 0)
         return failErrno(w->o, errno, "The fragments cannot be written beside", w->path);

@@ -407,7 +407,7 @@ TEST_F(FileSplitter, AFileThatEndsWhileItIsReadIsAFailure)
         const Child child =
             runChild(row.operation, QString("pread64:retval=0:when=") + row.when, row.read);
         EXPECT_EQ(child.result, FILESPLIT_ERR_PATH_ACCESS);
-        EXPECT_EQ(child.output, QString(row.message).arg(file));
+        EXPECT_EQ(child.output, QString(row.message).replace("%1", file));
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
         EXPECT_EQ(readFile(file), joining ? QByteArray("kept") : bytesOf(3000, 18));
         EXPECT_EQ(leftovers(folder), "");
