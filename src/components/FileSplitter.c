@@ -487,7 +487,7 @@ static int flushFile(int folderFd, const char *name)
     const int fd = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    int ok = fsync(fd) == 0;
+    const int ok = fsync(fd) == 0;
     const int err = errno;
     close(fd);
     errno = err;
