@@ -374,7 +374,7 @@ static int32_t finishSplit(Work *w, const char *leaf, const SetRecord *r)
     return rc;
 }
 
-/* A folder's temporary folders, and the files whose records name one of them. */
+/* A folder's temporary folders, and the files that may have a record there ("<leaf>.000"). */
 typedef struct {
     char (*folders)[FOLDER_NAME + 1];
     int folderCount;
