@@ -22,6 +22,7 @@ export HOXLEY_PROGRAM_DIR="$bin" QT_QPA_PLATFORM=offscreen
 export HOXLEY_TEST_MSGBOX="$work/messages.log" HOXLEY_TEST_ANSWERS=ok
 mkdir -p "$work/tools" "$work/ours"
 . "$(dirname "$0")/../timing.sh"
+needSpace $((5 * mb + 64)) "the original, the splitter's and the tools' parts and joined files"
 
 original="$work/original.bin"
 head -c $((mb * 1024 * 1024)) /dev/urandom >"$original"
