@@ -17,6 +17,7 @@
 #include "archive/KvlWrite.h"
 #include "common/frmMessageBox.h"
 #include "dialogs/FrmErrors.h"
+#include "dialogs/ReNameArch.h"
 #include "platform/dialogs/DirListBox.h"
 #include "platform/fs/TempFolder.h"
 #include "platform/vb/Faults.h"
@@ -704,20 +705,39 @@ TEST_F(CommandsTest, AnArchiveAnotherWindowIsAddingToIsRefused)
     EXPECT_EQ(log, "\r\na.txt" + extractReason + "\r\nb.txt" + extractReason);
     EXPECT_TRUE(QDir(path("dialog")).isEmpty());
 
+    // Add, Delete and Rename are refused with the reason, and the window keeps the archive
+    // and its rows: the refused add does not list it anew.
+    const QString busy = "the archive is in use by another Kordavel window. Please try again "
+                         "when it has finished.";
     const QString file = writeFile("in/c.txt", "c");
-    answerFileDialog(file, "Open", [this](QFileDialog *) {
-        answerMessage("OK", [this] { answerMessage("OK", [this] { answerMessage("OK"); }); });
-    });
+    messages.clear();
+    answerFileDialog(file, "Open", [this](QFileDialog *) { answerMessage("OK"); });
     w->AddSingleFile();
-    EXPECT_EQ(messages, (QStringList{"Error, could not add (" + file + ") to the archive: "
-                                     "the archive is in use by another Kordavel window. Please "
-                                     "try again when it has finished.",
-                                     "The archive (" + archive + ") is in use by another "
-                                     "Kordavel window. Please try again when it has finished.",
-                                     "Error, could not access file."}));
+    answerMessage("Yes", [this] { answerMessage("OK"); });
+    w->DeleteArchive();
+    ReNameArch rename(w->session(), *w, w->CommonDialog.FileName, w.get());
+    rename.NewName->setText("renamed");
+    answerMessage("OK");
+    rename.OKCmd->click();
+    EXPECT_EQ(messages, (QStringList{"Error, could not add (" + file + ") to the archive: " + busy,
+                                     "Are you sure you want to delete this archive?",
+                                     "Error, Could not delete archive: " + busy,
+                                     "Error, could not Rename file: " + busy}));
     EXPECT_EQ(readFile(archive), before);
+    EXPECT_FALSE(QFile::exists(path("arch/renamed.Hox")));
+    EXPECT_EQ(state.CurrentArchivePath, archive);
+    EXPECT_EQ(rows(), QStringList({"a.txt", "b.txt"}));
     EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(busyClosed());
+
+    // Refresh says why it cannot list the archive now, and keeps it.
+    messages.clear();
+    answerMessage("OK");
+    w->RefreshArchive();
+    EXPECT_EQ(messages, QStringList{"The archive (" + archive + ") is in use by another "
+                                    "Kordavel window. Please try again when it has finished."});
+    EXPECT_EQ(state.CurrentArchivePath, archive);
+    EXPECT_EQ(rows(), QStringList({"a.txt", "b.txt"}));
 
     // Once the other window is done, the archive opens and takes the file.
     otherWindow.release();
