@@ -1,5 +1,6 @@
 #include "CommonDialog.h"
 
+#include "platform/ui/Modal.h"
 #include "platform/vb/Error.h"
 
 #include <QDir>
@@ -337,7 +338,11 @@ void CommonDialogControl::show(bool save)
             dialog.selectFile(FileName);
     }
 
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    const int result = [&] {
+        ui::FocusReturn focus(dialog);
+        return dialog.exec();
+    }();
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         if (CancelError)
             throw vb::Error(vb::errCancel, "CommonDialog", "Cancel was selected.");
         return;
