@@ -751,6 +751,36 @@ TEST_F(CommandsTest, AnArchiveAnotherWindowIsAddingToIsRefused)
 
 }  // namespace
 
+// An archive just opened has no row selected: every command of the selected row then does
+// nothing harmful. Only Quick View speaks (its one message); nothing is written and the
+// program runs on.
+TEST_F(CommandsTest, RowCommandsWithNoRowSelectedLeaveTheProgramRunning)
+{
+    ASSERT_TRUE(QDir().mkpath(path("fixed")));
+    state.ExtractPath = path("fixed");
+    openArchive(makeArchive("arch/one.Hox", {"only.txt"}));
+    ASSERT_EQ(w->ListFiles->selectedRow(), -1);
+    for (QAction *command : {w->Click18, w->Click20, w->Click23}) {
+        SCOPED_TRACE(command->objectName().toStdString());
+        EXPECT_TRUE(command->isEnabled());
+        command->trigger();
+    }
+    emit w->FileInfoPic->clicked();
+    emit w->ListFiles->doubleClicked();
+    EXPECT_EQ(messages, QStringList());
+    state.QuickViewProgram = "true";
+    answerMessage("OK");
+    w->Click21->trigger();
+    EXPECT_EQ(messages, QStringList{"Error, could not open file to view. If the error persists "
+                                    "check the QuickView options, the working folder or the "
+                                    "quickview aplication path maybe incorrect."});
+    EXPECT_TRUE(endCodes.empty());
+    EXPECT_TRUE(QDir(path("fixed")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(state.TempFolder + "/only.txt"));
+    EXPECT_EQ(rows(), QStringList{"only.txt"});
+    EXPECT_TRUE(restored());
+}
+
 TEST_F(CommandsTest, RefreshListsTheArchiveAgainOrClosesOneThatIsGone)
 {
     const QString archive = makeArchive("arch/r.Hox", {"one.txt"});
