@@ -34,6 +34,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <ostream>
 #include <unistd.h>
 
@@ -849,4 +850,47 @@ TEST_F(CommandsTest, CompressionOptionsSetTheLevelFromTheMenuAndTheToolImage)
     w->CompressPic->setToolEnabled(true);
     emit w->CompressPic->clicked();
     EXPECT_EQ(state.CompressionLevel, 1);
+}
+
+// Exit while a long Extract All runs (the main window's close, the way to it while the window
+// is disabled) is answered between two entries, while the batch still runs, not once it is
+// over: 2,000 entries of one name (each replacing the one before), into the fixed folder and
+// through the folder dialog alike.
+TEST_F(CommandsTest, ALongExtractAllAnswersExitBetweenEntries)
+{
+    openArchive(storedArchive("arch/long.Hox", QList<QByteArray>(2000, "same.txt")));
+    const QString target = path("out");
+    ASSERT_TRUE(QDir().mkpath(target));
+    for (const bool throughDialog : {false, true}) {
+        SCOPED_TRACE(throughDialog ? "through the folder dialog" : "into the fixed folder");
+        // Whether the batch still ran when the end came.
+        std::optional<bool> busyAtEnd;
+        vb::setEndProcessHook([&](int code) {
+            endCodes.push_back(code);
+            if (!busyAtEnd)
+                busyAtEnd = !w->isEnabled() && w->busyWindow.form().isVisible();
+        });
+        bool closed = false;
+        QTimer exit;
+        QObject::connect(&exit, &QTimer::timeout, [&] {
+            if (!closed && !w->isEnabled()) {
+                closed = true;
+                w->close();
+            }
+        });
+        exit.start(1);
+        if (throughDialog) {
+            state.ExtractPath.clear();
+            w->ExtractAll();
+            folders().dialog()->DirS->setPath(target);
+            hoxtest::clickButton(folders().dialog(), "OK");
+        } else {
+            state.ExtractPath = target;
+            w->ExtractAll();
+        }
+        EXPECT_EQ(endCodes, std::vector<int>{0});
+        EXPECT_EQ(busyAtEnd, std::optional<bool>(true));
+        EXPECT_EQ(readFile(target + "/same.txt"), "data of same.txt");
+        endCodes.clear();
+    }
 }
