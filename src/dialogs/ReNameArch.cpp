@@ -7,6 +7,7 @@
 #include "common/MainWindowServices.h"
 #include "common/ProgramState.h"
 #include "common/mdbMsgBox.h"
+#include "platform/ui/FitFont.h"
 #include "platform/vb/Swallowed.h"
 
 #include <QKeyEvent>
@@ -32,6 +33,7 @@ ReNameArch::ReNameArch(ArchiveSession &session, MainWindowServices &main,
     NewName->setObjectName("NewName");
     NewName->installEventFilter(this);
     Form_Load();
+    ui::fitWindowTexts(*this);
     NewName->setFocus();
 }
 

@@ -37,7 +37,7 @@ void ShowSelectedFileInfo(frmMain &main)
         const kvlsupport::EntryName entry = main.ListFiles->selectedName();
         if (!entryRow || entry.text().isEmpty())
             return;
-        const QString copy = state.TempFolder + "/" + entry.text();
+        const QString copy = ScratchFolder(state) + entry.text();
         // A name that is not a plain file name would lead outside the temp folder: nothing is
         // written for it, and the dialog reports the missing copy. An older copy is replaced
         // once the entry is complete.

@@ -23,6 +23,7 @@
 #include "platform/vb/Process.h"
 
 #include "ModalAnswer.h"
+#include "ProgramFolder.h"
 #include "TestEnv.h"
 
 #include <QAction>
@@ -58,7 +59,6 @@ bool waitFor(const std::function<bool()> &done, int ms = 10000)
     return done();
 }
 
-const QString programDir = qEnvironmentVariable("HOXLEY_PROGRAM_DIR");
 const char tipsOff[] = "[TipSettings]\nReport=0\n";
 
 class StartUp : public hoxtest::TestEnv {
@@ -583,7 +583,7 @@ protected:
     QProcess *launch(const QStringList &arguments)
     {
         auto *p = new QProcess;
-        p->setProgram(programDir + "/hoxley");
+        p->setProgram(hoxtest::buildProgramFolder() + "/hoxley");
         p->setArguments(arguments);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
         p->start();

@@ -1,12 +1,15 @@
 #include "CommonDialog.h"
 
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Modal.h"
 #include "platform/vb/Error.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
@@ -197,6 +200,14 @@ public:
         setOption(QFileDialog::DontConfirmOverwrite);
         setFileMode(QFileDialog::AnyFile);
         setObjectName(CommonDialogControl::objectNameText);
+        // Qt's dialog leaves its two combo boxes without the labels beside them.
+        for (const auto &[label, box] : {std::pair{"lookInLabel", "lookInCombo"},
+                                          std::pair{"fileTypeLabel", "fileTypeCombo"}}) {
+            auto *caption = findChild<QLabel *>(label);
+            auto *field = findChild<QComboBox *>(box);
+            if (caption && field)
+                ui::nameByLabel(field, caption);
+        }
         connect(this, &QFileDialog::filterSelected, this, [this](const QString &text) {
             applyFilter(nameFilters().indexOf(text));
         });
