@@ -688,9 +688,10 @@ TEST_F(CommandsTest, AnArchiveAnotherWindowIsAddingToIsRefused)
     ASSERT_TRUE(QDir().mkpath(path("fixed")) && QDir().mkpath(path("dialog")));
 
     state.ExtractPath = path("fixed");
-    answerMessage("OK");
+    answerMessage("OK", [this] { answerMessage("OK"); });
     w->ExtractAll();
-    EXPECT_EQ(messages, QStringList{"An error occured when trying to extract the file(s)!"});
+    EXPECT_EQ(messages, (QStringList{kvllock::busyText(archive),
+                                     "An error occured when trying to extract the file(s)!"}));
     EXPECT_TRUE(QDir(path("fixed")).isEmpty());
 
     messages.clear();

@@ -193,6 +193,10 @@ TEST_F(TwoWindows, ACommandBesideAnotherWindowsAddLosesNothing)
                 EXPECT_TRUE(refused) << boxes.join("|").toStdString();
                 EXPECT_TRUE(otherAdded);
             }
+            // An extraction that could not read the archive says why before its own text.
+            if (refused && row.command == Extract) {
+                EXPECT_EQ(boxes.value(0), kvllock::busyText(archive));
+            }
             // Every message says what happened in words of its own.
             for (const QString &box : boxes) {
                 EXPECT_TRUE(box == row.refusal || box == kvllock::busyText(archive)
