@@ -541,13 +541,15 @@ bool KvlAdd(ProgramState &state, ArchiveWindow &window, const QString &FileKvl,
     }
 }
 
-bool KvlDelete(const QString &FileKvl)
+bool KvlDelete(const QString &FileKvl, QString *refusal)
 {
     vb::closeAllFiles();
     kvllock::ArchiveLock lock;
-    switch (kvljournal::lockExclusively(lock, FileKvl)) {
+    switch (const kvljournal::Hold hold = kvljournal::lockExclusively(lock, FileKvl)) {
     case kvljournal::Hold::Busy:
     case kvljournal::Hold::Unrestored:
+        if (refusal)
+            *refusal = kvljournal::refusalReason(hold, FileKvl);
         return false;
     default:
         return TryDeleteFile(FileKvl);

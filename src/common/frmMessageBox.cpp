@@ -147,6 +147,9 @@ void frmMessageBox::fill(const QString &message, int32_t buttons, int32_t icon)
 void frmMessageBox::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // Its buttons are the only way on: the box takes the keyboard, also where no window
+    // manager gives it.
+    activateWindow();
     focusLeftmostButton();
 }
 

@@ -361,6 +361,8 @@ bool FolderDialogs::Show(ArchiveSession &session, MainWindowServices &main, QWid
     } else {
         dir_->setWindowModality(Qt::NonModal);
         dir_->show();
+        // The window just asked for takes the keyboard, also where no window manager gives it.
+        dir_->activateWindow();
     }
     return true;
 }

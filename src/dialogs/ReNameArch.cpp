@@ -98,6 +98,8 @@ void ReNameArch::renameTo(const QString &path, const QString &title)
             state_.CurrentArchiveTitle = title;
             main_.ShowArchiveStatus();
         });
+    // Another window holding the archive is named as the add names it.
     if (result.outcome == archivefile::Outcome::Failed)
-        showFailure("Error, could not Rename file.");
+        showFailure(result.refused ? "Error, could not Rename file: " + result.reason + "."
+                                   : QString("Error, could not Rename file."));
 }

@@ -606,6 +606,8 @@ void frmMain::showEvent(QShowEvent *event)
         return;
     centred_ = true;
     ui::centreOnScreen(*this);
+    // The program's first window takes the keyboard, also where no window manager gives it.
+    activateWindow();
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

@@ -22,7 +22,6 @@
 #include "installcreator/SplitterLauncher.h"
 #include "platform/launch/StartProgram.h"
 #include "platform/ui/Modal.h"
-#include "platform/vb/Process.h"
 #include "platform/vb/Swallowed.h"
 
 namespace {
@@ -60,12 +59,11 @@ void ShowSelectedFileInfo(frmMain &main)
 // Actions, "Selected file properties..." and the tool image FileInfoPic.
 void frmMain::ShowEntryProperties()
 {
+    // With no row selected there is nothing to show: the command ends, as the other commands
+    // of the selected row do.
     const std::optional<QString> name = SelectedEntryText();
-    if (!name) {
-        ShowMessage("An internal error occured.", 0, 0);
-        vb::endProcess();
+    if (!name)
         return;
-    }
     SetStatusText("Kordavel Opened fileInfo (" + *name + ") in (" + state_.CurrentArchiveTitle
                   + ")");
     ShowSelectedFileInfo(*this);

@@ -4,6 +4,7 @@
 #include "archive/KvlJournal.h"
 #include "archive/KvlLock.h"
 #include "archive/KvlOpen.h"
+#include "platform/vb/Process.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -122,10 +123,28 @@ TEST_F(KvlConcurrentTest, AnAddInProgressRefusesEveryOtherWindow)
         EXPECT_EQ(second->readAllStandardOutput(),
                   "refused: " + kvllock::busyReason().toUtf8() + "\n");
 
-        window.calls.clear();
+        // Opened afresh, it is not opened; as the open archive, listed anew, it keeps its
+        // rows. Neither ends a program started with it on its command line.
+        window.rows = {ListEntryRow{"one.txt"}, ListEntryRow{"two.txt"}};
+        state.CurrentArchivePath = archive;
+        state.StartedFromCommandLine = vbTrue;
+        state.CommandLineArguments = archive;
+        int ends = 0;
+        const auto previousEnd = vb::setEndProcessHook([&](int) { ++ends; });
+        window.messages.clear();
+        EXPECT_TRUE(KvlOpen(state, window, archive));
+        EXPECT_EQ(window.messages, QStringList{kvllock::busyText(archive)});
+        EXPECT_EQ(window.rows.size(), 2u);
+        EXPECT_EQ(state.CurrentArchivePath, archive);
+        window.messages.clear();
+        state.CurrentArchivePath.clear();
         EXPECT_FALSE(KvlOpen(state, window, archive));
         EXPECT_EQ(window.messages, (QStringList{kvllock::busyText(archive),
                                                 "Error, could not access file."}));
+        EXPECT_EQ(ends, 0);
+        vb::setEndProcessHook(previousEnd);
+        state.StartedFromCommandLine = vbFalse;
+        state.CommandLineArguments.clear();
         QFile::remove(path("out/one.txt"));
         EXPECT_FALSE(KvlExtract(state, window, archive, "one.txt", path("out/one.txt")));
         EXPECT_FALSE(QFileInfo::exists(path("out/one.txt")));

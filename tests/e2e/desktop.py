@@ -155,6 +155,9 @@ class Keyboard:
     def __init__(self, display, seconds):
         self.env = dict(os.environ, DISPLAY=display)
         self.seconds = seconds
+        # False: the keys go where the program put the focus, once that is the window named;
+        # a window the program leaves without the focus fails the step.
+        self.focus_windows = True
 
     def _run(self, *args, seconds=None):
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True,
@@ -188,7 +191,16 @@ class Keyboard:
         wait_until(lambda: not self.visible(title), seconds or self.seconds,
                    "%s: window /%s/ still shown" % (expected, title))
 
+    def focused(self):
+        """The id of the window that has the input focus (its top-level window)."""
+        out = self._run("getwindowfocus").stdout.strip()
+        return out if out.isdigit() else None
+
     def focus(self, window):
+        if not self.focus_windows:
+            wait_until(lambda: self.focused() == window, self.seconds,
+                       lambda: "the focus in window %s, not in %s" % (window, self.focused()))
+            return
         # The window is given the input focus directly, with or without a window manager.
         self._run("windowfocus", "--sync", window)
 

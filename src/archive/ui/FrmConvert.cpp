@@ -21,6 +21,7 @@
 
 #include <QFileInfo>
 #include <QSet>
+#include <QTimer>
 #include <cerrno>
 #include <memory>
 #include <sys/stat.h>
@@ -263,6 +264,12 @@ void FrmConvert::OKCmd_Click()
         reject();
         loader_->OKCmd->setEnabled(true);
         loader_->OKCmd->setFocus();
+        // Its OK is the only way on: the window takes the keyboard, once this window's modal
+        // loop has ended (which gives the keyboard back to the main window).
+        QTimer::singleShot(0, loader_, [loader = loader_.data()] {
+            loader->raise();
+            loader->activateWindow();
+        });
     } catch (...) {
         vb::noteSwallowed(__func__);
         showMessage(NoArchiveToConvertText);

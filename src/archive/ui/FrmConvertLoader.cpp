@@ -98,4 +98,6 @@ void FrmConvertLoader::OKCmd_Click()
     } catch (...) {
         vb::noteSwallowed(__func__);
     }
+    // The main window, where the archive is listed, is the window left: it takes the keyboard.
+    main_.takeFocus();
 }

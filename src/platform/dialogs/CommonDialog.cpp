@@ -1,6 +1,7 @@
 #include "CommonDialog.h"
 
 #include "platform/ui/Accessible.h"
+#include "platform/ui/Modal.h"
 #include "platform/vb/Error.h"
 
 #include <QComboBox>
@@ -348,7 +349,11 @@ void CommonDialogControl::show(bool save)
             dialog.selectFile(FileName);
     }
 
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    const int result = [&] {
+        ui::FocusReturn focus(dialog);
+        return dialog.exec();
+    }();
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         if (CancelError)
             throw vb::Error(vb::errCancel, "CommonDialog", "Cancel was selected.");
         return;

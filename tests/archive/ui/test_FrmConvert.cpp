@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+#include <QTest>
 
 using oldkvl::Entry;
 
@@ -210,6 +211,9 @@ TEST_F(FrmConvertTest, EveryOldKindBecomesEveryCurrentKind)
             const QList<FrmConvertLoader *> loaders = openWindows<FrmConvertLoader>();
             ASSERT_EQ(loaders.size(), 1);
             EXPECT_TRUE(loaders[0]->OKCmd->isEnabled());
+            // Its OK is the only way on: the keyboard is there.
+            EXPECT_TRUE(QTest::qWaitForWindowActive(loaders[0]));
+            EXPECT_EQ(QApplication::focusWidget(), loaders[0]->OKCmd);
 
             bool ok = false;
             QByteArray newMagic;
