@@ -12,6 +12,10 @@
 #   versus <ours> <theirs> [<target>]
 #                                both summaries and the ratio of the medians
 #   median <label>, peak <label> the median in seconds, the largest peak memory in MiB
+# Free space, checked as a section begins:
+#   needSpace <MiB> <what>       the section says it needs that many MiB free in the work folder
+#                                for <what>, and stops with a failure before its work when the
+#                                folder has less
 # The peak memory is the maximum resident set of the command and its children (GNU time); it
 # reads "n/a" where /usr/bin/time is missing. A command that fails stops the section.
 declare -A timing_run timing_before timing_after timing_times timing_peak
@@ -23,6 +27,16 @@ bench_fail() {
     printf '  FAILED: %s\n' "$*"
     printf 'FAILED: %s\n' "$*" >&2
     exit 1
+}
+
+needSpace() {
+    local need="$1" what="$2" folder="${HOXLEY_BENCH_WORK:-${TMPDIR:-/tmp}}" kb
+    kb="$(df -Pk "$folder" | awk 'NR == 2 { print $4 }')"
+    printf '  needs %s MiB free in %s for %s (%s MiB free)\n' "$need" "$folder" "$what" \
+        "$((kb / 1024))"
+    if [ "$((kb / 1024))" -lt "$need" ]; then
+        bench_fail "not enough free space in $folder: $need MiB needed, $((kb / 1024)) MiB free"
+    fi
 }
 
 timed() {

@@ -2,8 +2,7 @@
 # the help program, the Installer template, the libraries it loads, and the mark that moves
 # Settings.ini and the other files the program writes into $XDG_CONFIG_HOME/hoxley),
 # <prefix>/bin/hoxley links to it, and the desktop entry, the MIME package and the icons go to
-# <prefix>/share. Every file is named in <build>/install_manifest.txt, which the README's removal
-# steps use.
+# <prefix>/share. scripts/install and scripts/uninstall (the README's lines) wrap it.
 set(HOX_PROGRAM_FOLDER lib/hoxley)
 
 # A build with the test seams is not installed: its program would obey the environment variables
@@ -13,7 +12,8 @@ if(HOXLEY_TEST_HOOKS)
     install(CODE [[
         if(NOT "$ENV{HOXLEY_INSTALL_TEST_BUILD}" STREQUAL "1")
             message(FATAL_ERROR "This build folder was configured for the tests "
-                "(HOXLEY_TEST_HOOKS=ON): build with scripts/run, then install.")
+                "(HOXLEY_TEST_HOOKS=ON): install with scripts/install PREFIX, which builds "
+                "the program in a folder of its own.")
         endif()
     ]])
 endif()

@@ -10,6 +10,7 @@ bench="$bin/engine_bench"
 megabytes="${HOXLEY_BENCH_MB:-64}"
 mkdir -p "$work"
 . "$(dirname "$0")/../timing.sh"
+needSpace $((4 * megabytes + 16)) "the corpus and three coded copies of it"
 
 corpus="$work/corpus.txt"
 "$bench" corpus "$corpus" "$megabytes"

@@ -12,6 +12,7 @@ entries="${HOXLEY_BENCH_LIST_ENTRIES:-100000}"
 mkdir -p "$work"
 . "$(dirname "$0")/../timing.sh"
 . "$(dirname "$0")/../program.sh"
+needSpace $((entries * 256 / 1048576 + 64)) "the archive, the ZIP and the program's folders"
 
 archive="$work/list.Kvl"
 zip="$work/list.zip"

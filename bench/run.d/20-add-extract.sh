@@ -13,6 +13,7 @@ work="$HOXLEY_BENCH_WORK/add-extract"
 mkdir -p "$work/tmp"
 export TMPDIR="$work/tmp"
 . "$(dirname "$0")/../timing.sh"
+needSpace 2304 "the 512 MiB and 256 MiB inputs, an archive and a copy of each"
 
 noise="$work/noise.bin"
 corpus="$work/corpus.txt"

@@ -13,6 +13,7 @@ work="${HOXLEY_BENCH_WORK:?}/add-folder"
 files="${HOXLEY_BENCH_FILES:-10000}"
 mkdir -p "$work"
 . "$(dirname "$0")/../timing.sh"
+needSpace $((files * 16 / 1024 + 64)) "the folder, the archive and the ZIP"
 . "$(dirname "$0")/../program.sh"
 
 src="$work/files"

@@ -17,6 +17,7 @@ work="${HOXLEY_BENCH_WORK:?}/extract-all"
 entries="${HOXLEY_BENCH_ENTRIES:-100000}"
 mkdir -p "$work"
 . "$(dirname "$0")/../timing.sh"
+needSpace $((entries * 10 / 1024 + 64)) "the archive, the ZIP and two extracted copies"
 . "$(dirname "$0")/../program.sh"
 
 archive="$work/all.Kvl"

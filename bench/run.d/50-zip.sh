@@ -13,6 +13,7 @@ export HOXLEY_PROGRAM_DIR="$bin"
 mkdir -p "$work/data"
 
 . "$(dirname "$0")/../timing.sh"
+needSpace 512 "the files, the ZIPs and their extracted copies"
 
 "$tool" data "$work/data/files" 1000 64
 

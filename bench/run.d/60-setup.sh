@@ -17,6 +17,7 @@ export HOXLEY_TEST_MSGBOX="$work/messages.log" HOXLEY_TEST_ANSWERS=ok QT_QPA_PLA
 mkdir -p "$work/data" "$work/tmp"
 
 . "$(dirname "$0")/../timing.sh"
+needSpace 1024 "the program files, the setup programs and the installed copies"
 
 "$bin/zip_bench" data "$work/data/files" 50 200
 head -c 65536 /dev/urandom >"$work/template"

@@ -16,6 +16,7 @@ if [ "${HOXLEY_BENCH_CONVERT_LARGE:-0}" = 1 ]; then sizes+=(100000); fi
 mkdir -p "$work"
 . "$(dirname "$0")/../timing.sh"
 . "$(dirname "$0")/../program.sh"
+needSpace 256 "the old archives, their converted copies and the program's folders"
 
 programFolders "$work/run" $'[TipSettings]\nReport=0\n'
 old="$work/old.Kvl"

@@ -36,9 +36,9 @@ bool ArchiveSession::add(const QString &archive, const QString &file, const QStr
     return KvlAdd(state_, window_, archive, file, entry);
 }
 
-bool ArchiveSession::remove(const QString &archive)
+bool ArchiveSession::remove(const QString &archive, QString *refusal)
 {
-    return KvlDelete(archive);
+    return KvlDelete(archive, refusal);
 }
 
 bool ArchiveSession::extract(const QString &archive, const kvlsupport::EntryName &entry,

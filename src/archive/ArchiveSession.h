@@ -43,8 +43,9 @@ public:
     // batch then looks at the file no more).
     virtual bool add(const QString &archive, const QString &file, const QString &entry,
                      const fs::FileLook *source = nullptr);
-    // KvlDelete: the archive file goes, unless another window holds it.
-    virtual bool remove(const QString &archive);
+    // KvlDelete: the archive file goes, unless another window holds it; why it was refused
+    // then in `refusal`, when given.
+    virtual bool remove(const QString &archive, QString *refusal = nullptr);
     // KvlExtract as the commands extract: a file at the destination is replaced by the entry
     // once the entry is complete (KvlExtractBatch::replace), never deleted before; a failure
     // leaves it as it was, and the system's reason, if any, in state().ExtractFailure.

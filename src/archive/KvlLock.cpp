@@ -45,6 +45,15 @@ int openRegular(const QString &path, bool create)
     return fd;
 }
 
+// The open file is still the one the path names: another window may have deleted or replaced
+// it (a delete, a rename) between the open and the lock.
+bool stillNamedBy(int fd, const QString &path)
+{
+    struct stat held {}, named {};
+    return ::fstat(fd, &held) == 0 && ::stat(pathname::toBytes(path).constData(), &named) == 0
+           && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 }  // namespace
 
 ArchiveLock::~ArchiveLock()
@@ -54,17 +63,25 @@ ArchiveLock::~ArchiveLock()
 
 Outcome ArchiveLock::take(const QString &path, Mode mode, bool create)
 {
-    release();
-    fd_ = openRegular(path, create);
-    if (fd_ < 0)
-        return Outcome::NoFile;
-    if (!lockFd(fd_, mode)) {
+    // A file that went from its path before it was locked is let go and the path looked at
+    // again; a path that keeps changing under the lock counts as a busy one.
+    for (int attempt = 0; attempt < 3; ++attempt) {
         release();
-        return Outcome::Busy;
+        fd_ = openRegular(path, create);
+        if (fd_ < 0)
+            return Outcome::NoFile;
+        if (!lockFd(fd_, mode)) {
+            release();
+            return Outcome::Busy;
+        }
+        if (stillNamedBy(fd_, path)) {
+            locked_ = true;
+            mode_ = mode;
+            return Outcome::Held;
+        }
     }
-    locked_ = true;
-    mode_ = mode;
-    return Outcome::Held;
+    release();
+    return Outcome::Busy;
 }
 
 Outcome ArchiveLock::change(Mode mode)

@@ -31,7 +31,9 @@ public:
 
     // Locks the file at `path` (a symbolic link's target). With `create`, a missing file is
     // made first (empty, 0666 less the umask), as a new archive is. Any lock held before is
-    // released first.
+    // released first. The lock is held only on the file the path names once it is locked: a
+    // file deleted or replaced between the open and the lock (by another window's delete or
+    // rename) is let go, and the path taken again (NoFile when it names nothing now).
     Outcome take(const QString &path, Mode mode, bool create = false);
     // Turns the lock held into the other mode. Busy when that conflicts; the lock is then held
     // in its old mode again when that can be had, else not at all (see held()).

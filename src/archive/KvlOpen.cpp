@@ -56,38 +56,51 @@ bool accessFailure(ProgramState &state, ArchiveWindow &window, kvllock::ArchiveL
     return false;
 }
 
-// Another window is adding to the archive: it is not read, and the open fails.
+// Another window is writing the archive: it is not read, and nothing of it is taken for
+// damage. The window's own archive (a command's listing anew, or the archive a program was
+// started with) stays the open one with the rows it had; any other archive is not opened. A
+// program started with an archive on its command line goes on either way.
 bool archiveInUse(ProgramState &state, ArchiveWindow &window, kvllock::ArchiveLock &lock,
                   const QString &path)
 {
     lock.release();
+    if (!path.isEmpty() && path == state.CurrentArchivePath) {
+        window.ShowMessage(kvllock::busyText(path), mbOk, miInformation);
+        return true;
+    }
+    state.TotalOriginalSize = 0;
+    state.TotalPackedSize = 0;
+    window.ClearList();
     window.ShowMessage(kvllock::busyText(path), mbOk, miInformation);
-    return accessFailure(state, window, lock);
+    state.CurrentArchivePath.clear();
+    window.ResetToNoArchiveKeepCompressPic();
+    window.ShowMessage(AccessFailureText, mbOk, miError);
+    return false;
 }
 
-// Takes the shared lock and settles a journal found beside the archive. False when the open
-// failed (its messages shown).
-bool lockForReading(ProgramState &state, ArchiveWindow &window, kvllock::ArchiveLock &lock,
-                    const QString &path)
+enum class Reading { Ready, Busy, Failed };
+
+// Takes the shared lock and settles a journal found beside the archive.
+Reading lockForReading(kvllock::ArchiveLock &lock, const QString &path)
 {
     switch (lock.take(path, kvllock::Mode::Shared)) {
     case kvllock::Outcome::Busy:
-        return archiveInUse(state, window, lock, path);
+        return Reading::Busy;
     case kvllock::Outcome::NoFile:
-        return true;  // nothing to read: KvlValid fails
+        return Reading::Ready;  // nothing to read: KvlValid fails
     case kvllock::Outcome::Held:
         break;
     }
     switch (kvljournal::settleUnderSharedLock(lock, path)) {
     case kvljournal::Readiness::Busy:
-        return archiveInUse(state, window, lock, path);
+        return Reading::Busy;
     case kvljournal::Readiness::Failed:
         // An archive that cannot be restored would list garbage.
-        return accessFailure(state, window, lock);
+        return Reading::Failed;
     case kvljournal::Readiness::Ready:
-        return true;
+        break;
     }
-    return true;
+    return Reading::Ready;
 }
 
 // An empty record still counts in the totals when its ratio can be computed, as any record
@@ -187,13 +200,16 @@ bool KvlOpen(ProgramState &state, ArchiveWindow &window, const QString &FileName
     bool result = false;
     kvllock::ArchiveLock lock;
     try {
+        // The archive is read under its shared lock; an add that did not finish is undone
+        // first.
+        const Reading reading = lockForReading(lock, FileName);
+        if (reading == Reading::Busy)
+            return archiveInUse(state, window, lock, FileName);
         state.TotalOriginalSize = 0;
         state.TotalPackedSize = 0;
         window.ClearList();
-        // The archive is read under its shared lock; an add that did not finish is undone
-        // first.
-        if (!lockForReading(state, window, lock, FileName))
-            return false;
+        if (reading == Reading::Failed)
+            return accessFailure(state, window, lock);
         if (!KvlValid(state, window, FileName))
             return accessFailure(state, window, lock);
 

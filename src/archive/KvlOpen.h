@@ -15,10 +15,12 @@ struct ProgramState;
 // when an error cut the listing short (the rows so far stay); False on an empty archive
 // ("Empty archive!": no entries, or an empty record, also one read past the end of the file),
 // on a file that is not a current archive, a text without terminator or an unfinished add that
-// cannot be rolled back ("Error, could not access file."), on an archive that another window
-// is adding to (kvllock::busyText, then "Error, could not access file."), and on errors before
-// the archive is opened. On those messages a program started with this archive on its command
-// line ends (vb::endProcess).
+// cannot be rolled back ("Error, could not access file."), on another archive than the open
+// one that another window is adding to (kvllock::busyText, then "Error, could not access
+// file."), and on errors before the archive is opened. On those messages, except the busy one,
+// a program started with this archive on its command line ends (vb::endProcess). The open
+// archive (CurrentArchivePath) that another window is adding to is not listed anew: after
+// kvllock::busyText it stays the open one with its rows as they were, and the result is True.
 bool KvlOpen(ProgramState &state, ArchiveWindow &window, const QString &FileName);
 
 // True for a current archive kind, which ShowArchiveKind then shows; False for a missing or

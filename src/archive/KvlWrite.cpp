@@ -39,11 +39,11 @@ QDateTime nowLocal()
     return addClock() ? addClock()() : QDateTime::currentDateTime();
 }
 
-// The temporary copy of a compressed add (its CompressedBlock): the file NameADD in the temp
-// folder, or another name there when that file is the one being added (or NameADD is not a
-// plain name). It is created afresh, exclusively, after any stale file of its name is deleted,
-// and deleted again when the add ends. An encrypted add needs no copy: it enciphers the file
-// while copying it in.
+// The temporary copy of a compressed add (its CompressedBlock): the file NameADD in this run's
+// scratch folder (ScratchFolder), or another name there when that file is the one being added
+// (or NameADD is not a plain name). No other run writes, reads or deletes a file there. It is
+// created afresh, exclusively, after any stale file of its name is deleted, and deleted again
+// when the add ends. An encrypted add needs no copy: it enciphers the file while copying it in.
 class TempCopy {
 public:
     ~TempCopy() { remove(); }
@@ -255,7 +255,7 @@ bool Adder::prepareFileToStore(QString &fileToStore)
 {
     fileToStore = fileAdd_;
     if (state_.IsCompressed == vbTrue) {
-        temp_.create(state_.TempFolder, nameAdd_, fileAdd_);
+        temp_.create(ScratchFolder(state_), nameAdd_, fileAdd_);
         if (modCompression::CompressFile(fileAdd_, temp_.path(), state_.CompressionLevel,
                                          window_)
             != 0)
@@ -269,7 +269,7 @@ bool Adder::prepareFileToStore(QString &fileToStore)
         cipher_ = modEncrypt::KeyedCipher(archivekey::CurrentArchiveKey(state_));
         modEncrypt::ShowCryptStep(fileAdd_, state_.CryptDirection, window_);
         // No copy is made: a stale file of the copy's name goes, as the copy would replace it.
-        const QString copy = TempCopy::pathFor(state_.TempFolder, nameAdd_, fileAdd_);
+        const QString copy = TempCopy::pathFor(ScratchFolder(state_), nameAdd_, fileAdd_);
         DeleteFileQuiet(copy);
         storedName_ = FileNameOf(copy);
     }
@@ -546,13 +546,15 @@ bool KvlAdd(ProgramState &state, ArchiveWindow &window, const QString &FileKvl,
     }
 }
 
-bool KvlDelete(const QString &FileKvl)
+bool KvlDelete(const QString &FileKvl, QString *refusal)
 {
     vb::closeAllFiles();
     kvllock::ArchiveLock lock;
-    switch (kvljournal::lockExclusively(lock, FileKvl)) {
+    switch (const kvljournal::Hold hold = kvljournal::lockExclusively(lock, FileKvl)) {
     case kvljournal::Hold::Busy:
     case kvljournal::Hold::Unrestored:
+        if (refusal)
+            *refusal = kvljournal::refusalReason(hold, FileKvl);
         return false;
     default:
         return TryDeleteFile(FileKvl);

@@ -50,8 +50,9 @@ bool KvlAdd(ProgramState &state, ArchiveWindow &window, const QString &FileKvl,
 // KvlDelete: deletes the archive file, after closing every file the program holds open, under
 // its exclusive lock once an unfinished add's journal restored it (so no journal of it is left
 // behind). False, deleting nothing, when another window holds it or an unfinished add of it
-// cannot be undone; false too when the file cannot be deleted.
-bool KvlDelete(const QString &FileKvl);
+// cannot be undone (its reason then in `refusal`, in the words of an add's refusal, when
+// given); false too when the file cannot be deleted.
+bool KvlDelete(const QString &FileKvl, QString *refusal = nullptr);
 
 // A batch of adds to one archive, as the folder dialog's add-every-file batch makes them. Each
 // add gives the result, the window calls and in the end the archive bytes that KvlAdd would

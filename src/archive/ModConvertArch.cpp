@@ -3,6 +3,8 @@
 #include "archive/QuietArchiveWindow.h"
 #include "archive/KvlCopy.h"
 #include "archive/KvlJournal.h"
+#include "archive/KvlOpen.h"
+#include "archive/ListEntry.h"
 #include "archive/KvlLock.h"
 #include "archive/KvlWrite.h"
 #include "archive/modCompression.h"
@@ -406,6 +408,51 @@ bool OldEntryExtractor::extract(const kvlsupport::EntryName &name,
     const kvlcopy::OpenFile &data = reader_->data->file();
     return decodeEntry(state_, window_, {data.fd, data.path, &reader_->window}, reader_->magic,
                        *found, destinationPath, reader_->mode);
+}
+
+namespace {
+
+// The names and original sizes of the records the engine lists.
+class ListedEntries : public QuietArchiveWindow {
+public:
+    std::vector<ConvertedEntry> entries;
+
+    void ClearList() override { entries.clear(); }
+    void AppendListRecord(const ListEntryRecord &record) override
+    {
+        const char *p = record.bytes.data() + 8;
+        const QByteArrayView name(p, qstrlen(p));
+        p += name.size() + 1;
+        p += qstrlen(p) + 1;  // the created text
+        entries.push_back({kvlsupport::storedText(name.toByteArray()),
+                           listentry::OriginalSizeOf(QByteArrayView(p, qstrlen(p)))});
+    }
+    int ListRowCount() const override { return int(entries.size()); }
+};
+
+}  // namespace
+
+bool NewArchiveHolds(const ProgramState &state, const QString &archivePath,
+                     const std::vector<ConvertedEntry> &entries)
+{
+    ProgramState scratch = state;
+    scratch.CurrentArchivePath = archivePath;
+    scratch.StartedFromCommandLine = vbFalse;  // a failed open must not end the program
+    ListedEntries listed;
+    try {
+        // An archive of no entries does not open ("Empty archive!"); it is whole when it is a
+        // current archive and was to hold none.
+        if (!KvlOpen(scratch, listed, archivePath)
+            && !(entries.empty() && KvlValid(scratch, listed, archivePath)))
+            return false;
+    } catch (const std::exception &) {
+        vb::noteSwallowed(__func__);
+        return false;
+    }
+    return std::equal(listed.entries.begin(), listed.entries.end(), entries.begin(),
+                      entries.end(), [](const ConvertedEntry &a, const ConvertedEntry &b) {
+                          return a.name == b.name && a.size == b.size;
+                      });
 }
 
 NewArchiveWriter::NewArchiveWriter(ConverterState &conv, ProgramState &state,

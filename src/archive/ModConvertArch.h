@@ -146,6 +146,20 @@ private:
     std::unique_ptr<KvlAddBatch> batch_;
 };
 
+// One entry a converted archive must hold: the name it was added under and its length.
+struct ConvertedEntry {
+    QString name;
+    qint64 size = 0;
+};
+
+// True when the archive, opened through the engine as the main window opens it (KvlOpen, under
+// its shared lock, after an unfinished add was rolled back), lists exactly these entries in this
+// order, each with its name and original size. The open changes nothing of `state` and shows no
+// message. With no entries to hold, a current archive that lists none is whole. False for
+// anything else: an archive that does not open, or lists fewer, more or other entries.
+bool NewArchiveHolds(const ProgramState &state, const QString &archivePath,
+                     const std::vector<ConvertedEntry> &entries);
+
 // Puts a complete copy of `source` in the place of `target` (a symbolic link's target): the
 // bytes are written beside it under no name (or a unique one, fs::NewFile), flushed and renamed
 // over it, keeping its permission bits, under the target archive's exclusive lock, once an

@@ -12,7 +12,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -49,7 +51,35 @@ void CipherState::crypt(char *data, int64_t n)
     std::copy(S.begin(), S.end(), s);
     uint32_t ii = i;
     uint32_t jj = j;
-    for (int64_t k = 0; k < n; ++k) {
+    int64_t k = 0;
+    if (n >= 8) {
+        // Eight key stream bytes to a word, XORed with eight data bytes at once. The next
+        // round's S[i] is loaded before this round's swap stores, which would otherwise hold it
+        // back; when the swap writes that very slot, the written value is taken instead.
+        uint32_t si = s[(ii + 1) & 0xff];
+        const auto step = [&](uint64_t &stream, int shift) {
+            ii = (ii + 1) & 0xff;
+            jj = (jj + si) & 0xff;
+            const uint32_t sj = s[jj];
+            const uint32_t next = (ii + 1) & 0xff;
+            uint32_t sn = s[next];
+            s[jj] = si;
+            s[ii] = sj;
+            sn = next == jj ? si : sn;
+            stream |= uint64_t(s[(si + sj) & 0xff]) << shift;
+            si = sn;
+        };
+        for (; k + 8 <= n; k += 8) {
+            uint64_t stream = 0;
+            for (int b = 0; b < 8; ++b)
+                step(stream, std::endian::native == std::endian::little ? 8 * b : 56 - 8 * b);
+            uint64_t word;
+            std::memcpy(&word, data + k, 8);
+            word ^= stream;
+            std::memcpy(data + k, &word, 8);
+        }
+    }
+    for (; k < n; ++k) {
         ii = (ii + 1) & 0xff;
         const uint32_t si = s[ii];
         jj = (jj + si) & 0xff;

@@ -1,6 +1,7 @@
 #include "common/MainMod.h"
 #include "common/MainWindowServices.h"
 
+#include "platform/fs/ScratchRecord.h"
 #include "platform/fs/ShortPath.h"
 #include "platform/fs/TempFolder.h"
 #include "platform/pathname/PathName.h"
@@ -68,7 +69,11 @@ void DeleteSelectedTempCopy(const ProgramState &state, const MainWindowServices 
     // The name comes from an archive: it must name one file inside the temp folder.
     if (!name || !isPlainEntryName(name->toUtf8()) || state.TempFolder.isEmpty())
         return;
-    TryDeleteFile(state.TempFolder + '/' + *name);
+    try {
+        TryDeleteFile(ScratchFolder(state) + *name);
+    } catch (const vb::Error &) {
+        vb::noteSwallowed(__func__);
+    }
 }
 
 QString GetTempFolder()
@@ -84,6 +89,11 @@ QString GetTempFolder()
 QString TempFolderOf(const QString &getTempFolderResult)
 {
     return folderPartOf(getTempFolderResult);
+}
+
+QString ScratchFolder(const ProgramState &state)
+{
+    return fs::runFolder(state.TempFolder);
 }
 
 bool PathExists(const QString &path)

@@ -20,9 +20,10 @@ void DeleteFileQuiet(const QString &path);
 bool TryDeleteFile(const QString &path);
 // Closes every file the program holds open, then deletes the file as TryDeleteFile does.
 bool CloseAllAndDelete(const QString &path);
-// Closes every open file, then deletes TempFolder & "/" & the selected entry's name. Nothing is
-// deleted when no row is selected, when TempFolder is empty, or when the name is not a plain
-// entry name (isPlainEntryName of its UTF-8 bytes). Every failure is ignored.
+// Closes every open file, then deletes the selected entry's name in this run's scratch folder
+// (ScratchFolder), where the properties command put its copy. Nothing is deleted when no row is
+// selected, when TempFolder is empty, or when the name is not a plain entry name
+// (isPlainEntryName of its UTF-8 bytes). Every failure is ignored.
 void DeleteSelectedTempCopy(const ProgramState &state, const MainWindowServices &window);
 
 // The length of GetTempFolder's result.
@@ -33,6 +34,11 @@ constexpr int tempFolderFieldLength = 255;
 QString GetTempFolder();
 // The callers' cut of GetTempFolder's result: its longest leading part that ends with "\" or "/".
 QString TempFolderOf(const QString &getTempFolderResult);
+// This run's own folder inside TempFolder, ending with "/" (fs::runFolder): every copy and work
+// file the run writes in the temp folder goes there, under the entry's own name, so that no
+// other window of the user's can replace or delete it. Raises vb::Error 75 when it cannot be had
+// (also when TempFolder is empty).
+QString ScratchFolder(const ProgramState &state);
 
 // True when a search for normal files (not hidden, not folders, not special files; read-only
 // ones count) at the path finds a name. The last part of the path may hold "?" and "*" and is

@@ -3,6 +3,7 @@
 #include "Art.h"
 #include "StatusLights.h"
 #include "ctlProgress.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Twips.h"
 
 #include <QCoreApplication>
@@ -99,6 +100,10 @@ frmBusy::frmBusy(QWidget *parent) : QWidget(parent, Qt::Tool)
 
     ViewPic1 = picture(this, "ViewPic1", 360, 360, art::ProgramIcon());
     ViewPic2 = picture(this, "ViewPic2", 4320, 360, art::BusyFolder());
+    // The two pictures are decoration: a screen reader hears the texts.
+    ui::exposeAs(this, QAccessible::Dialog);
+    ui::keepFromReaders(ViewPic1);
+    ui::keepFromReaders(ViewPic2);
 
     Label1 = new QLabel("Processing Please wait...", this);
     Label1->setObjectName("Label1");

@@ -5,6 +5,7 @@
 #include "mdbMsgBox.h"
 #include "common/Art.h"
 #include "platform/ui/Accessible.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 
 #include <QFrame>
@@ -140,11 +141,15 @@ void frmMessageBox::fill(const QString &message, int32_t buttons, int32_t icon)
     QFont f = PctButton[0]->font();
     f.setBold(true);
     PctButton[0]->setFont(f);
+    ui::fitControlsFont({PctButton[0], PctButton[1], PctButton[2]});
 }
 
 void frmMessageBox::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // Its buttons are the only way on: the box takes the keyboard, also where no window
+    // manager gives it.
+    activateWindow();
     focusLeftmostButton();
 }
 

@@ -1,4 +1,5 @@
 /* FILESPLITTER.OCX: splitting a file into numbered parts and joining them (FileSplitter.h). */
+#define _GNU_SOURCE
 #include "FileSplitter.h"
 #include "ZipDllSupport.h"
 
@@ -26,8 +27,11 @@ struct FileSplitObject {
 /* The room for a temporary name of zdCreateTemp. */
 typedef char TempName[32];
 
-/* Copies go through a buffer of this size. */
-enum { BUFFER_SIZE = 1 << 20 };
+/* Copies go through a buffer of this size, small enough that a piece read is still in the
+ * processor's cache when its check sum is taken and when it is written. Each time this much
+ * more was written into a file, its writing to disk is started, so that the flush at its end
+ * waits for little more. */
+enum { BUFFER_SIZE = 256 << 10, WRITE_BEHIND = 8 << 20 };
 
 static int32_t fail(FileSplitObject *o, int32_t code, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
@@ -121,6 +125,7 @@ static int writeAll(int fd, const unsigned char *bytes, size_t size)
  * errno (EIO when the file ends early). */
 static int copyBytes(Work *w, int in, off_t offset, off_t length, int out, uint32_t *crc)
 {
+    off_t unstarted = 0;
     while (length != 0) {
         const size_t step = length < 0 || length > BUFFER_SIZE ? BUFFER_SIZE : (size_t)length;
         const ssize_t done = pread(in, w->buffer, step, offset);
@@ -132,9 +137,14 @@ static int copyBytes(Work *w, int in, off_t offset, off_t length, int out, uint3
             errno = EIO;
         if (done == 0)
             return length > 0 ? -1 : 0;
+        *crc = (uint32_t)crc32_z(*crc, w->buffer, (z_size_t)done);
         if (writeAll(out, w->buffer, (size_t)done) != 0)
             return -1;
-        *crc = (uint32_t)crc32(*crc, w->buffer, (uInt)done);
+        unstarted += done;
+        if (unstarted >= WRITE_BEHIND) {
+            sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+            unstarted = 0;
+        }
         offset += done;
         if (length > 0)
             length -= done;
@@ -250,13 +260,13 @@ static int decodeRecord(const unsigned char *b, size_t size, SetRecord *r)
     return sum == r->total;
 }
 
-/* The record beside the parts, if there is one; a link or anything else unsound is BAD. */
-static enum RecordState readRecord(Work *w, SetRecord *r)
+/* The record of the parts of `leaf`, if there is one; a link or anything else unsound is BAD. */
+static enum RecordState readRecord(int dirFd, const char *leaf, SetRecord *r)
 {
     char name[PATH_MAX];
-    partName(name, sizeof name, w->leaf, 0);
-    const int fd = openat(w->dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY
-                                              | O_CLOEXEC);
+    partName(name, sizeof name, leaf, 0);
+    const int fd = openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY
+                                           | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? RECORD_NONE : RECORD_BAD;
     struct stat st;
@@ -272,8 +282,9 @@ static enum RecordState readRecord(Work *w, SetRecord *r)
     return sound ? RECORD_READ : RECORD_BAD;
 }
 
-/* Writes the record under a temporary name and renames it into place: a split's commit. */
-static int32_t writeRecord(Work *w, const SetRecord *r)
+/* Writes the record under a temporary name (with the permissions `mode`) and renames it into
+ * place: a split's commit. */
+static int32_t writeRecord(Work *w, const SetRecord *r, mode_t mode)
 {
     char name[PATH_MAX];
     partName(name, sizeof name, w->leaf, 0);
@@ -281,7 +292,7 @@ static int32_t writeRecord(Work *w, const SetRecord *r)
     if (!bytes)
         return fail(w->o, FILESPLIT_ERR_OUT_OF_MEMORY, "out of memory");
     TempName temp;
-    const int fd = zdCreateTemp(w->dirFd, temp, 0666);
+    const int fd = zdCreateTemp(w->dirFd, temp, mode);
     int32_t rc = 0;
     if (fd < 0)
         rc = failErrno(w->o, errno, "The list of the fragments cannot be created beside", w->path);
@@ -299,24 +310,43 @@ static int32_t writeRecord(Work *w, const SetRecord *r)
 
 /* ---- What every split and join does first --------------------------------------------------- */
 
-/* Deletes the parts numbered from `first` on that follow without a gap; only files are
- * deleted, and the first name that is no file ends the walk. */
-static void deleteFollowingParts(int dirFd, const char *leaf, int first)
+/* Calls `each` with the number of every part "<leaf>.nnn" in the folder (the number written
+ * with three digits at least, as partName writes it). */
+static void forEachPart(int dirFd, const char *leaf, void (*each)(int dirFd, const char *name,
+                                                                  long number, void *context),
+                        void *context)
 {
-    char name[PATH_MAX];
-    for (long number = first; number <= INT16_MAX + 1L; ++number) {
-        struct stat st;
-        partName(name, sizeof name, leaf, (int)number);
-        if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
-            || unlinkat(dirFd, name, 0) != 0)
-            return;
+    DIR *dir = zdReadFolder(dirFd);
+    if (!dir)
+        return;
+    const size_t leafSize = strlen(leaf);
+    char formatted[16];
+    for (struct dirent *e; (e = readdir(dir));) {
+        const char *tail = e->d_name + leafSize + 1;
+        if (strncmp(e->d_name, leaf, leafSize) || e->d_name[leafSize] != '.'
+            || strspn(tail, "0123456789") != strlen(tail) || strlen(tail) > 6)
+            continue;
+        const long number = strtol(tail, NULL, 10);
+        snprintf(formatted, sizeof formatted, "%03ld", number);
+        if (!strcmp(formatted, tail))
+            each(dirFd, e->d_name, number, context);
     }
+    closedir(dir);
 }
 
-/* Moves the parts of a committed split that are still in its folder to their names, then
- * deletes the parts of higher numbers and the emptied folder. Once the folder is gone there is
- * nothing to do. */
-static int32_t finishSplit(Work *w, const SetRecord *r)
+/* Deletes a part numbered above *(int *)count when it is a file. */
+static void deleteIfAbove(int dirFd, const char *name, long number, void *count)
+{
+    struct stat st;
+    if (number > *(const int *)count && fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(st.st_mode))
+        unlinkat(dirFd, name, 0);
+}
+
+/* Moves the parts of a committed split of `leaf` that are still in its folder to their names,
+ * then deletes every part of a higher number (files only) and the emptied folder. Once the
+ * folder is gone there is nothing to do. */
+static int32_t finishSplit(Work *w, const char *leaf, const SetRecord *r)
 {
     const int folderFd = openat(w->dirFd, r->folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW
                                                          | O_CLOEXEC);
@@ -331,21 +361,110 @@ static int32_t finishSplit(Work *w, const SetRecord *r)
     int32_t rc = 0;
     for (int i = 1; i <= r->count && !rc; ++i) {
         snprintf(from, sizeof from, "%03d", i);
-        partName(to, sizeof to, w->leaf, i);
+        partName(to, sizeof to, leaf, i);
         if (renameat(folderFd, from, w->dirFd, to) != 0 && errno != ENOENT)
             rc = failErrno(w->o, errno, "A fragment cannot be put in place as", to);
     }
     close(folderFd);
     if (!rc) {
-        deleteFollowingParts(w->dirFd, w->leaf, r->count + 1);
+        int count = r->count;
+        forEachPart(w->dirFd, leaf, deleteIfAbove, &count);
         unlinkat(w->dirFd, r->folder, AT_REMOVEDIR);
     }
     return rc;
 }
 
+/* A folder's temporary folders, and the files that may have a record there ("<leaf>.000"). */
+typedef struct {
+    char (*folders)[FOLDER_NAME + 1];
+    int folderCount;
+    char **leaves;
+    int leafCount;
+} Leftovers;
+
+static int addName(void **items, int *count, size_t itemSize, const void *item)
+{
+    void *more = realloc(*items, (size_t)(*count + 1) * itemSize);
+    if (!more)
+        return -1;
+    *items = more;
+    memcpy((char *)more + (size_t)*count * itemSize, item, itemSize);
+    ++*count;
+    return 0;
+}
+
+/* Lists the folder's temporary folders and the names "<leaf>.000" that may be records (none in
+ * a folder that cannot be read); -1 when there is no memory. */
+static int listLeftovers(int dirFd, Leftovers *l)
+{
+    DIR *dir = zdReadFolder(dirFd);
+    if (!dir)
+        return 0;
+    int rc = 0;
+    for (struct dirent *e; !rc && (e = readdir(dir));) {
+        const size_t size = strlen(e->d_name);
+        struct stat st;
+        if (zdIsTempName(e->d_name) && size == FOLDER_NAME
+            && fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+            rc = addName((void **)&l->folders, &l->folderCount, sizeof *l->folders, e->d_name);
+        } else if (size > 4 && !strcmp(e->d_name + size - 4, ".000")) {
+            char *leaf = strndup(e->d_name, size - 4);
+            rc = !leaf || addName((void **)&l->leaves, &l->leafCount, sizeof leaf, &leaf) ? -1
+                                                                                          : 0;
+            if (rc)
+                free(leaf);
+        }
+    }
+    closedir(dir);
+    return rc;
+}
+
+/* Finishes every committed split in the folder whose parts still wait in their folder, of
+ * whatever file, then removes what runs cut short left: temporary files no one holds, and
+ * temporary folders that no record names and no live run holds. A split of this work's own
+ * file that cannot be finished is its failure; one of another file stays for a later run. */
+static int32_t tidyFolder(Work *w)
+{
+    Leftovers l = {0};
+    int32_t rc = 0;
+    if (listLeftovers(w->dirFd, &l) != 0)
+        rc = fail(w->o, FILESPLIT_ERR_OUT_OF_MEMORY, "out of memory");
+    char *named = l.folderCount ? calloc((size_t)l.folderCount, 1) : NULL;
+    if (!rc && l.folderCount && !named)
+        rc = fail(w->o, FILESPLIT_ERR_OUT_OF_MEMORY, "out of memory");
+    for (int i = 0; !rc && l.folderCount && i < l.leafCount; ++i) {
+        SetRecord r = {0};
+        int folder = -1;
+        if (readRecord(w->dirFd, l.leaves[i], &r) == RECORD_READ)
+            for (int k = 0; k < l.folderCount && folder < 0; ++k)
+                folder = strcmp(l.folders[k], r.folder) ? -1 : k;
+        if (folder >= 0)
+            named[folder] = 1;
+        if (folder >= 0 && r.ours) {
+            const int32_t finished = finishSplit(w, l.leaves[i], &r);
+            if (!strcmp(l.leaves[i], w->leaf))
+                rc = finished;
+            else
+                w->o->error[0] = '\0';
+        }
+        free(r.parts);
+    }
+    for (int k = 0; !rc && k < l.folderCount; ++k)
+        if (!named[k])
+            zdRemoveTempFolder(w->dirFd, l.folders[k]);
+    if (!rc)
+        zdRemoveStaleTemps(w->dirFd, ZD_STALE_FILES);
+    for (int i = 0; i < l.leafCount; ++i)
+        free(l.leaves[i]);
+    free(l.leaves);
+    free(l.folders);
+    free(named);
+    return rc;
+}
+
 /* Keeps other splits and joins out of the folder while this one works (the lock ends when the
- * folder is closed), finishes a committed split and removes what runs cut short left behind.
- * *r and *state tell the record found. */
+ * folder is closed), tidies the folder, and tells the record of this work's file: *r and
+ * *state. */
 static int32_t prepareFolder(Work *w, SetRecord *r, enum RecordState *state)
 {
     *state = RECORD_NONE;
@@ -353,29 +472,45 @@ static int32_t prepareFolder(Work *w, SetRecord *r, enum RecordState *state)
         return fail(w->o, FILESPLIT_ERR_PATH_ACCESS,
                     "Another split or join is at work in the folder of %s; try again when it "
                     "has finished.", w->path);
-    *state = readRecord(w, r);
-    const int32_t rc = *state == RECORD_READ && r->ours ? finishSplit(w, r) : 0;
+    const int32_t rc = tidyFolder(w);
     if (!rc)
-        zdRemoveStaleTemps(w->dirFd, ZD_STALE_FOLDERS);
+        *state = readRecord(w->dirFd, w->leaf, r);
     return rc;
 }
 
 /* ---- Split ---------------------------------------------------------------------------------- */
 
-/* Writes the parts of `in` (r->total bytes) into the new folder as 001, 002, ... */
-static int32_t writeParts(Work *w, int in, int folderFd, SetRecord *r)
+/* Flushes the file `name` of the folder, written and closed before: its data, and any error
+ * its writing met that no one was told of yet. */
+static int flushFile(int folderFd, const char *name)
+{
+    const int fd = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const int ok = fsync(fd) == 0;
+    const int err = errno;
+    close(fd);
+    errno = err;
+    return ok ? 0 : -1;
+}
+
+/* Writes the parts of `in` (r->total bytes) into the new folder as 001, 002, ..., each with the
+ * permissions `mode`, then flushes them and the folder. The flushes come once every part is
+ * written: the writing of each to disk was started while it was copied, so they wait for
+ * little, and they share the file system's commits. */
+static int32_t writeParts(Work *w, int in, int folderFd, SetRecord *r, mode_t mode)
 {
     const off_t size = (off_t)r->total, chunk = size / r->count;
     char name[16];
     for (int i = 0; i < r->count; ++i) {
         snprintf(name, sizeof name, "%03d", i + 1);
         const int fd = openat(folderFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW
-                                                  | O_CLOEXEC, 0666);
+                                                  | O_CLOEXEC, mode);
         if (fd < 0)
             return failErrno(w->o, errno, "A fragment cannot be created beside", w->path);
         const off_t length = i == r->count - 1 ? size - chunk * i : chunk;
         uint32_t crc = (uint32_t)crc32(0L, Z_NULL, 0);
-        int ok = copyBytes(w, in, chunk * i, length, fd, &crc) == 0 && fsync(fd) == 0;
+        int ok = copyBytes(w, in, chunk * i, length, fd, &crc) == 0;
         int err = errno;
         if (close(fd) != 0 && ok) {
             ok = 0;
@@ -386,26 +521,36 @@ static int32_t writeParts(Work *w, int in, int folderFd, SetRecord *r)
         r->parts[i].size = (uint64_t)length;
         r->parts[i].crc = crc;
     }
+    for (int i = 0; i < r->count; ++i) {
+        snprintf(name, sizeof name, "%03d", i + 1);
+        if (flushFile(folderFd, name) != 0)
+            return failErrno(w->o, errno, "A fragment cannot be written from", w->path);
+    }
+    if (fsync(folderFd) != 0)
+        return failErrno(w->o, errno, "The fragments cannot be written beside", w->path);
     return 0;
 }
 
-/* Writes the new set beside the old one, commits it and puts its parts in place. */
-static int32_t writeSet(Work *w, int in, SetRecord *r)
+/* Writes the new set beside the old one, commits it and puts its parts in place. The parts and
+ * the record get the permission bits of the file split (the umask applies). The new folder
+ * stays open, and so locked, until its parts are in place. */
+static int32_t writeSet(Work *w, int in, SetRecord *r, mode_t mode)
 {
     if (!(r->parts = calloc((size_t)r->count, sizeof *r->parts)))
         return fail(w->o, FILESPLIT_ERR_OUT_OF_MEMORY, "out of memory");
     const int folderFd = zdCreateTempFolder(w->dirFd, r->folder);
     if (folderFd < 0)
         return failErrno(w->o, errno, "A fragment cannot be created beside", w->path);
-    int32_t rc = writeParts(w, in, folderFd, r);
-    close(folderFd);
+    int32_t rc = writeParts(w, in, folderFd, r, mode);
     if (!rc)
-        rc = writeRecord(w, r);
-    if (rc) {
+        rc = writeRecord(w, r, mode);
+    const int committed = !rc;
+    if (committed)
+        rc = finishSplit(w, w->leaf, r);
+    close(folderFd);
+    if (!committed)
         zdRemoveTempFolder(w->dirFd, r->folder);
-        return rc;
-    }
-    return finishSplit(w, r);
+    return rc;
 }
 
 static int32_t splitInFolder(Work *w)
@@ -431,7 +576,7 @@ static int32_t splitInFolder(Work *w)
     r.count = o->fragmentCount;
     r.total = (uint64_t)st.st_size;
     if (!rc)
-        rc = writeSet(w, in, &r);
+        rc = writeSet(w, in, &r, st.st_mode & 0777);
     free(old.parts);
     free(r.parts);
     close(in);
@@ -452,30 +597,19 @@ static int32_t split(FileSplitObject *o)
 
 /* ---- Join ----------------------------------------------------------------------------------- */
 
+static void keepHighest(int dirFd, const char *name, long number, void *highest)
+{
+    (void)dirFd;
+    (void)name;
+    if (number > *(long *)highest)
+        *(long *)highest = number;
+}
+
 /* The highest number n of a part "<leaf>.nnn" in the folder; 0 when there is none. */
 static long highestPart(int dirFd, const char *leaf)
 {
-    const int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *dir = fd >= 0 ? fdopendir(fd) : NULL;
-    if (!dir) {
-        if (fd >= 0)
-            close(fd);
-        return 0;
-    }
-    const size_t leafSize = strlen(leaf);
     long highest = 0;
-    char formatted[16];
-    for (struct dirent *e; (e = readdir(dir));) {
-        const char *tail = e->d_name + leafSize + 1;
-        if (strncmp(e->d_name, leaf, leafSize) || e->d_name[leafSize] != '.'
-            || strspn(tail, "0123456789") != strlen(tail) || strlen(tail) > 6)
-            continue;
-        const long number = strtol(tail, NULL, 10);
-        snprintf(formatted, sizeof formatted, "%03ld", number);
-        if (!strcmp(formatted, tail) && number > highest)
-            highest = number;
-    }
-    closedir(dir);
+    forEachPart(dirFd, leaf, keepHighest, &highest);
     return highest;
 }
 
@@ -581,7 +715,16 @@ static int32_t joinInFolder(Work *w)
     int fd = -1;
     if (!rc && exists && S_ISDIR(old.st_mode))
         rc = fail(w->o, FILESPLIT_ERR_PATH_ACCESS, "%s is a folder", w->path);
-    if (!rc && (fd = zdCreateTemp(w->dirFd, temp, 0666)) < 0)
+    /* The new file takes the permission bits of the first part (the umask applies); an older
+     * target's own are given to it below. */
+    char first[PATH_MAX];
+    struct stat part;
+    partName(first, sizeof first, w->leaf, 1);
+    const mode_t mode =
+        fstatat(w->dirFd, first, &part, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(part.st_mode)
+            ? part.st_mode & 0777
+            : 0600;
+    if (!rc && (fd = zdCreateTemp(w->dirFd, temp, mode)) < 0)
         rc = failErrno(w->o, errno, "Cannot create a file beside", w->path);
     if (!rc)
         rc = appendParts(w, state == RECORD_READ ? &r : NULL, count, fd);

@@ -60,17 +60,21 @@ FILESPLITTER_API int32_t FileSplitPutText(FileSplitObject *object, int32_t dispI
  * parts 1 to k - 1 hold n / k bytes each (rounded down), the last one the rest. The parts are
  * written into a new folder beside the file, then <file>.000, the list of the parts (their
  * number, sizes and check sums), is renamed into place: that one rename commits the split.
- * Then the parts are moved to their names and parts of higher numbers left by an earlier split
- * are deleted. A split that fails before the commit leaves every file as it was; one cut short
- * after it is finished by the next split or join in that folder.
+ * Then the parts are moved to their names and every part of a higher number left by an earlier
+ * split is deleted. A split that fails before the commit leaves every file as it was; one cut
+ * short after it is finished by the next split or join in that folder, of whatever file. The
+ * parts and the list get the permission bits of the file split (the umask applies).
  * Join: JoinTargetFile is rebuilt from the parts that <JoinTargetFile>.000 lists, each checked
  * against its size and check sum, in a new file in the target's folder that replaces the target
- * only once every part was read. A part that is missing, is no file, is a symbolic link or is
- * not the one the split wrote joins nothing. A set without a list (written by older builds) is
+ * only once every part was read; it keeps the permission bits of the target it replaces, or
+ * takes those of the first part (the umask applies). A part that is missing, is no file, is a
+ * symbolic link or is not the one the split wrote (its size or its check sum differs) joins
+ * nothing. A set without a list (written by older builds) is
  * taken from <JoinTargetFile>.001 and the parts that follow it without a gap; a gap (a missing
  * part before one that is there) or no first part joins nothing.
- * Both first remove what splits and joins cut short left in the folder (its ".hoxzip-" files
- * and folders), and refuse while another split or join works in the same folder.
+ * Both first finish every committed split in the folder and remove what splits and joins cut
+ * short left there (its ".hoxzip-" files, and folders that no list names and no live run
+ * holds), and refuse while another split or join works in the same folder.
  * Parts are copied in pieces; no part is ever held whole in memory.
  */
 FILESPLITTER_API int32_t FileSplitInvoke(FileSplitObject *object, int32_t dispId);

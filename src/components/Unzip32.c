@@ -404,6 +404,9 @@ static enum NameRule targetPath(const Run *run, const Entry *e, char *out)
     size_t n = strlen(out);
     if (e->folder && n && out[n - 1] == '/')
         out[--n] = '\0';
+    /* A name that begins with a drive is refused whether or not its folders are kept. */
+    if (beginsWithDrive(out))
+        return NAME_REFUSED;
     if (!run->o->HonorDirectories) {
         if (e->folder)
             return NAME_SKIPPED;
@@ -413,7 +416,7 @@ static enum NameRule targetPath(const Run *run, const Entry *e, char *out)
         if (!plainPart(out, strlen(out)) || beginsWithDrive(out))
             return NAME_REFUSED;
     } else {
-        if (!n || out[0] == '/' || beginsWithDrive(out))
+        if (!n || out[0] == '/')
             return NAME_REFUSED;
         for (const char *p = out; *p;) {
             const char *end = strchr(p, '/');

@@ -105,9 +105,15 @@ int zdCreateTempFolder(int dirFd, char *name)
             return -1;
         }
         const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
             unlinkat(dirFd, name, AT_REMOVEDIR);
-        return fd;
+            return -1;
+        }
+        /* As for a file: locked before anything goes in, and still the folder made. */
+        flock(fd, LOCK_EX);
+        if (stillNamed(dirFd, name, fd))
+            return fd;
+        close(fd);
     }
     errno = EEXIST;
     return -1;
@@ -134,7 +140,10 @@ void zdRemoveTempFolder(int dirFd, const char *name)
 {
     const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st;
-    DIR *dir = fd >= 0 && fstat(fd, &st) == 0 && ownedBy(&st, S_IFDIR) ? fdopendir(fd) : NULL;
+    DIR *dir = fd >= 0 && fstat(fd, &st) == 0 && ownedBy(&st, S_IFDIR)
+                       && flock(fd, LOCK_EX | LOCK_NB) == 0
+                   ? fdopendir(fd)
+                   : NULL;
     if (!dir) {
         if (fd >= 0)
             close(fd);
@@ -151,15 +160,20 @@ void zdRemoveTempFolder(int dirFd, const char *name)
     unlinkat(dirFd, name, AT_REMOVEDIR);
 }
 
-void zdRemoveStaleTemps(int dirFd, int what)
+DIR *zdReadFolder(int dirFd)
 {
     const int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR *dir = fd >= 0 ? fdopendir(fd) : NULL;
-    if (!dir) {
-        if (fd >= 0)
-            close(fd);
+    if (!dir && fd >= 0)
+        close(fd);
+    return dir;
+}
+
+void zdRemoveStaleTemps(int dirFd, int what)
+{
+    DIR *dir = zdReadFolder(dirFd);
+    if (!dir)
         return;
-    }
     for (struct dirent *e; (e = readdir(dir));) {
         struct stat st;
         if (!zdIsTempName(e->d_name)

@@ -4,6 +4,7 @@
 #ifndef HOXLEY_COMPONENTS_ZIPDLLSUPPORT_H
 #define HOXLEY_COMPONENTS_ZIPDLLSUPPORT_H
 
+#include <dirent.h>
 #include <stdarg.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -25,20 +26,22 @@ void zdPrintV(ZdPrintFn print, const char *format, va_list args)
  * place before closing it. */
 int zdCreateTemp(int dirFd, char *name, mode_t mode);
 
-/* Creates a new folder of such a name (mode 0700) and returns it opened, or -1. It is no
- * protection of its own: only a caller that keeps every other run of its kind out of the parent
- * folder may call zdRemoveStaleTemps with ZD_STALE_FOLDERS there. */
+/* Creates a new folder of such a name (mode 0700) and returns it opened, or -1. Like a file of
+ * zdCreateTemp, the descriptor holds an exclusive flock on the folder: keep it open while the
+ * folder is worked on, so that zdRemoveTempFolder leaves it alone. */
 int zdCreateTempFolder(int dirFd, char *name);
 
 /* Removes from the folder `dirFd` what runs that were cut short left there: regular files
  * named as zdCreateTemp names them, owned by the user and locked by no one; with
- * ZD_STALE_FOLDERS also folders of that name owned by the user, after the files in them
- * (regular, owned by the user, named with digits only). Nothing else is touched; what cannot
- * be removed stays. A folder of -1 is no folder: nothing is done. */
+ * ZD_STALE_FOLDERS also every folder of that name as zdRemoveTempFolder does. Nothing else is
+ * touched; what cannot be removed stays. A folder of -1 is no folder: nothing is done. */
 enum { ZD_STALE_FILES = 0, ZD_STALE_FOLDERS = 1 };
 void zdRemoveStaleTemps(int dirFd, int what);
-/* Removes such a folder of the user's: the files in it as above, then the folder. */
+/* Removes such a folder of the user's that no one holds locked: the files in it (regular,
+ * owned by the user, named with digits only), then the folder. */
 void zdRemoveTempFolder(int dirFd, const char *name);
+/* The folder `dirFd` opened anew to read its entries (closedir ends it); null when it cannot be. */
+DIR *zdReadFolder(int dirFd);
 /* Whether `name` is one that zdCreateTemp or zdCreateTempFolder makes. */
 int zdIsTempName(const char *name);
 

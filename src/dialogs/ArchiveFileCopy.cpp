@@ -80,7 +80,7 @@ Result copyArchive(const QString &source, const QString &target, bool move,
     if (hold == kvljournal::Hold::NoFile)
         return failed("the archive cannot be read");
     if (hold == kvljournal::Hold::Busy || hold == kvljournal::Hold::Unrestored)
-        return failed(kvljournal::refusalReason(hold, source));
+        return {Outcome::Failed, kvljournal::refusalReason(hold, source), true};
     if (fs::sameFile(source, target))
         return failed("the target is the archive itself");
     if (isFolder(target))

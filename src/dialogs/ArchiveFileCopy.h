@@ -24,6 +24,9 @@ enum class Outcome {
 struct Result {
     Outcome outcome = Outcome::Failed;
     QString reason;
+    // Failed before anything was done because another window holds the archive (or an add of
+    // it that did not finish cannot be undone): `reason` is an add's reason for that.
+    bool refused = false;
 };
 
 // Asked when another file of the target's name exists: true replaces it.

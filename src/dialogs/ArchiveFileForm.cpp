@@ -8,6 +8,7 @@
 #include "common/MainWindowServices.h"
 #include "common/ProgramState.h"
 #include "common/mdbMsgBox.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 
@@ -59,6 +60,7 @@ QLineEdit *ArchiveFileForm::addBox(int row, const QString &label, int widthTwips
     ui::fitLabelsFont({FirstLabel, SecondLabel});
     auto *box = new QLineEdit(Frame1);
     box->setGeometry(twipsRect(1440, top, widthTwips, 315));
+    ui::nameByLabel(box, caption);
     if (locked) {
         box->setReadOnly(true);
         QPalette colours = box->palette();
@@ -105,6 +107,7 @@ ArchiveFolderForm::ArchiveFolderForm(ArchiveSession &session, MainWindowServices
     NBrowse->setGeometry(twipsRect(3720, 600, 375, 375));
     connect(NBrowse, &QPushButton::clicked, this, &ArchiveFolderForm::NBrowse_Click);
     Form_Load();
+    ui::fitWindowTexts(*this);
 }
 
 void ArchiveFolderForm::Form_Load()

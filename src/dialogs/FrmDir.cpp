@@ -12,6 +12,7 @@
 #include "platform/dialogs/FileListBox.h"
 #include "platform/fs/FindData.h"
 #include "platform/pathname/PathName.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Convert.h"
 #include "platform/vb/Error.h"
@@ -89,6 +90,8 @@ FrmDir::FrmDir(ArchiveSession &session, MainWindowServices &main, FolderDialogs 
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(ui::twipsToPixels(4215), ui::twipsToPixels(4290));
+    // The hidden file list and drive caption are not there for a screen reader.
+    ui::exposeAs(this, QAccessible::Dialog);
 
     DriveDir = new DriveListBox(this);
     DriveDir->setObjectName("DriveDir");
@@ -358,6 +361,8 @@ bool FolderDialogs::Show(ArchiveSession &session, MainWindowServices &main, QWid
     } else {
         dir_->setWindowModality(Qt::NonModal);
         dir_->show();
+        // The window just asked for takes the keyboard, also where no window manager gives it.
+        dir_->activateWindow();
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "FrmErrors.h"
 
 #include "common/MainWindowServices.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Twips.h"
 
 #include <QPlainTextEdit>
@@ -22,6 +23,7 @@ FrmErrors::FrmErrors(MainWindowServices &main, QWidget *owner)
     ErrorMessages->setLineWrapMode(QPlainTextEdit::NoWrap);
     ErrorMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ErrorMessages->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ui::nameByCaption(ErrorMessages, windowTitle());
     OKCmd = new QPushButton("&Close", this);
     OKCmd->setObjectName("OKCmd");
     OKCmd->setDefault(true);

@@ -11,10 +11,13 @@
 #include "common/mdbMsgBox.h"
 #include "platform/fs/FindData.h"
 #include "platform/pathname/PathName.h"
+#include "platform/ui/Accessible.h"
+#include "platform/ui/Colours.h"
 #include "platform/ui/FitFont.h"
 #include "platform/ui/PictureBox.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Convert.h"
+#include "platform/vb/Error.h"
 #include "platform/vb/Swallowed.h"
 
 #include <QFileInfo>
@@ -85,6 +88,7 @@ QLineEdit *field(QWidget *frame, int row, const QString &label, int left = 120,
     auto *caption = new QLabel(label, frame);
     caption->setGeometry(twipsRect(left, top + 30, 2010 - left, 255));
     QLineEdit *box = lockedBox(frame, twipsRect(2040, top, 2895, 300));
+    ui::nameByLabel(box, caption);
     if (name)
         box->setObjectName(name);
     return box;
@@ -100,9 +104,7 @@ QSize hiMetricOf(QSize pixels)
 
 QLabel *redLabel(QLabel *label)
 {
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, Qt::red);
-    label->setPalette(colours);
+    ui::setRedText(*label);
     return label;
 }
 
@@ -117,11 +119,14 @@ FrmFileInfo::FrmFileInfo(ProgramState &state, MainWindowServices &main, const Li
     setObjectName("FrmFileInfo");
     createControls();
     Form_Load();
+    ui::fitWindowTexts(*this);
 }
 
 void FrmFileInfo::createControls()
 {
     setWindowTitle("File information");
+    // The tabs' pages not shown are not there for a screen reader either.
+    ui::exposeAs(this, QAccessible::Dialog);
     setFixedSize(ui::twipsToPixels(5790 - ui::frameAllowanceWidthTwips), ui::twipsToPixels(6540));
     TabStrip = new QTabBar(this);
     TabStrip->setObjectName("TabStrip");
@@ -132,6 +137,8 @@ void FrmFileInfo::createControls()
     auto *page = new QLabel(this);
     page->setFrameShape(QFrame::StyledPanel);
     page->setGeometry(twipsRect(120, 585, 5535, 5430));
+    page->lower();
+    ui::fitTabStrip(*TabStrip, *page, frameRect.top());
     createGeneralTab();
     createArchiveTab();
     createOtherTab();
@@ -191,6 +198,7 @@ void FrmFileInfo::createArchiveTab()
     redLabel(extraction)->setGeometry(twipsRect(120, 300 + 6 * rowHeight + 30, 4815, 255));
     ExtractionSize = lockedBox(Frame2, twipsRect(2040, 300 + 7 * rowHeight, 2895, 300));
     ExtractionSize->setObjectName("ExtractionSize");
+    ui::nameByLabel(ExtractionSize, extraction);
     AppLocation = field(Frame2, 8, "Application path:", 120, "AppLocation");
 
     Frame4 = new QGroupBox("Dates", Frame2);
@@ -247,7 +255,12 @@ void FrmFileInfo::createOtherTab()
 void FrmFileInfo::Form_Load()
 {
     main_.BusyLights();
-    copyPath_ = state_.TempFolder + "/" + row_.name;
+    try {
+        copyPath_ = ScratchFolder(state_) + row_.name;
+    } catch (const vb::Error &) {
+        vb::noteSwallowed(__func__);
+        copyPath_.clear();
+    }
     // A name that is no plain file name was never extracted: it would name a file elsewhere.
     if (!kvlsupport::EntryName(row_.name).isPlain() || !FileHasData(copyPath_)) {
         main_.ShowMessage("Sorry the file info could not be found.", msgbox::OK,
@@ -257,7 +270,7 @@ void FrmFileInfo::Form_Load()
     }
     try {
         const QImage icon = firstIcon(copyPath_);
-        DrawFileIcon(state_.TempFolder + row_.name, *PictImage);
+        DrawFileIcon(copyPath_, *PictImage);
         FillFileInfo();
         if (!icon.isNull()) {
             pctIcon->resize(icon.size());

@@ -1,5 +1,6 @@
 #include "FrmFreqQuestions.h"
 
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Colours.h"
 #include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
@@ -168,6 +169,7 @@ QComboBox *FrmFreqQuestions::addList(int index, int left, const QString &prompt)
     list->setObjectName(QString("HelpCombo%1").arg(index));
     list->setGeometry(twipsRect(left, 480, 3135, 315));
     list->setPlaceholderText(prompt);
+    ui::setReadablePlaceholder(*list);
     if (index == 0) {
         for (const Question &q : kTechnical)
             list->addItem(q.question);
@@ -192,11 +194,14 @@ void FrmFreqQuestions::createControls()
     setFixedSize(px(6615), px(3855));
 
     Label1 = new QLabel("Technical:", this);
-    Label1->move(px(120), px(240));
+    Label1->setGeometry(twipsRect(120, 240, 3135, 240));
     Label2 = new QLabel("Non-Technical:", this);
-    Label2->move(px(3360), px(240));
+    Label2->setGeometry(twipsRect(3360, 240, 3135, 240));
+    ui::fitLabelsFont({Label1, Label2});
     HelpCombo[0] = addList(0, 120, "Select a technical explanation");
     HelpCombo[1] = addList(1, 3360, "Select a Non-technical explanation");
+    ui::nameByLabel(HelpCombo[0], Label1);
+    ui::nameByLabel(HelpCombo[1], Label2);
     fitPrompts();
 
     QInfo = new QLabel(this);
@@ -213,6 +218,7 @@ void FrmFreqQuestions::createControls()
     OKCmd->setGeometry(twipsRect(5520, 3360, 975, 375));
     connect(OKCmd, &QPushButton::clicked, this, &QDialog::accept);
 
+    ui::fitWindowTexts(*this);
     ui::centreOnScreen(*this);
 }
 

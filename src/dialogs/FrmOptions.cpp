@@ -129,11 +129,14 @@ FrmOptions::FrmOptions(ArchiveSession &session, MainWindowServices &main, Folder
     setObjectName("FrmOptions");
     createControls();
     Form_Load();
+    ui::fitWindowTexts(*this);
 }
 
 void FrmOptions::createControls()
 {
     setWindowTitle("Main Options");
+    // The tabs' pages not shown are not there for a screen reader either.
+    ui::exposeAs(this, QAccessible::Dialog);
     // 4935 x 4080 with the frame: the room inside it.
     setFixedSize(ui::twipsToPixels(4935 - ui::frameAllowanceWidthTwips),
                  ui::twipsToPixels(4080 - ui::frameAllowanceHeightTwips));
@@ -153,8 +156,8 @@ void FrmOptions::createControls()
 
     createViewingPanel();
     createExtractingPanel();
-    // Each frame grows to its options' texts, within the page.
-    const int room = page->geometry().bottom() + 1 - panelRect.top();
+    // Each frame grows to its options' texts, within the page's border.
+    const int room = page->geometry().bottom() + 1 - page->frameWidth() - panelRect.top();
     ui::fitGroupBox(*Frame1, room);
     ui::fitGroupBox(*Frame2, room);
     BackMenu01 = new QFrame(this);
@@ -213,6 +216,7 @@ void FrmOptions::createExtractingPanel()
     ExPath->setObjectName("ExPath");
     ExPath->setReadOnly(true);
     ExPath->setGeometry(twipsRect(480, 1080, 2775, 315));
+    ui::nameByCaption(ExPath, Extr02->text());
     ExtrBrowse = new QPushButton("Browse", Frame2);
     ExtrBrowse->setObjectName("ExtrBrowse");
     ExtrBrowse->setAutoDefault(false);

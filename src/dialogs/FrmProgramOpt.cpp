@@ -7,6 +7,7 @@
 #include "common/MainWindowServices.h"
 #include "common/ProgramState.h"
 #include "common/SettingsFile.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Error.h"
@@ -92,6 +93,7 @@ FrmProgramOpt::FrmProgramOpt(Kind kind, ArchiveSession &session, MainWindowServi
 {
     createControls();
     Form_Load();
+    ui::fitWindowTexts(*this);
 }
 
 void FrmProgramOpt::createControls()
@@ -99,6 +101,8 @@ void FrmProgramOpt::createControls()
     const Config s = config();
     setObjectName(s.name);
     setWindowTitle(s.caption);
+    // The tabs' pages not shown are not there for a screen reader either.
+    ui::exposeAs(this, QAccessible::Dialog);
     // 4815 x 3360 with the frame: the room inside it.
     setFixedSize(ui::twipsToPixels(4815 - ui::frameAllowanceWidthTwips),
                  ui::twipsToPixels(3360 - ui::frameAllowanceHeightTwips));
@@ -146,6 +150,7 @@ void FrmProgramOpt::createProgramPanel()
     ProgramPath->setObjectName(s.pathBox);
     ProgramPath->setReadOnly(true);
     ProgramPath->setGeometry(twipsRect(120, 315, 3735, 315));
+    ui::nameByLabel(ProgramPath, PathLabel);
     ProgramBrowse = new QPushButton("...", BackBoard01);
     ProgramBrowse->setObjectName(s.pathButton);
     ProgramBrowse->setAutoDefault(false);
@@ -180,6 +185,7 @@ void FrmProgramOpt::createOptionsPanel()
     WorkingFolder->setObjectName("WorkingFolder");
     WorkingFolder->setReadOnly(true);
     WorkingFolder->setGeometry(twipsRect(360, 960, 3255, 315));
+    ui::nameByCaption(WorkingFolder, Opt02->text());
     WBrowse = new QPushButton("...", Frame1);
     WBrowse->setObjectName("WBrowse");
     WBrowse->setAutoDefault(false);

@@ -73,8 +73,8 @@ void FrmTips::createControls()
     lblTip->setGeometry(twipsRect(1320, 480, 3255, 1815));
 
     TipChk = new QCheckBox("Show tips at startup", this);
-    TipChk->move(px(120), px(2760));
-    TipChk->adjustSize();
+    // As wide as the room left of "Next Tip", as high as the buttons.
+    TipChk->setGeometry(twipsRect(120, 2760, 2460, 375));
     TipChk->setChecked(true);
 
     NextTip = new QPushButton("&Next Tip", this);
@@ -90,6 +90,7 @@ void FrmTips::createControls()
     });
     connect(CloseCmd, &QPushButton::clicked, this, &QDialog::accept);
 
+    ui::fitWindowTexts(*this);
     ui::centreOnScreen(*this);
 }
 

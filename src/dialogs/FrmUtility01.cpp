@@ -2,6 +2,8 @@
 
 #include "common/Art.h"
 #include "platform/msgbox/SystemMsgBox.h"
+#include "platform/ui/Accessible.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/AnsiCodePage.h"
 #include "platform/vb/Convert.h"
@@ -89,8 +91,8 @@ void FrmUtility01::createControls()
     setFixedSize(px(5775), px(3255));
 
     Label1 = new QLabel("Enter here what you want to Encrypt / Decrypt:", this);
-    Label1->move(px(120), px(120));
-    Label1->adjustSize();
+    // Sized to its caption, in a font that keeps it above the text box.
+    ui::fitLabelInto(*Label1, twipsRect(120, 120, 5535, 345));
 
     CryptText = new CodedTextBox(this);
     CryptText->setObjectName("CryptText");
@@ -98,6 +100,7 @@ void FrmUtility01::createControls()
     CryptText->setLineWrapMode(QPlainTextEdit::NoWrap);
     CryptText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     CryptText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ui::nameByLabel(CryptText, Label1);
 
     Picture1 = new QWidget(this);
     Picture1->setObjectName("Picture1");
@@ -109,12 +112,14 @@ void FrmUtility01::createControls()
     Image1->setPixmap(art::ProgressBar());
     Image1->setScaledContents(true);
     Image1->setGeometry(0, 0, 0, px(240));
+    // The bar is a picture only: its label says how far the coding is.
+    ui::exposeAs(Picture1, QAccessible::Client);
+    ui::keepFromReaders(Image1);
 
     PgrLabel = new QLabel("0%", Picture1);
     PgrLabel->setObjectName("PgrLabel");
     PgrLabel->setAttribute(Qt::WA_TranslucentBackground);
-    PgrLabel->move(px(2520), 0);
-    PgrLabel->adjustSize();
+    ui::fitLabelInto(*PgrLabel, QRect(px(2520), 0, px(5535 - 2520), Picture1->height()));
 
     CmdCrypt = new QPushButton("Encrypt / Decrypt", this);
     CmdCrypt->setGeometry(twipsRect(2760, 2760, 1575, 375));
@@ -124,6 +129,7 @@ void FrmUtility01::createControls()
     connect(CmdCrypt, &QPushButton::clicked, this, &FrmUtility01::CmdCryptClick);
     connect(OKCmd, &QPushButton::clicked, this, &QDialog::accept);
 
+    ui::fitWindowTexts(*this);
     ui::centreOnScreen(*this);
 }
 

@@ -7,6 +7,7 @@
 #include "common/MainWindowServices.h"
 #include "common/ProgramState.h"
 #include "common/mdbMsgBox.h"
+#include "platform/ui/FitFont.h"
 #include "platform/vb/Swallowed.h"
 
 #include <QKeyEvent>
@@ -32,6 +33,7 @@ ReNameArch::ReNameArch(ArchiveSession &session, MainWindowServices &main,
     NewName->setObjectName("NewName");
     NewName->installEventFilter(this);
     Form_Load();
+    ui::fitWindowTexts(*this);
     NewName->setFocus();
 }
 
@@ -96,6 +98,8 @@ void ReNameArch::renameTo(const QString &path, const QString &title)
             state_.CurrentArchiveTitle = title;
             main_.ShowArchiveStatus();
         });
+    // Another window holding the archive is named as the add names it.
     if (result.outcome == archivefile::Outcome::Failed)
-        showFailure("Error, could not Rename file.");
+        showFailure(result.refused ? "Error, could not Rename file: " + result.reason + "."
+                                   : QString("Error, could not Rename file."));
 }

@@ -3,6 +3,7 @@
 #include "common/Art.h"
 #include "common/Registry.h"
 #include "platform/msgbox/SystemMsgBox.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Colours.h"
 #include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
@@ -71,6 +72,9 @@ void frmAbout::createControls()
     Image1->setPixmap(art::ProgramIcon());
     Image1->setScaledContents(true);
     Image1->setGeometry(twipsRect(120, 240, 480, 480));
+    // The program's icon is decoration beside its text.
+    ui::exposeAs(Frame2, QAccessible::Grouping);
+    ui::keepFromReaders(Image1);
     Label2 = new QLabel(QString("Hoxley was produced by Thornwick. Visit ") + kMakerAddress
                             + " for updates and more info.",
                         Frame2);
@@ -84,6 +88,7 @@ void frmAbout::createControls()
     OK->setDefault(true);
     OK->setGeometry(twipsRect(4200, 2880, 975, 375));
     connect(OK, &QPushButton::clicked, this, &QDialog::accept);
+    ui::fitWindowTexts(*this);
 
     ui::centreOnScreen(*this);
 }

@@ -5,6 +5,8 @@
 #include "components/ShellLink.h"
 #include "common/SettingsFile.h"
 #include "platform/msgbox/SystemMsgBox.h"
+#include "platform/ui/Accessible.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Process.h"
@@ -84,6 +86,7 @@ frmMakeInstaller::frmMakeInstaller(CodeModule &zipModule, QWidget *parent)
       zipModule_(zipModule)
 {
     createControls();
+    ui::fitWindowTexts(*this);
     Form_Load();
 }
 
@@ -93,6 +96,8 @@ void frmMakeInstaller::createControls()
 {
     setObjectName("frmMakeInstaller");
     setWindowTitle("Hoxley Install Creator");
+    // Its hidden panels and lists are not there for a screen reader either.
+    ui::exposeAs(this, QAccessible::Window);
     // The outer size of 6060 by 5685 twips leaves the button row below the frame allowance's
     // client area; the client area is made to hold every control instead.
     setFixedSize(ui::twipsRect(0, 0, 6015, 5775).size());
@@ -120,6 +125,8 @@ void frmMakeInstaller::createHeader()
     Label14 = label(Picture1, "You can now make your setup file.", QRect(480, 480, 4500, 255));
     Image2 = label(Picture1, {}, QRect(5160, 180, 615, 615));
     Image2->setPixmap(style()->standardIcon(QStyle::SP_DriveCDIcon).pixmap(32, 32));
+    ui::exposeAs(Picture1, QAccessible::Client);
+    ui::keepFromReaders(Image2);
 }
 
 void frmMakeInstaller::createPanels()
@@ -140,6 +147,9 @@ void frmMakeInstaller::createPanels()
     Command4 = button(Frame2, "...", QRect(4920, 1440, 495, 315));
     Image1 = label(Frame2, {}, QRect(240, 2040, 615, 615));
     Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogInfoView).pixmap(32, 32));
+    Image1->setAccessibleName("Information");
+    ui::nameByLabel(Text1, Label2);
+    ui::nameByLabel(Text3, Label3);
     Label12 = label(Frame2,
                     "The template in this program is \"Installer.exe\" (you can configure this "
                     "yourself int the folder Install).",
@@ -159,6 +169,8 @@ void frmMakeInstaller::createPanels()
     Label16 = label(Frame3, "Dependencies:", QRect(2880, 780, 2535, 255));
     lstdep = placed<QListWidget>(Frame3, 2880, 1035, 2535, 1575);
     Command8 = button(Frame3, "Add", QRect(2880, 2670, 855, 345), "Add dependecies file");
+    ui::nameByLabel(lstFiles, Label15);
+    ui::nameByLabel(lstdep, Label16);
 
     Frame4 = panel(this, "Program Information");
     lblProgramname = label(Frame4, "Program Name:", QRect(240, 360, 2535, 255));
@@ -174,6 +186,11 @@ void frmMakeInstaller::createPanels()
     label17->setEnabled(false);
     txtexename = field(Frame4, QRect(240, 2055, 2535, 315));
     txtexename->setEnabled(false);
+    ui::nameByLabel(txtProgramName, lblProgramname);
+    ui::nameByLabel(txtVersion, lblVersion);
+    ui::nameByLabel(txtcompany, lblName);
+    ui::nameByLabel(txtAbout, Label4);
+    ui::nameByLabel(txtexename, label17);
 
     Frame5 = panel(this, "Done");
     Label10 = label(Frame5, "The SETUP is now done.", QRect(240, 480, 5175, 375));

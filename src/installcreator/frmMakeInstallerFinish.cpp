@@ -7,15 +7,18 @@
 #include "installcreator/payload/INIModule.h"
 #include "installcreator/payload/SetupPayload.h"
 #include "installcreator/zip/CGZipFiles.h"
+#include "platform/fs/ScratchRecord.h"
 #include "platform/fs/TempFolder.h"
 #include "platform/msgbox/SystemMsgBox.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Events.h"
+#include "platform/vb/Swallowed.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <optional>
 
 namespace {
 
@@ -80,14 +83,20 @@ bool frmMakeInstaller::buildSetup()
     const QString templatePath = Text1->text(), outputPath = Text3->text();
     const QString welcome = txtWelcome->text(), installPath = txtAbout->text();
     const QStringList programFiles = listed(lstFiles);
-    QTemporaryDir work(fs::privateTempFolder() + "/setup-build-XXXXXX");
-    if (!work.isValid()) {
+    // In this run's own folder: a build killed part-way leaves its files to the next start.
+    std::optional<QTemporaryDir> work;
+    try {
+        work.emplace(fs::runFolder(fs::privateTempFolder()) + "setup-build-XXXXXX");
+    } catch (const vb::Error &) {
+        vb::noteSwallowed(__func__);
+    }
+    if (!work || !work->isValid()) {
         showMessage(kSelfExtractorAborted, win::vbCritical, "Error");
         return false;
     }
-    work.setAutoRemove(false);
-    const QString setupInfo = work.filePath(payload::kSetupInfoName);
-    const QString programZip = work.filePath(payload::kProgramZipName);
+    work->setAutoRemove(false);
+    const QString setupInfo = work->filePath(payload::kSetupInfoName);
+    const QString programZip = work->filePath(payload::kProgramZipName);
     lstzip->clear();
     lstzip->addItems(listed(lstdep));
     const QString values[] = {installPath, txtcompany->text(), txtVersion->text(),
@@ -107,7 +116,7 @@ bool frmMakeInstaller::buildSetup()
                     win::vbOKOnly, {});
         return false;
     }
-    work.remove();
+    work->remove();
     return true;
 }
 

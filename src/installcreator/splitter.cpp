@@ -1,6 +1,8 @@
 #include "splitter.h"
 
 #include "platform/msgbox/SystemMsgBox.h"
+#include "platform/ui/Accessible.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/FileOps.h"
@@ -32,24 +34,26 @@ std::optional<int16_t> wholeNumber(const QString &text)
     return int16_t(value);
 }
 
-QLabel *addLabel(QWidget *parent, const QString &text, int left, int top)
+// A label sized to its text, in a font that keeps it inside the window and above the next
+// control, `room` twips below its top (and left of it, when `right` is given).
+QLabel *addLabel(QWidget *parent, const QString &text, int left, int top, int room,
+                 int right = 3630, bool heading = false)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->move(ui::twipsToPixels(left), ui::twipsToPixels(top));
-    label->adjustSize();
+    if (heading) {
+        QFont large = label->font();
+        large.setPointSize(large.pointSize() * 3 / 2);
+        large.setBold(true);
+        label->setFont(large);
+    }
+    ui::fitLabelInto(*label, twipsRect(left, top, right - left, room));
     return label;
 }
 
-QLabel *addHeading(QWidget *parent, const QString &text, int left, int top)
+QLabel *addHeading(QWidget *parent, const QString &text, int left, int top, int room)
 {
-    QLabel *label = addLabel(parent, text, left, top);
-    QFont large = label->font();
-    large.setPointSize(large.pointSize() * 3 / 2);
-    large.setBold(true);
-    label->setFont(large);
-    label->adjustSize();
-    return label;
+    return addLabel(parent, text, left, top, room, 3630, true);
 }
 
 QPushButton *addButton(QWidget *parent, const QString &text, QRect place)
@@ -73,6 +77,7 @@ void splitter::createControls()
 {
     setObjectName("splitter");
     setWindowTitle(kTitle);
+    ui::exposeAs(this, QAccessible::Window);
     setFixedSize(ui::twipsToPixels(3750), ui::twipsToPixels(4740));
     createSplitArea();
     Line1 = new QFrame(this);
@@ -90,38 +95,42 @@ void splitter::createControls()
     connect(Command4, &QPushButton::clicked, this, &splitter::Command4Click);
     connect(Command3, &QPushButton::clicked, this, &QWidget::close);
     Text2->installEventFilter(this);
+    ui::fitWindowTexts(*this);
     ui::centreOnScreen(*this);
 }
 
 void splitter::createSplitArea()
 {
-    Label8 = addHeading(this, "Split File", 120, 60);
-    Label1 = addLabel(this, "File to split (click browse to find file):", 120, 540);
+    Label8 = addHeading(this, "Split File", 120, 60, 480);
+    Label1 = addLabel(this, "File to split (click browse to find file):", 120, 540, 240);
     Text1 = new QLineEdit(this);
     Text1->setObjectName("Text1");
     Text1->setGeometry(twipsRect(120, 780, 2535, 315));
+    ui::nameByLabel(Text1, Label1);
     Command5 = addButton(this, "Browse", twipsRect(2760, 780, 870, 315));
-    Label4 = addLabel(this, "e.g. - C:\\windows\\desktop\\mygame.exe", 120, 1140);
-    Label2 = addLabel(this, "Number of fragments", 120, 1560);
+    Label4 = addLabel(this, "e.g. - C:\\windows\\desktop\\mygame.exe", 120, 1140, 360);
+    Label2 = addLabel(this, "Number of fragments", 120, 1560, 255, 2010);
     Text2 = new QLineEdit("2", this);
     Text2->setObjectName("Text2");
     Text2->setGeometry(twipsRect(2070, 1500, 585, 315));
+    ui::nameByLabel(Text2, Label2);
     Command1 = addButton(this, "Split", twipsRect(2760, 1500, 870, 315));
     Command4 = addButton(this, "Delete source file", twipsRect(120, 1950, 3510, 375));
 }
 
 void splitter::createJoinArea()
 {
-    Label5 = addHeading(this, "Join Files", 120, 2520);
-    Label3 = addLabel(this, "File to create:", 120, 3000);
+    Label5 = addHeading(this, "Join Files", 120, 2520, 480);
+    Label3 = addLabel(this, "File to create:", 120, 3000, 240);
     Text3 = new QLineEdit(this);
     Text3->setObjectName("Text3");
     Text3->setGeometry(twipsRect(120, 3240, 3510, 315));
+    ui::nameByLabel(Text3, Label3);
     Label6 = new QLabel(
         "Enter path to fragments and original filename of file before it was split", this);
     Label6->setWordWrap(true);
-    Label6->setGeometry(twipsRect(120, 3570, 3510, 420));
-    Label7 = addLabel(this, "e.g. - C:\\windows\\desktop\\mygame.exe", 120, 3975);
+    Label6->setGeometry(twipsRect(120, 3570, 3510, 405));
+    Label7 = addLabel(this, "e.g. - C:\\windows\\desktop\\mygame.exe", 120, 3975, 270);
 }
 
 bool splitter::eventFilter(QObject *watched, QEvent *event)

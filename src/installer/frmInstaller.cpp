@@ -12,6 +12,8 @@
 #include "modSelfExtract.h"
 #include "platform/msgbox/SystemMsgBox.h"
 #include "platform/pathname/PathName.h"
+#include "platform/ui/Accessible.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Error.h"
 
@@ -29,6 +31,15 @@ namespace {
 
 const char kPatterns[][6] = {"*.dll", "*.ocx", "*.ole"};
 
+template <typename W>
+W *bold(W *widget)
+{
+    QFont font = widget->font();
+    font.setBold(true);
+    widget->setFont(font);
+    return widget;
+}
+
 }  // namespace
 
 frmInstaller::frmInstaller(QWidget *parent)
@@ -42,23 +53,30 @@ void frmInstaller::createControls()
 {
     setObjectName("frmInstaller");
     setWindowTitle("Installer");
+    ui::exposeAs(this, QAccessible::Window);
     setFixedSize(px(6360), px(3885));
     auto *strip = place(new QLabel(this), "Picture2", 0, 0, 6375, 350);
     strip->setStyleSheet("background: white;");
-    place(new QLabel("Installer", strip), "Label6", 105, 50, 2000, 255);
-    Command1_ = place(new QPushButton("X", strip), "Command1", 6080, 40, 255, 255);
+    bold(place(new QLabel("Installer", strip), "Label6", 105, 50, 2000, 255));
+    Command1_ = bold(place(new QPushButton("X", strip), "Command1", 6080, 40, 255, 255));
     auto *band = place(new QLabel(this), "Shape1", 0, 360, 6375, 1455);
     band->setStyleSheet("background: rgb(0,0,128); color: white;");
     place(new QLabel(band), "imgIcon", 720, 120, 480, 480)->setPixmap(art::SetupPicture(32));
-    place(new QLabel("Welcome. The Installer will guide you to install :", band), "Label4", 1320,
-          120, 4800, 255);
-    lblWelcome_ = place(new QLabel("Program Info ", band), "lblWelcome", 960, 600, 5040, 400);
+    // The picture is decoration beside the welcome text.
+    ui::exposeAs(band, QAccessible::Client);
+    ui::keepFromReaders(band->findChild<QLabel *>("imgIcon"));
+    bold(place(new QLabel("Welcome. The Installer will guide you to install :", band), "Label4",
+               1320, 120, 4800, 255));
+    lblWelcome_ =
+        bold(place(new QLabel("Program Info ", band), "lblWelcome", 960, 600, 5040, 400));
     lblcompany_ = place(new QLabel(band), "lblcompany", 960, 1080, 5040, 255);
     auto *grey = place(new QLabel(this), "Shape2", 0, 1800, 6375, 1575);
     grey->setStyleSheet("background: rgb(224,224,224);");
-    place(new QLabel("Install to directory:", this), "Label2", 240, 1920, 2000, 255);
+    auto *folderCaption =
+        place(new QLabel("Install to directory:", this), "Label2", 240, 1920, 2000, 255);
     txtdirectory_ = place(new QLineEdit("C:\\Program Files\\MyFolder", this), "txtdirectory",
                           240, 2160, 4815, 255);
+    ui::nameByLabel(txtdirectory_, folderCaption);
     lblExtract_ = place(new QLabel(this), "lblExtract", 240, 2640, 3975, 255);
     auto *credit = place(new QLabel(kCreatedWithText, this), "Label1", 0, 3480, 2775, 375);
     credit->setTextFormat(Qt::PlainText);
@@ -102,6 +120,7 @@ bool frmInstaller::load()
         const QString version = setup::ReadINI(ini, payload::kDataSection, "version");
         const QString pname = setup::ReadINI(ini, payload::kDataSection, "pname");
         lblWelcome_->setText(pname + " " + version);
+        ui::fitWindowTexts(*this);
         return true;
     } catch (const vb::Error &) {
         message(kDamagedSetupText, win::vbCritical, "Error");

@@ -6,6 +6,8 @@
 #include "mFiles.h"
 #include "modSelfExtract.h"
 #include "platform/msgbox/SystemMsgBox.h"
+#include "platform/ui/Accessible.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Error.h"
 
@@ -35,7 +37,10 @@ QFrame *addBand(QWidget *parent, const QString &colour, int y)
 
 }  // namespace
 
-frmPreinstall::frmPreinstall(QWidget *parent) : QWidget(parent, Qt::Tool)
+// A tool window with its close box and without minimise and maximise boxes.
+frmPreinstall::frmPreinstall(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint)
 {
     createControls();
 }
@@ -44,6 +49,7 @@ void frmPreinstall::createControls()
 {
     setObjectName("frmPreinstall");
     setWindowTitle("Pre Install");
+    ui::exposeAs(this, QAccessible::Window);
     setFixedSize(px(5025), px(3075));
     QFrame *top = addBand(this, "#000080", 120);
     QLabel *title = addLabel(top, "Pre-Install", 120, 120, 4500, 255);
@@ -63,6 +69,7 @@ void frmPreinstall::createControls()
     addLabel(this, "Status :", 960, 2400, 720, 255);
     lblfiles_ = addLabel(this, {}, 1680, 2400, 3135, 255);
     lblfiles_->setObjectName("lblfiles");
+    ui::fitWindowTexts(*this);
     ui::centreOnScreen(*this);
 }
 

@@ -7,6 +7,8 @@
 #include "modSelfExtract.h"
 #include "platform/msgbox/SystemMsgBox.h"
 #include "platform/pathname/PathName.h"
+#include "platform/ui/Accessible.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 
 #include <QApplication>
@@ -52,7 +54,10 @@ bool runWithin(EntryPoint entry, int timeoutMs)
 
 }  // namespace
 
-frmregister::frmregister(QWidget *parent) : QWidget(parent, Qt::Tool)
+// A tool window with its close box and without minimise and maximise boxes.
+frmregister::frmregister(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint)
 {
     createControls();
 }
@@ -61,6 +66,7 @@ void frmregister::createControls()
 {
     setObjectName("frmregister");
     setWindowTitle("Registering the dependencies:");
+    ui::exposeAs(this, QAccessible::Window);
     setFixedSize(px(6825), px(3315));
     auto *band = place(new QLabel(this), "Shape1", 120, 120, 6615, 1455);
     band->setStyleSheet("background: rgb(0,0,128); color: white;");
@@ -74,12 +80,16 @@ void frmregister::createControls()
     Label3_ = place(new QLabel("All files have been registered to you computer.", band), "Label3",
                     480, 960, 4500, 255);
     Label3_->hide();
+    // The band's closing text is there for a screen reader once it shows.
+    ui::exposeAs(band, QAccessible::Client);
     Command1_ = place(new QPushButton("Close", this), "Command1", 5280, 1080, 1095, 375);
     Command1_->setEnabled(false);
-    place(new QLabel("Status:", this), "Label1", 360, 1800, 1000, 255);
+    auto *statusCaption = place(new QLabel("Status:", this), "Label1", 360, 1800, 1000, 255);
     Status_ = place(new QPlainTextEdit(this), "Status", 360, 2040, 6255, 975);
+    ui::nameByLabel(Status_, statusCaption);
     Status_->setReadOnly(true);
     Status_->setStyleSheet("background: rgb(192,192,192);");
+    ui::fitWindowTexts(*this);
     ui::centreOnScreen(*this);
     connect(Command1_, &QPushButton::clicked, this, [this] {
         if (closed)

@@ -1,6 +1,7 @@
 #include "frmInstaller.h"
 #include "frmPreinstall.h"
 #include "modSelfExtract.h"
+#include "platform/ui/CentredWindows.h"
 
 #include <QApplication>
 
@@ -24,6 +25,8 @@ int run()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Every window and message box of the setup program is centred on the screen.
+    ui::keepWindowsCentred(app);
     const int code = run();
     setup::releaseWorkFolder();
     return code;

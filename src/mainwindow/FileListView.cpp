@@ -16,6 +16,7 @@ FileListView::FileListView(QWidget *parent)
       icons_(new QListView(this))
 {
     report_->setObjectName("ListFilesReport");
+    report_->setAccessibleName("Files in the archive");
     report_->setModel(model_);
     report_->setSelectionBehavior(QAbstractItemView::SelectRows);
     report_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -36,6 +37,7 @@ FileListView::FileListView(QWidget *parent)
     fitHeader();
 
     icons_->setObjectName("ListFilesIcons");
+    icons_->setAccessibleName("Files in the archive");
     icons_->setModel(model_);
     icons_->setSelectionModel(report_->selectionModel());
     icons_->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -8,6 +8,8 @@
 #include "dialogs/FrmTips.h"
 #include "dialogs/TipMod.h"
 
+#include "platform/ui/Accessible.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 
 #include <QLabel>
@@ -25,6 +27,10 @@ FrmSplash::FrmSplash(ProgramState &state, frmMain &main, bool anotherInstance,
     auto background = new QLabel(this);
     background->setPixmap(picture);
     background->resize(pictureSize);
+    // A window without a title: a screen reader hears the program's name and the progress text.
+    ui::exposeAs(this, QAccessible::Window);
+    setAccessibleName("Hoxley");
+    ui::keepFromReaders(background);
     resize(picture.isNull() ? QSize(ui::twipsToPixels(7200), ui::twipsToPixels(4800))
                             : pictureSize);
 
@@ -33,8 +39,7 @@ FrmSplash::FrmSplash(ProgramState &state, frmMain &main, bool anotherInstance,
     QFont bold = lblProgress->font();
     bold.setBold(true);
     lblProgress->setFont(bold);
-    lblProgress->move(ui::twipsToPixels(2400), ui::twipsToPixels(3000));
-    lblProgress->adjustSize();
+    ui::fitLabelInto(*lblProgress, progressRoom());
 
     Timer = new QTimer(this);
     Timer->setSingleShot(true);
@@ -44,10 +49,18 @@ FrmSplash::FrmSplash(ProgramState &state, frmMain &main, bool anotherInstance,
     ui::centreOnScreen(*this);
 }
 
+// From the label's place to the picture's right and lower edges, less a margin.
+QRect FrmSplash::progressRoom() const
+{
+    const QPoint at(ui::twipsToPixels(2400), ui::twipsToPixels(3000));
+    const int margin = ui::twipsToPixels(120);
+    return QRect(at, QSize(width() - at.x() - margin, height() - at.y() - margin));
+}
+
 void FrmSplash::setProgress(const QString &text)
 {
     lblProgress->setText(text);
-    lblProgress->adjustSize();
+    ui::fitLabelInto(*lblProgress, progressRoom());
     lblProgress->repaint();
 }
 

@@ -33,6 +33,7 @@ public:
     void setProgress(const QString &text);
 
 private:
+    QRect progressRoom() const;
     void Timer_Timer();
 
     ProgramState &state_;

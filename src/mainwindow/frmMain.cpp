@@ -7,6 +7,8 @@
 #include "common/Art.h"
 #include "common/mdbMsgBox.h"
 #include "platform/pathname/PathName.h"
+#include "platform/ui/Accessible.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Process.h"
 
@@ -119,6 +121,8 @@ void frmMain::makeControls()
     MenuBoarder->setGeometry(0, 0, px(designWidth), px(855));
     MenuBoarder->setMouseTracking(true);
     MenuBoarder->installEventFilter(this);
+    // The strip of tool images is a tool bar to a screen reader; ">>>" is there once it shows.
+    ui::exposeAs(MenuBoarder, QAccessible::ToolBar);
 
     LabelExpand = new ClickLabel(MenuBoarder);
     LabelExpand->setObjectName("LabelExpand");
@@ -288,6 +292,10 @@ void frmMain::makeStatusBar()
     Panel2->setAccessibleName("Ready light");
     Panel3->setAccessibleName("Busy light");
     positionStatusPanels(px(designWidth - 2 * lightPanelWidth - 450));
+    // The status line's font shows the no-archive hint whole at the design width.
+    Panel1->setText(NoArchiveHint());
+    ui::fitLabelsFont({Panel1});
+    Panel1->clear();
 }
 
 void frmMain::positionStatusPanels(int panel1Width)
@@ -576,8 +584,11 @@ void frmMain::ApplyLayoutRule()
     LabelExpand->move(MenuBoarder->x() + MenuBoarder->width() - LabelExpand->width(),
                       LabelExpand->y());
     positionStatusPanels(px(width - 2 * lightPanelWidth - 450));
-    ListFiles->resize(std::max(px(width - 120), 0),
-                      std::max(px(height - listTop - statusBarHeight - 700), 0));
+    // A menu bar taller than the design's (a large font) takes its height from the list, so
+    // the list and its scroll bar stay above the status bar.
+    const int listHeight = std::min(px(height - listTop - statusBarHeight - 700),
+                                    ListFiles->parentWidget()->height() - ListFiles->y());
+    ListFiles->resize(std::max(px(width - 120), 0), std::max(listHeight, 0));
     inLayout_ = false;
 }
 
@@ -595,6 +606,8 @@ void frmMain::showEvent(QShowEvent *event)
         return;
     centred_ = true;
     ui::centreOnScreen(*this);
+    // The program's first window takes the keyboard, also where no window manager gives it.
+    activateWindow();
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

@@ -164,7 +164,8 @@ public:
     void ExtractSelected();
     void ExtractAll();
     // After a failed extraction whose file could not be made or written: names the entry, the
-    // file and the system's reason (the state's ExtractFailure). Nothing otherwise.
+    // file and the system's reason (the state's ExtractFailure). After one from an archive that
+    // another window is writing: says so (kvllock::busyText). Nothing otherwise.
     void ShowExtractFailure(const QString &entry, const QString &destination);
     // frmMainEntryCommands.cpp
     void ShowEntryProperties();

@@ -4,6 +4,7 @@
 
 #include "FileListView.h"
 #include "ToolImage.h"
+#include "archive/KvlLock.h"
 #include "archive/ui/FrmNew.h"
 #include "common/MainMod.h"
 #include "common/MainWindowServices.h"
@@ -69,8 +70,13 @@ void frmMain::AddSingleFile()
                 ShowMessage("Error, could not add (" + path + ") to the archive: "
                                 + state_.AddRefusal + ".",
                             0, 0);
-            SetMenusFilesPresent();
-            session_.open(state_.CurrentArchivePath);
+            // Refused because another window is writing the archive: nothing changed here,
+            // and the archive cannot be listed before that window is done. The window keeps
+            // the archive and its rows as they were.
+            if (added || state_.AddRefusal != kvllock::busyReason()) {
+                SetMenusFilesPresent();
+                session_.open(state_.CurrentArchivePath);
+            }
             ReadyLights();
             ListFiles->focusRow(ListFiles->rowOf(CommonDialog.FileTitle));
         }
@@ -184,8 +190,12 @@ void frmMain::DeleteArchive()
     ShowMessage("Are you sure you want to delete this archive?", 2, 1);
     if (state_.MessageResult != 1)
         return;
-    if (!session_.remove(state_.CurrentArchivePath)) {
-        ShowMessage("Error, Could not delete archive.", 0, 0);
+    QString refusal;
+    if (!session_.remove(state_.CurrentArchivePath, &refusal)) {
+        // Another window holding the archive is named as the add names it.
+        ShowMessage(refusal.isEmpty() ? QString("Error, Could not delete archive.")
+                                      : "Error, Could not delete archive: " + refusal + ".",
+                    0, 0);
         return;
     }
     ResetToNoArchive();

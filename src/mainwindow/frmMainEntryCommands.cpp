@@ -22,7 +22,6 @@
 #include "installcreator/SplitterLauncher.h"
 #include "platform/launch/StartProgram.h"
 #include "platform/ui/Modal.h"
-#include "platform/vb/Process.h"
 #include "platform/vb/Swallowed.h"
 
 namespace {
@@ -38,7 +37,7 @@ void ShowSelectedFileInfo(frmMain &main)
         const kvlsupport::EntryName entry = main.ListFiles->selectedName();
         if (!entryRow || entry.text().isEmpty())
             return;
-        const QString copy = state.TempFolder + "/" + entry.text();
+        const QString copy = ScratchFolder(state) + entry.text();
         // A name that is not a plain file name would lead outside the temp folder: nothing is
         // written for it, and the dialog reports the missing copy. An older copy is replaced
         // once the entry is complete.
@@ -60,12 +59,11 @@ void ShowSelectedFileInfo(frmMain &main)
 // Actions, "Selected file properties..." and the tool image FileInfoPic.
 void frmMain::ShowEntryProperties()
 {
+    // With no row selected there is nothing to show: the command ends, as the other commands
+    // of the selected row do.
     const std::optional<QString> name = SelectedEntryText();
-    if (!name) {
-        ShowMessage("An internal error occured.", 0, 0);
-        vb::endProcess();
+    if (!name)
         return;
-    }
     SetStatusText("Kordavel Opened fileInfo (" + *name + ") in (" + state_.CurrentArchiveTitle
                   + ")");
     ShowSelectedFileInfo(*this);

@@ -4,6 +4,7 @@
 #include "frmMain.h"
 
 #include "FileListView.h"
+#include "archive/KvlLock.h"
 #include "archive/KvlSupport.h"
 #include "common/MainMod.h"
 #include "common/MainWindowServices.h"
@@ -187,10 +188,17 @@ void frmMain::ExtractSelected()
 
 void frmMain::ShowExtractFailure(const QString &entry, const QString &destination)
 {
-    if (!state_.ExtractFailure.isEmpty())
+    if (!state_.ExtractFailure.isEmpty()) {
         ShowMessage("Error, could not extract (" + entry + ") to (" + destination
                         + "): " + state_.ExtractFailure + ".",
                     0, 0);
+        return;
+    }
+    // An archive that another window is writing cannot be read meanwhile: it says so, as the
+    // open does.
+    kvllock::ArchiveLock reading;
+    if (reading.take(state_.CurrentArchivePath, kvllock::Mode::Shared) == kvllock::Outcome::Busy)
+        ShowMessage(kvllock::busyText(state_.CurrentArchivePath), 0, 3);
 }
 
 void frmMain::ExtractAll()

@@ -60,7 +60,7 @@ std::optional<QString> baseFolder(frmMain &main, const HandOff &handOff)
         main.ShowMessage(noWorkingFolder, 0, 0);
         return std::nullopt;
     }
-    return handOff.useFolder != vbFalse ? handOff.folder : temp;
+    return handOff.useFolder != vbFalse ? handOff.folder : ScratchFolder(main.state());
 }
 
 // True when the question was answered Yes; after No the ready lights are back.
@@ -158,7 +158,7 @@ void frmMain::OpenEntryWithAssociation()
         // A name that is not a plain file name builds no path: the user may still extract the
         // entry where they choose. An older copy is replaced once the entry is complete.
         const bool plain = entry.isPlain();
-        const QString copy = state_.TempFolder + "/" + entry.text();
+        const QString copy = ScratchFolder(state_) + entry.text();
         busy.emplace(*this, BusyScope::KeepLights);
         if (plain && session_.extract(state_.CurrentArchivePath, entry, copy)) {
             OpenWithAssociation(state_, this, copy);

@@ -6,6 +6,7 @@
 #include "mainwindow/frmMain.h"
 #include "platform/instance/PrevInstance.h"
 #include "platform/pathname/PathName.h"
+#include "platform/ui/FitLog.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -32,6 +33,7 @@ int main(int argc, char **argv)
         arguments << pathname::fromBytes(argv[i]);
     QApplication app(argc, argv);
     SetUpApplication();
+    ui::logWindowFitsFromEnvironment();
     ProgramState state;
     runningState = &state;
     settings::setWriteFailureHandler(reportSettingsNotSaved);

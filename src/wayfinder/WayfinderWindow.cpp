@@ -1,6 +1,7 @@
 #include "WayfinderWindow.h"
 
 #include "HelpTopics.h"
+#include "platform/ui/Accessible.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,7 @@ WayfinderWindow::WayfinderWindow(Start start, QWidget *parent) : QWidget(parent)
     setObjectName("WayfinderWindow");
     setWindowTitle(start == Search ? "Wayfinder - Search" : "Wayfinder - Contents");
     resize(720, 480);
+    ui::exposeAs(this, QAccessible::Window);
 
     searchBox = new QLineEdit(this);
     searchBox->setObjectName("searchBox");
@@ -22,6 +24,7 @@ WayfinderWindow::WayfinderWindow(Start start, QWidget *parent) : QWidget(parent)
     searchBox->setClearButtonEnabled(true);
     topicList = new QListWidget(this);
     topicList->setObjectName("topicList");
+    topicList->setAccessibleName("Topics");
     topicText = new QTextBrowser(this);
     topicText->setObjectName("topicText");
 

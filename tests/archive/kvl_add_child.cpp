@@ -3,15 +3,20 @@
 // kills itself with SIGKILL there, "pause" prints "paused" and waits for a line on its standard
 // input before it goes on. With "batch" it adds the file twice in one batch, as the folder
 // dialog's add batch does (killed at the n-th progress value, if n > 0). With "marked" it prints
-// "go" just before the add, for a test that kills it at a system call (n is then 0).
-//   kvl_add_child <archive> <file> <name> <temp folder> [n [kill|pause|batch|marked]]
+// "go" just before the add, for a test that kills it at a system call (n is then 0). With
+// "record" it first starts its scratch record in the temp folder, as the program's start does,
+// so that its scratch files go into the folder of its run's own there, and takes the archive's
+// kind from its header, as the window that opened it holds it.
+//   kvl_add_child <archive> <file> <name> <temp folder> [n [kill|pause|batch|marked|record]]
 // Prints the reason of a refusal of ours ("refused: <reason>"), if any. Exit status 0 when the
 // add succeeded, 1 when it failed, 2 on bad arguments.
 #include "FakeArchiveWindow.h"
 #include "KillChild.h"
 
+#include "archive/KvlOpen.h"
 #include "archive/KvlWrite.h"
 #include "common/ProgramState.h"
+#include "platform/fs/ScratchRecord.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -70,5 +75,9 @@ int main(int argc, char **argv)
     }
     if (mode == "marked")
         hoxtest::markOperationStart();
+    if (mode == "record") {
+        fs::startScratchRecord(state.TempFolder);
+        KvlValid(state, window, args[1]);
+    }
     return report(state, KvlAdd(state, window, args[1], args[2], args[3]));
 }

@@ -4,8 +4,10 @@
 #include "archive/KvlJournal.h"
 #include "archive/KvlLock.h"
 #include "archive/KvlOpen.h"
+#include "platform/vb/Process.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -121,10 +123,28 @@ TEST_F(KvlConcurrentTest, AnAddInProgressRefusesEveryOtherWindow)
         EXPECT_EQ(second->readAllStandardOutput(),
                   "refused: " + kvllock::busyReason().toUtf8() + "\n");
 
-        window.calls.clear();
+        // Opened afresh, it is not opened; as the open archive, listed anew, it keeps its
+        // rows. Neither ends a program started with it on its command line.
+        window.rows = {ListEntryRow{"one.txt"}, ListEntryRow{"two.txt"}};
+        state.CurrentArchivePath = archive;
+        state.StartedFromCommandLine = vbTrue;
+        state.CommandLineArguments = archive;
+        int ends = 0;
+        const auto previousEnd = vb::setEndProcessHook([&](int) { ++ends; });
+        window.messages.clear();
+        EXPECT_TRUE(KvlOpen(state, window, archive));
+        EXPECT_EQ(window.messages, QStringList{kvllock::busyText(archive)});
+        EXPECT_EQ(window.rows.size(), 2u);
+        EXPECT_EQ(state.CurrentArchivePath, archive);
+        window.messages.clear();
+        state.CurrentArchivePath.clear();
         EXPECT_FALSE(KvlOpen(state, window, archive));
         EXPECT_EQ(window.messages, (QStringList{kvllock::busyText(archive),
                                                 "Error, could not access file."}));
+        EXPECT_EQ(ends, 0);
+        vb::setEndProcessHook(previousEnd);
+        state.StartedFromCommandLine = vbFalse;
+        state.CommandLineArguments.clear();
         QFile::remove(path("out/one.txt"));
         EXPECT_FALSE(KvlExtract(state, window, archive, "one.txt", path("out/one.txt")));
         EXPECT_FALSE(QFileInfo::exists(path("out/one.txt")));
@@ -179,4 +199,48 @@ TEST_F(KvlConcurrentTest, TwoAddsStartedTogether)
         expectEveryEntry(moment);
         freshArchive();
     }
+}
+
+// Two windows add files of one name to two compressed archives at the same moment, round after
+// round: each codes its file in a scratch copy of its own run, so each archive gets its own
+// file, whole, and neither run leaves a scratch file behind.
+TEST_F(KvlConcurrentTest, SameNameCompressedAddsIntoTwoArchivesKeepTheirOwnFiles)
+{
+    const QByteArray bytes[2] = {textBytes(6000000) + "first", noiseBytes(3000000, 11)};
+    const QString sources[2] = {writeFile("in/a/same.bin", bytes[0]),
+                                writeFile("in/b/same.bin", bytes[1])};
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        QString archives[2];
+        std::unique_ptr<QProcess> adds[2];
+        for (int i = 0; i < 2; ++i) {
+            archives[i] = newArchive(ArchiveKind::Compressed, QString("c%1.Kvl").arg(i));
+            adds[i] = std::make_unique<QProcess>();
+        }
+        for (int i = 0; i < 2; ++i) {
+            adds[i]->start(QCoreApplication::applicationDirPath() + "/kvl_add_child",
+                           {archives[i], sources[i], "same.bin", state.TempFolder, "0",
+                            "record"});
+        }
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(adds[i]->waitForFinished(60000));
+            EXPECT_EQ(adds[i]->exitCode(), 0) << adds[i]->readAllStandardOutput().toStdString();
+        }
+        for (int i = 0; i < 2; ++i) {
+            window.rows.clear();
+            ASSERT_TRUE(KvlOpen(state, window, archives[i]));
+            ASSERT_EQ(window.rows.size(), 1u);
+            EXPECT_EQ(window.rows[0].name, "same.bin");
+            const QString out = path(QString("out/%1/same.bin").arg(i));
+            QDir().mkpath(QFileInfo(out).path());
+            QFile::remove(out);
+            ASSERT_TRUE(KvlExtract(state, window, archives[i], "same.bin", out));
+            EXPECT_TRUE(readAll(out) == bytes[i]) << "archive " << i;
+            ASSERT_TRUE(QFile::remove(archives[i]));
+        }
+    }
+    const QStringList left = QDir(state.TempFolder)
+                                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left.filter("same.bin"), QStringList());
+    EXPECT_EQ(left.filter("hoxley-"), QStringList());
 }

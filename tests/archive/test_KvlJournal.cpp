@@ -2,11 +2,14 @@
 
 #include "archive/KvlExtract.h"
 #include "archive/KvlJournal.h"
+#include "archive/KvlLock.h"
 #include "archive/KvlOpen.h"
 
 #include <QFileInfo>
 
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,6 +140,13 @@ TEST_F(KvlJournalTest, AJournalThatIsNotTheArchivesOwnIsLeftAlone)
              ASSERT_EQ(::rename(QFile::encodeName(other + ".journal").constData(),
                                 QFile::encodeName(journal).constData()), 0);
          }},
+        {"a journal of this archive when it was longer",
+         [&] {
+             const QByteArray bytes = readAll(archive);
+             const qint64 dirOffset = int32At(bytes, 6) - 1;
+             kvljournal::write(archive, bytes.size() + 1, bytes.left(10), dirOffset,
+                               bytes.mid(dirOffset) + 'x');
+         }},
         {"this archive's journal, the archive since replaced by another file",
          [&] {
              journalOfAnAdd(archive);
@@ -157,6 +167,13 @@ TEST_F(KvlJournalTest, AJournalThatIsNotTheArchivesOwnIsLeftAlone)
         const QByteArray before = readAll(archive);
         const Found placed = lookAt(journal);
         ASSERT_TRUE(placed.exists);
+        {
+            // What takes the exclusive lock is told the file is in the way, not that all is
+            // ready: nothing of the archive's may be kept under that name.
+            kvllock::ArchiveLock lock;
+            EXPECT_EQ(kvljournal::lockExclusively(lock, archive), kvljournal::Hold::InTheWay);
+            EXPECT_TRUE(lock.held());
+        }
 
         window.rows.clear();
         window.messages.clear();
@@ -209,14 +226,96 @@ TEST_F(KvlJournalTest, TheArchivesOwnJournalIsAppliedOrDiscarded)
     EXPECT_TRUE(KvlAdd(state, window, archive, path("in/one.txt"), "three.txt"));
 }
 
+// Where an add leaves the header's directory: at the old place, or past the new data and no
+// further than the archive's end. A journal of the archive as it was without a directory; the
+// header then names a directory at the new data's first byte (no data written), past the end,
+// or within data written after the old end.
+TEST_F(KvlJournalTest, OnlyAHeaderAnAddCanLeaveIsRolledBack)
+{
+    const QByteArray bytes = readAll(archive);
+    const qint64 length = bytes.size();
+    const struct {
+        const char *what;
+        qint64 appended;   // bytes written after the old end
+        qint64 position;   // the header's DirectoryPosition (1-based)
+        kvljournal::Found found;
+    } cases[] = {
+        {"at the new data's first byte", 0, length + 1, kvljournal::Found::Foreign},
+        {"past the archive's end", 0, length + 2, kvljournal::Found::Foreign},
+        {"past the new data", 5, length + 2, kvljournal::Found::Unfinished},
+        {"at the archive's end", 5, length + 6, kvljournal::Found::Unfinished},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        replaceArchive(bytes, true);
+        QByteArray header = bytes.left(10);
+        header.replace(6, 4, QByteArray(4, '\0'));
+        kvljournal::write(archive, length, header, length, {});
+        QByteArray now = bytes + noiseBytes(c.appended);
+        QByteArray position;
+        kvl::AppendInt32LE(position, int32_t(c.position));
+        now.replace(6, 4, position);
+        replaceArchive(now, true);
+        EXPECT_EQ(kvljournal::inspect(archive), c.found);
+        QFile::remove(journal);
+    }
+    replaceArchive(bytes, true);
+}
+
+// An unfinished add that cannot be undone now (the archive cannot be written: here a limit on
+// the size of the files this process writes stops the rollback's first write) lets the lock go
+// and keeps the journal for a later try, which restores the archive.
+TEST_F(KvlJournalTest, AnAddThatCannotBeUndoneLetsTheLockGo)
+{
+    const QByteArray before = readAll(archive);
+    const qint64 dirOffset = int32At(before, 6) - 1;
+    journalOfAnAdd(archive);
+    {
+        QFile f(archive);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(dirOffset);
+        f.write(noiseBytes(3000));
+    }
+    const QByteArray interrupted = readAll(archive);
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = rlim_t(dirOffset);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    kvllock::ArchiveLock lock;
+    const kvljournal::Hold hold = kvljournal::lockExclusively(lock, archive);
+    const bool held = lock.held();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(hold, kvljournal::Hold::Unrestored);
+    EXPECT_FALSE(held);
+    EXPECT_TRUE(lookAt(journal).exists);
+    EXPECT_TRUE(readAll(archive) == interrupted);
+    EXPECT_EQ(kvljournal::lockExclusively(lock, archive), kvljournal::Hold::Ready);
+    EXPECT_TRUE(readAll(archive) == before);
+    EXPECT_FALSE(lookAt(journal).exists);
+}
+
 // A new archive made where a file was emptied: a journal of ours naming that file is stale and
-// goes; another user's file of that name stays.
+// goes; another user's file of that name, or our journal of another archive, stays.
 TEST_F(KvlJournalTest, ANewArchiveDropsOnlyAStaleJournalOfItsOwnFile)
 {
-    for (const bool ours : {true, false}) {
-        SCOPED_TRACE(ours ? "ours" : "another user's");
-        journalOfAnAdd(archive);
-        if (!ours) {
+    enum Kind { Ours, AnotherUsers, AnotherArchives };
+    for (const Kind kind : {Ours, AnotherUsers, AnotherArchives}) {
+        const bool ours = kind == Ours;
+        SCOPED_TRACE(kind == Ours ? "ours" : kind == AnotherUsers ? "another user's"
+                                                                  : "another archive's");
+        if (kind == AnotherArchives) {
+            const QString other = writeFile("b.Kvl", readAll(archive));
+            journalOfAnAdd(other);
+            ASSERT_EQ(::rename(QFile::encodeName(other + ".journal").constData(),
+                               QFile::encodeName(journal).constData()), 0);
+        } else {
+            journalOfAnAdd(archive);
+        }
+        if (kind == AnotherUsers) {
             ASSERT_EQ(::chown(QFile::encodeName(journal).constData(), nobody, nobody), 0);
         }
         const Found placed = lookAt(journal);
@@ -248,6 +347,7 @@ TEST_F(KvlJournalTest, AJournalAnOlderBuildCutShortIsRemovedAndTheAddGoesAhead)
         {"empty", 0, 0600, false, true},
         {"its magic only", 8, 0600, false, true},
         {"one byte short of its identity", 39, 0600, false, true},
+        {"cut after its identity, before its directory", 45, 0600, false, true},
         {"empty, readable by others", 0, 0644, false, false},
         {"one byte short, readable by others", 39, 0644, false, false},
         {"one byte short, of another length", 39, 0600, true, false},

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryFile>
 
 
 using kvl::ArchiveKind;
@@ -142,6 +143,58 @@ TEST_F(KvlKillTest, ArchivesSurviveAKillAtAnyWrite)
         EXPECT_FALSE(runChild(false));  // left alone, the add finishes
         EXPECT_TRUE(checkAndReset("not killed"));
         QDir(path("in")).removeRecursively();
+        QFile::remove(archive);
+    }
+}
+
+// The order of flushes, read from a traced add: the journal's bytes are flushed before it takes
+// its name, and it goes only once the archive it guards is flushed: after a finished add (alone
+// or in a batch) and after the rollback of a killed one, which the next add makes first.
+TEST_F(KvlKillTest, TheJournalGoesOnlyOnceTheArchiveIsFlushed)
+{
+    if (!hoxtest::haveStrace())
+        GTEST_SKIP() << "strace is not installed";
+    const struct {
+        const char *what;
+        bool batch;
+        bool afterAKill;
+        int removals;  // of the journal
+    } cases[] = {
+        {"an add", false, false, 1},
+        {"a batch", true, false, 1},
+        {"an add after a killed one", false, true, 2},
+    };
+    const QString program = QCoreApplication::applicationDirPath() + "/kvl_add_child";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        prepare(ArchiveKind::Plain, 2500000);
+        const QString journal = kvljournal::journalPath(archive);
+        if (c.afterAKill) {
+            EXPECT_TRUE(runChild(false, 2));
+            ASSERT_TRUE(QFileInfo::exists(journal));
+            EXPECT_EQ(QFileInfo(journal).permissions(),
+                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        }
+        QTemporaryFile log;
+        ASSERT_TRUE(log.open());
+        const QStringList args{archive, bigFile, "big.bin", state.TempFolder, "0",
+                               c.batch ? "batch" : "marked"};
+        const hoxtest::ChildRun run = hoxtest::runTraced(
+            program, args, {}, 0, log.fileName(), hoxtest::durabilitySyscalls(), {"-y"});
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        QStringList named, removed;
+        EXPECT_EQ(hoxtest::durabilityFaults(log.readAll(), {{journal, archive}}, &named,
+                                            &removed),
+                  QStringList());
+        EXPECT_EQ(named.count(journal), 1) << named.join(' ').toStdString();
+        EXPECT_EQ(removed.count(journal), c.removals) << removed.join(' ').toStdString();
+        if (c.batch) {
+            window.rows.clear();
+            EXPECT_TRUE(KvlOpen(state, window, archive));
+            EXPECT_EQ(window.rows.size(), 4u);  // the old two and big.bin twice
+        } else {
+            EXPECT_TRUE(checkAndReset(c.what));
+        }
         QFile::remove(archive);
     }
 }

@@ -239,14 +239,51 @@ TEST_F(ModConvertArchTest, AddsAreCodedForTheArchivesOwnType)
         EXPECT_TRUE(ok);
         EXPECT_EQ(magic, kvl::MagicOf(kind));
         EXPECT_EQ(entries, (QList<Entry>{{"entry.dat", bytes}, {"two.dat", bytes}}));
-        if (kind == K::Plain || kind == K::Swap) {
-            EXPECT_EQ(readFile(stale), "not ours");
-        }
+        // The add's scratch copy lies in this run's own folder: the shared temp folder's file
+        // of that name is never touched, whatever the kind.
+        EXPECT_EQ(readFile(stale), "not ours");
         EXPECT_TRUE(window.calls.isEmpty());
     }
     const QString old = oldFile(oldkvl::oldArchive("KVL1.0", {{"A", "a"}}));
     EXPECT_FALSE(AddToNewArchive(conv, state, old, file, "x"));
     EXPECT_FALSE(AddToNewArchive(conv, state, path("new0.con"), writeFile("empty", ""), "e"));
+}
+
+// The converter's check of its new archive before the old one goes: the engine must list exactly
+// the entries it added, with their names and sizes; an archive that lists anything else, or
+// does not open, is not whole. The check changes nothing of the program's state.
+TEST_F(ModConvertArchTest, ANewArchiveIsWholeOnlyWhenItListsEveryEntry)
+{
+    const QString file = writeFile("files/entry.dat", kvltest::textBytes(5000));
+    const QString archive = path("new.con");
+    conv.setKind(kvl::ArchiveKind::Compressed);
+    ASSERT_TRUE(CreateNewArchive(conv, state, archive));
+    EXPECT_FALSE(NewArchiveHolds(state, archive, {{"entry.dat", 5000}}));
+    EXPECT_TRUE(NewArchiveHolds(state, archive, {}));
+    ASSERT_TRUE(AddToNewArchive(conv, state, archive, file, "entry.dat"));
+    ASSERT_TRUE(AddToNewArchive(conv, state, archive, file, "two.dat"));
+    state.StartedFromCommandLine = vbTrue;  // a failed open must not end the program
+    const std::vector<ConvertedEntry> whole = {{"entry.dat", 5000}, {"two.dat", 5000}};
+    EXPECT_TRUE(NewArchiveHolds(state, archive, whole));
+    const struct {
+        const char *what;
+        std::vector<ConvertedEntry> entries;
+    } others[] = {
+        {"no entries", {}},
+        {"one missing", {{"entry.dat", 5000}, {"two.dat", 5000}, {"three.dat", 5000}}},
+        {"one more", {{"entry.dat", 5000}}},
+        {"another size", {{"entry.dat", 5000}, {"two.dat", 4999}}},
+        {"another name", {{"entry.dat", 5000}, {"Two.dat", 5000}}},
+        {"another order", {{"two.dat", 5000}, {"entry.dat", 5000}}},
+    };
+    for (const auto &o : others)
+        EXPECT_FALSE(NewArchiveHolds(state, archive, o.entries)) << o.what;
+    EXPECT_FALSE(NewArchiveHolds(state, oldFile(oldkvl::oldArchive("KVL1.0", {{"A", "a"}})),
+                                 {{"A", 1}}));
+    EXPECT_FALSE(NewArchiveHolds(state, path("missing.con"), {}));
+    EXPECT_TRUE(state.CurrentArchivePath.isEmpty());
+    EXPECT_EQ(state.IsCompressed, vbFalse);
+    EXPECT_TRUE(window.calls.isEmpty());
 }
 
 // The converter's roads through a whole archive: one extraction walk and one add batch give the

@@ -104,11 +104,13 @@ TEST_F(MainMod, DeleteSelectedTempCopyDeletesOnlyAPlainNameInTheTempFolder)
     ProgramState state;
     state.TempFolder = TempFolderOf(GetTempFolder());
     FakeWindow window;
-    const QString copy = writeFile("tmp/" + state.TempFolder.section('/', -2, -2) + "/doc.txt", "x");
-    ASSERT_TRUE(copy.startsWith(state.TempFolder.chopped(1)));
+    // The copies lie in this run's own folder inside the temp folder.
+    const QString scratch = ScratchFolder(state).mid(root().size() + 1);
+    ASSERT_TRUE(ScratchFolder(state).startsWith(state.TempFolder));
+    const QString copy = writeFile(scratch + "doc.txt", "x");
 
     const QString outside = writeFile("tmp/victim", "v");
-    const QString dotted = writeFile("tmp/" + state.TempFolder.section('/', -2, -2) + "/..x", "v");
+    const QString dotted = writeFile(scratch + "..x", "v");
     const char *refused[] = {"", ".", "..", "../victim", "a/b", "..\\victim", "\\"};
     for (const char *name : refused) {
         window.selected = QString(name);

@@ -1,4 +1,5 @@
 #include "ModalAnswer.h"
+#include "WindowFit.h"
 #include "PaintCounter.h"
 #include "TestEnv.h"
 #include "common/Art.h"
@@ -330,6 +331,22 @@ TEST(frmBusyTest, HasNoCloseOrMinimiseBox)
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(busy.form().cursor().shape(), Qt::WaitCursor);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(frmBusyTest, TheWindowFitsItsTextsAtTheDesktopsFont)
+{
+    const std::vector<hoxtest::WindowToFit> windows = {
+        {"busy", [] {
+             auto form = std::make_unique<frmBusy>();
+             form->lblFile->setText("Adding Report of the year.txt");
+             return form;
+         }},
+    };
+    EXPECT_EQ(hoxtest::misfitsAtDesktopSizes(windows).join("\n").toStdString(), "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/vb/Error.h"
 
 #include "ModalAnswer.h"
+#include "WindowFit.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -307,6 +308,29 @@ TEST(AnswerCodeOf, CaptionsAreExactAndCaseSensitive)
     };
     for (const auto &[caption, code] : cases)
         EXPECT_EQ(AnswerCodeOf(caption), code) << caption;
+}
+
+}  // namespace
+
+namespace {
+
+// A question with three buttons, then with the widest captions, at 8, 12 and 16 points.
+TEST_F(MessageBoxTest, TheBoxFitsItsTextsAtTheDesktopsFont)
+{
+    const std::vector<hoxtest::WindowToFit> windows = {
+        {"message box", [this] {
+             auto box = std::make_unique<frmMessageBox>(state, &lights);
+             box->fill("The archive has been changed. Do you want to keep it?", 3, 1);
+             return box;
+         },
+         [](QWidget &window, int page) {
+             if (page > 1)
+                 return false;
+             static_cast<frmMessageBox &>(window).fill("Could not read the file.", 5, 0);
+             return true;
+         }},
+    };
+    EXPECT_EQ(hoxtest::misfitsAtDesktopSizes(windows).join("\n").toStdString(), "");
 }
 
 }  // namespace

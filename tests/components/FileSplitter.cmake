@@ -6,7 +6,10 @@ target_link_libraries(FileSplitDriver PRIVATE ${CMAKE_DL_LIBS})
 set_target_properties(FileSplitDriver PROPERTIES C_STANDARD 11
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
-hoxley_test(test_file_splitter CORE SOURCES test_FileSplitter.cpp LIBS ${CMAKE_DL_LIBS})
+# ZipDllSupport.c is built in to test the locks of its temporary folders directly.
+hoxley_test(test_file_splitter CORE
+    SOURCES test_FileSplitter.cpp ${CMAKE_SOURCE_DIR}/src/components/ZipDllSupport.c
+    LIBS ${CMAKE_DL_LIBS} ZLIB::ZLIB)
 add_dependencies(test_file_splitter FileSplitter_ocx FileSplitDriver)
 target_compile_definitions(test_file_splitter PRIVATE
     FILE_SPLIT_DRIVER="$<TARGET_FILE:FileSplitDriver>")

@@ -3,12 +3,16 @@
 // joins killed at any write or stopped by a full disk (in a child process, under strace).
 #include "TestEnv.h"
 #include "components/FileSplitter.h"
+extern "C" {
+#include "components/ZipDllSupport.h"
+}
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <functional>
 #include <map>
 #include <iostream>
@@ -17,6 +21,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -82,8 +87,10 @@ protected:
         QString output;
     };
     // One split ({"split", file, count}) or join ({"join", file}) in a child process, under
-    // strace with `inject` ("write:error=ENOSPC:when=3", ...) when one is given.
-    Child runChild(const QStringList &operation, const QString &inject = {}) const
+    // strace with `inject` ("write:error=ENOSPC:when=3", ...) when one is given, counting only
+    // the calls on the file `onPath` when one is given.
+    Child runChild(const QStringList &operation, const QString &inject = {},
+                   const QString &onPath = {}) const
     {
         QStringList arguments = QStringList{library()} + operation;
         QString program = FILE_SPLIT_DRIVER;
@@ -91,6 +98,8 @@ protected:
             arguments = QStringList{"-f", "-qq", "-o", "/dev/null", "-e",
                                     "trace=" + inject.section(':', 0, 0), "-e",
                                     "inject=" + inject, program} + arguments;
+            if (!onPath.isEmpty())
+                arguments = QStringList{"-P", onPath} + arguments;
             program = "strace";
         }
         QProcess p;
@@ -99,6 +108,19 @@ protected:
         EXPECT_TRUE(finished) << inject.toStdString();
         return {p.exitStatus() == QProcess::CrashExit, p.exitCode(),
                 QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
+    }
+
+    // The file `relative` (below root()) as `first`, split into `firstCount` parts, changed to
+    // `now` and split into `count` parts by a run killed once its list is in place: the new
+    // parts wait in their folder.
+    void cutShortAfterCommit(const QString &relative, const QByteArray &first, int16_t firstCount,
+                             const QByteArray &now, int count)
+    {
+        const QString file = writeFile(relative, first);
+        ASSERT_EQ(split(file, firstCount), 0) << c.errorText(object);
+        writeFile(relative, now);
+        ASSERT_TRUE(runChild({"split", file, QString::number(count)},
+                             "renameat:signal=KILL:when=2").killed);
     }
 
     Control c{};
@@ -134,6 +156,23 @@ void writeOldSet(const QString &file, const QByteArray &bytes, int count)
         ASSERT_TRUE(part.open(QIODevice::WriteOnly));
         part.write(bytes.mid(i * chunk, i == count - 1 ? -1 : chunk));
     }
+}
+
+// The parts of `leaf` in the folder, "<leaf>.000" (the list) included, in order.
+QStringList partsIn(const QString &folder, const QString &leaf)
+{
+    const QRegularExpression part("^" + QRegularExpression::escape(leaf) + "\\.[0-9]{3,}$");
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Name)
+        .filter(part);
+}
+
+// The names of a set of `count` parts of `leaf`, with its list or (as older builds wrote) not.
+QStringList setOf(const QString &leaf, int count, bool listed)
+{
+    QStringList names;
+    for (int i = listed ? 0 : 1; i <= count; ++i)
+        names << leaf + QString::asprintf(".%03d", i);
+    return names;
 }
 
 // The kinds of system calls that write, each swept on its own.
@@ -196,48 +235,69 @@ TEST_F(FileSplitter, JoinReplacesALinkInsteadOfWritingThroughIt)
 // split is untouched, and the next join gives the old file or the new one, whole. A join over an
 // older target (of a set with its list, one older builds wrote, or one whose split was cut short
 // after its commit): the target is the file it was or the joined one, whole, and the next join
-// gives the joined file. Either way nothing is left behind.
+// gives the joined file. The same for a split and a join of another file in a folder where a
+// split was cut short after its commit: that split is finished, never lost, and its join gives
+// the file it split. Either way the folder then holds the one set and nothing else of ours.
 TEST_F(FileSplitter, KilledAtAnyWriteLeavesTheOldFileOrTheNewWhole)
 {
-    const QString folder = path("k"), file = folder + "/f";
+    const QString folder = path("k");
     const QByteArray before = bytesOf(7000, 1), after = bytesOf(7003, 2);  // the file split
     const QByteArray parts = bytesOf(9001, 3), target = bytesOf(4000, 4);  // the set joined
-    const auto splitOver = [&](bool listed) {
-        writeFile("k/f", before);
-        if (listed) {
-            ASSERT_EQ(split(file, 7), 0) << c.errorText(object);
-        } else {
-            writeOldSet(file, before, 7);
-        }
-        writeFile("k/f", after);
+    const QByteArray besideNew = bytesOf(7500, 13);  // the split cut short beside another's
+    // `name` split into 7, changed to `now` and split into 5, killed once its list is in place.
+    const auto cutShort = [&](const QString &name, const QByteArray &now) {
+        cutShortAfterCommit("k/" + name, bytesOf(8000, 5), 7, now, 5);
+        ASSERT_NE(leftovers(folder), "");  // the folder of the new parts
     };
+    const auto splitOver = [&](const QString &name, bool listed) {
+        writeFile("k/" + name, before);
+        if (listed) {
+            ASSERT_EQ(split(folder + "/" + name, 7), 0) << c.errorText(object);
+        } else {
+            writeOldSet(folder + "/" + name, before, 7);
+        }
+        writeFile("k/" + name, after);
+    };
+    const auto listedSet = [&](const QString &name) {
+        writeFile("k/" + name, parts);
+        ASSERT_EQ(split(folder + "/" + name, 5), 0);
+        writeFile("k/" + name, target);
+    };
+    struct Set { int count; bool listed; };
     const struct {
         const char *road;
         bool splits;
+        const char *name;  // the file split or joined
         std::function<void()> make;  // the folder's files before the operation
+        Set old, made;  // the set before, and the one the operation makes
+        bool beside;  // "f" was cut short after its commit beside "g"
     } roads[] = {
-        {"split over a listed set", true, [&] { splitOver(true); }},
-        {"split over an old set", true, [&] { splitOver(false); }},
-        {"join of a listed set", false, [&] {
-             writeFile("k/f", parts);
-             ASSERT_EQ(split(file, 5), 0);
+        {"split over a listed set", true, "f", [&] { splitOver("f", true); }, {7, true},
+         {5, true}, false},
+        {"split over an old set", true, "f", [&] { splitOver("f", false); }, {7, false},
+         {5, true}, false},
+        {"join of a listed set", false, "f", [&] { listedSet("f"); }, {5, true}, {5, true},
+         false},
+        {"join of an old set", false, "f", [&] {
+             writeOldSet(folder + "/f", parts, 5);
              writeFile("k/f", target);
-         }},
-        {"join of an old set", false, [&] {
-             writeOldSet(file, parts, 5);
+         }, {5, false}, {5, false}, false},
+        {"join of a set committed", false, "f", [&] {
+             cutShort("f", parts);
              writeFile("k/f", target);
-         }},
-        {"join of a set committed", false, [&] {
-             writeFile("k/f", bytesOf(8000, 5));
-             ASSERT_EQ(split(file, 7), 0);
-             writeFile("k/f", parts);
-             ASSERT_TRUE(runChild({"split", file, "5"}, "renameat:signal=KILL:when=2").killed);
-             ASSERT_NE(leftovers(folder), "");  // the folder of the new parts
-             writeFile("k/f", target);
-         }},
+         }, {5, true}, {5, true}, false},
+        {"split beside another file's split committed", true, "g", [&] {
+             splitOver("g", true);
+             cutShort("f", besideNew);
+         }, {7, true}, {5, true}, true},
+        {"join beside another file's split committed", false, "g", [&] {
+             listedSet("g");
+             cutShort("f", besideNew);
+         }, {5, true}, {5, true}, true},
     };
     std::map<bool, int> points;  // by splits
     for (const auto &row : roads) {
+        const QString file = folder + "/" + row.name;
         const QByteArray oldBytes = row.splits ? before : target;
         const QByteArray newBytes = row.splits ? after : parts;
         const QStringList operation =
@@ -257,6 +317,13 @@ TEST_F(FileSplitter, KilledAtAnyWriteLeavesTheOldFileOrTheNewWhole)
                 const QByteArray made = row.splits ? joined : left;
                 EXPECT_TRUE(made == oldBytes || made == newBytes) << made.size();
                 EXPECT_EQ(row.splits ? left : joined, newBytes);
+                const Set set = row.splits && made == oldBytes ? row.old : row.made;
+                EXPECT_EQ(partsIn(folder, row.name), setOf(row.name, set.count, set.listed));
+                if (row.beside) {
+                    ASSERT_EQ(join(folder + "/f"), 0) << c.errorText(object);
+                    EXPECT_EQ(readFile(folder + "/f"), besideNew);
+                    EXPECT_EQ(partsIn(folder, "f"), setOf("f", 5, true));
+                }
                 EXPECT_EQ(leftovers(folder), "");
                 if (!child.killed) {
                     EXPECT_EQ(made, newBytes) << child.output.toStdString();
@@ -312,6 +379,41 @@ TEST_F(FileSplitter, AFullDiskLeavesEveryFileAsItWas)
     std::cout << "full disk: " << failures << " cases\n";
 }
 
+// A file split or a part joined that ends before its size while it is read (another program
+// cut it short) is a failure, not a split or a join of fewer bytes: every file stays as it was.
+TEST_F(FileSplitter, AFileThatEndsWhileItIsReadIsAFailure)
+{
+    const QString folder = path("e"), file = folder + "/f";
+    const struct {
+        QStringList operation;
+        QString read;  // the file whose read finds its end too early
+        const char *when;  // which read of it
+        const char *message;
+    } cases[] = {
+        {{"split", file, "3"}, file, "2",
+         "A fragment cannot be written from %1: Input/output error"},
+        {{"join", file}, file + ".002", "1", "Cannot join the fragment f.002: Input/output error"},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.operation[0].toStdString());
+        QDir(folder).removeRecursively();
+        writeFile("e/f", bytesOf(3000, 18));
+        const bool joining = row.operation[0] == "join";
+        if (joining) {
+            ASSERT_EQ(split(file, 3), 0) << c.errorText(object);
+            writeFile("e/f", "kept");
+        }
+        const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        const Child child =
+            runChild(row.operation, QString("pread64:retval=0:when=") + row.when, row.read);
+        EXPECT_EQ(child.result, FILESPLIT_ERR_PATH_ACCESS);
+        EXPECT_EQ(child.output, QString(row.message).replace("%1", file));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+        EXPECT_EQ(readFile(file), joining ? QByteArray("kept") : bytesOf(3000, 18));
+        EXPECT_EQ(leftovers(folder), "");
+    }
+}
+
 // A set that is not what the split wrote joins nothing and says why; the target stays.
 TEST_F(FileSplitter, JoinRefusesASetThatIsNotTheOneSplit)
 {
@@ -324,6 +426,30 @@ TEST_F(FileSplitter, JoinRefusesASetThatIsNotTheOneSplit)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     };
+    // The list changed by `edit` (little-endian numbers at their offsets: the total size at 16,
+    // the folder's name at 24, part i's size at 48 + 12 i), its own check sum made right again.
+    auto relist = [&](const std::function<void(QByteArray &)> &edit) {
+        QByteArray list = readFile(file + ".000");
+        edit(list);
+        const auto put = [&](int at, uint64_t v, int size) {
+            for (int i = 0; i < size; ++i)
+                list[at + i] = char(v >> (8 * i));
+        };
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(list.constData()),
+                                uInt(list.size() - 4));
+        put(int(list.size()) - 4, crc, 4);
+        replace(file + ".000", list);
+    };
+    const auto add = [](QByteArray &list, int at, int64_t v) {
+        uint64_t x = 0;
+        for (int i = 7; i >= 0; --i)
+            x = x << 8 | uint8_t(list[at + i]);
+        x += uint64_t(v);
+        for (int i = 0; i < 8; ++i)
+            list[at + i] = char(x >> (8 * i));
+    };
+    const QString damaged = "%1.000, the list of the fragments, is damaged or was not written "
+                            "by the file splitter; nothing was joined.";
     const struct {
         const char *what;
         bool listed;
@@ -344,6 +470,10 @@ TEST_F(FileSplitter, JoinRefusesASetThatIsNotTheOneSplit)
         {"a part is shorter", true, [&] { replace(file + ".002", bytesOf(999, 9)); },
          FILESPLIT_ERR_BAD_FILE,
          "The fragment %1.002 has 999 bytes where the split wrote 1000; nothing was joined."},
+        {"a part is longer, its first bytes as split", true,
+         [&] { replace(file + ".002", bytesOf(5000, 8).mid(1000, 1000) + "more"); },
+         FILESPLIT_ERR_BAD_FILE,
+         "The fragment %1.002 has 1004 bytes where the split wrote 1000; nothing was joined."},
         {"the last part is missing", true, [&] { QFile::remove(file + ".005"); },
          FILESPLIT_ERR_FILE_NOT_FOUND, "The fragment %1.005 is missing"},
         {"a part is a pipe", true,
@@ -352,9 +482,19 @@ TEST_F(FileSplitter, JoinRefusesASetThatIsNotTheOneSplit)
         {"the list is damaged", true,
          [&] { QByteArray list = readFile(file + ".000"); list[30] = char(list[30] ^ 1);
                replace(file + ".000", list); },
-         FILESPLIT_ERR_BAD_FILE,
-         "%1.000, the list of the fragments, is damaged or was not written by the file "
-         "splitter; nothing was joined."},
+         FILESPLIT_ERR_BAD_FILE, damaged},
+        {"the list's total is not the sum of its parts", true,
+         [&] { relist([&](QByteArray &l) { add(l, 16, 1); }); }, FILESPLIT_ERR_BAD_FILE, damaged},
+        {"the list gives a part no bytes", true,
+         [&] { relist([&](QByteArray &l) { add(l, 48, -1000); add(l, 60, 1000); }); },
+         FILESPLIT_ERR_BAD_FILE, damaged},
+        {"the list names a folder that is none of ours", true,
+         [&] { relist([](QByteArray &l) { l.replace(24, 20, "../../outside/folder"); }); },
+         FILESPLIT_ERR_BAD_FILE, damaged},
+        {"the list is a link to a list", true,
+         [&] { QFile::rename(file + ".000", outside + ".000");
+               QFile::link(outside + ".000", file + ".000"); },
+         FILESPLIT_ERR_BAD_FILE, damaged},
         {"a gap in a set older builds wrote", false, [&] { QFile::remove(file + ".003"); },
          FILESPLIT_ERR_FILE_NOT_FOUND, "The fragment %1.003 is missing"},
         {"another join works in the folder", true,
@@ -387,18 +527,21 @@ TEST_F(FileSplitter, JoinRefusesASetThatIsNotTheOneSplit)
     EXPECT_EQ(readFile(outside), bytesOf(5000, 8).mid(3000, 1000));
 }
 
-// What runs cut short left (temporary files and folders of ours that no live run holds) goes
-// with the next split or join in that folder; a temporary file a live run holds locked, a link,
-// someone else's file, a name of another shape and whatever else a folder holds stay.
+// What runs cut short left (temporary files of ours, and folders of ours that no list names,
+// that no live run holds) goes with the next split or join in that folder; a split of another
+// file cut short after its commit is finished, and its join gives the file it split; a
+// temporary file or folder a live run holds locked, a link, someone else's file, a name of
+// another shape and whatever else a folder holds stay.
 TEST_F(FileSplitter, ASplitOrJoinRemovesOnlyWhatRunsCutShortLeft)
 {
-    const QString folder = path("c"), file = folder + "/f";
+    const QString folder = path("c"), file = folder + "/f", other = folder + "/g";
     const QString outside = writeFile("outside", "outside");
     for (const bool splitting : {true, false}) {
         SCOPED_TRACE(splitting ? "split" : "join");
         QDir(folder).removeRecursively();
         writeFile("c/f", bytesOf(3000, 10));
         ASSERT_EQ(split(file, 3), 0);
+        cutShortAfterCommit("c/g", bytesOf(2000, 11), 4, bytesOf(2500, 12), 3);
         writeFile("c/.hoxzip-staleFile001", "stale");
         writeFile("c/.hoxzip-staleFolder1/001", "stale");
         writeFile("c/.hoxzip-staleFolder1/002", "stale");
@@ -408,9 +551,13 @@ TEST_F(FileSplitter, ASplitOrJoinRemovesOnlyWhatRunsCutShortLeft)
         const QString live = writeFile("c/.hoxzip-liveFile0001", "being written");
         const int liveFd = open(QFile::encodeName(live), O_RDONLY);
         ASSERT_EQ(flock(liveFd, LOCK_EX), 0);
+        writeFile("c/.hoxzip-liveFolder01/001", "being written");
+        const int liveFolderFd = open(QFile::encodeName(folder + "/.hoxzip-liveFolder01"),
+                                      O_RDONLY | O_DIRECTORY);
+        ASSERT_EQ(flock(liveFolderFd, LOCK_EX), 0);
         ASSERT_TRUE(QFile::link(outside, folder + "/.hoxzip-linkToOutsid"));
-        QStringList kept = {".hoxzip-liveFile0001", ".hoxzip-linkToOutsid",
-                            ".hoxzip-notOursDir01", ".hoxzip-short"};
+        QStringList kept = {".hoxzip-liveFile0001", ".hoxzip-liveFolder01",
+                            ".hoxzip-linkToOutsid", ".hoxzip-notOursDir01", ".hoxzip-short"};
         if (geteuid() == 0) {
             const QString others = writeFile("c/.hoxzip-othersFile01", "someone else's");
             ASSERT_EQ(chown(QFile::encodeName(others), 4242, 4242), 0);
@@ -418,12 +565,193 @@ TEST_F(FileSplitter, ASplitOrJoinRemovesOnlyWhatRunsCutShortLeft)
         }
         kept.sort();
         EXPECT_EQ(splitting ? split(file, 2) : join(file), 0) << c.errorText(object);
+        EXPECT_STREQ(c.errorText(object), "");
         EXPECT_EQ(leftovers(folder), kept.join(' ').toStdString());
         EXPECT_EQ(QDir(folder + "/.hoxzip-notOursDir01").entryList(QDir::Files),
                   QStringList({"notes.txt"}));
+        EXPECT_EQ(readFile(folder + "/.hoxzip-liveFolder01/001"), "being written");
         EXPECT_EQ(readFile(outside), "outside");
         close(liveFd);
+        close(liveFolderFd);
+        EXPECT_EQ(partsIn(folder, "g"), setOf("g", 3, true));
+        ASSERT_EQ(join(other), 0) << c.errorText(object);
+        EXPECT_EQ(readFile(other), bytesOf(2500, 12));
     }
+}
+
+// A split cut short after its commit that cannot be finished (a part's name is taken by a
+// folder) or that is not the user's own (its list or its folder belongs to someone else) keeps
+// its waiting parts: a join of another file in the folder goes on beside it, and the join of
+// that file says why it fails.
+TEST_F(FileSplitter, ASplitThatCannotBeFinishedKeepsItsWaitingParts)
+{
+    const QString folder = path("w"), file = folder + "/h", other = folder + "/f";
+    const struct {
+        const char *what;
+        bool asRoot;
+        std::function<void(const QString &waiting)> spoil;
+        QStringList stays;  // in the folder of the waiting parts
+    } cases[] = {
+        {"a part's name is taken by a folder", false,
+         [&](const QString &) { QFile::remove(file + ".002"); QDir().mkpath(file + ".002/in"); },
+         {"002", "003"}},
+        {"the list is someone else's", true,
+         [&](const QString &) {
+             ASSERT_EQ(chown(QFile::encodeName(file + ".000"), 4242, 4242), 0);
+         },
+         {"001", "002", "003"}},
+        {"the folder is someone else's", true,
+         [&](const QString &waiting) {
+             ASSERT_EQ(chown(QFile::encodeName(waiting), 4242, 4242), 0);
+         },
+         {"001", "002", "003"}},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.what);
+        if (row.asRoot && geteuid() != 0)
+            continue;
+        QDir(folder).removeRecursively();
+        writeFile("w/f", bytesOf(2000, 20));
+        ASSERT_EQ(split(other, 2), 0);
+        cutShortAfterCommit("w/h", bytesOf(3000, 21), 4, bytesOf(3100, 22), 3);
+        const QString waiting = folder + "/" + QString::fromStdString(leftovers(folder));
+        row.spoil(waiting);
+        QFile::remove(other);
+        EXPECT_EQ(join(other), 0) << c.errorText(object);
+        EXPECT_STREQ(c.errorText(object), "");
+        EXPECT_EQ(readFile(other), bytesOf(2000, 20));
+        EXPECT_EQ(QDir(waiting).entryList(QDir::Files), row.stays);
+        if (!row.asRoot) {
+            EXPECT_EQ(join(file), FILESPLIT_ERR_PATH_ACCESS);
+            EXPECT_TRUE(QString(c.errorText(object))
+                            .startsWith("A fragment cannot be put in place as h.002"))
+                << c.errorText(object);
+            EXPECT_EQ(readFile(file), bytesOf(3100, 22));
+        }
+    }
+}
+
+// A split's parts and its list, and a joined file, are readable by no more people than the file
+// split: the parts take its permission bits, a new joined file those of the first part, with the
+// umask applied; a joined file that replaces an older one keeps the older one's.
+TEST_F(FileSplitter, PartsAndJoinedFilesKeepTheSourcesPermissions)
+{
+    const mode_t umaskBefore = umask(022);
+    const QString file = writeFile("m/f", bytesOf(3000, 14));
+    const auto modeOf = [](const QString &name) {
+        struct stat st;
+        return lstat(QFile::encodeName(name), &st) == 0 ? st.st_mode & 07777 : 07777;
+    };
+    for (const mode_t mode : {0600, 0640, 0777}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(chmod(QFile::encodeName(file), mode), 0);
+        ASSERT_EQ(split(file, 3), 0) << c.errorText(object);
+        for (const QString &name : setOf("f", 3, true))
+            EXPECT_EQ(modeOf(path("m/" + name)), mode & ~022u) << name.toStdString();
+        QFile::remove(file);
+        ASSERT_EQ(join(file), 0) << c.errorText(object);
+        EXPECT_EQ(modeOf(file), mode & ~022u);
+        EXPECT_EQ(readFile(file), bytesOf(3000, 14));
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(file), 0604), 0);
+    ASSERT_EQ(join(file), 0) << c.errorText(object);
+    EXPECT_EQ(modeOf(file), 0604u);
+    umask(umaskBefore);
+}
+
+// A split into fewer parts removes every part of the older split above its count, also past a
+// gap (a part the user or a run cut short removed), and a part of another file stays.
+TEST_F(FileSplitter, ASmallerSplitRemovesEveryOlderPartAboveItsCount)
+{
+    const QString file = writeFile("s/f", bytesOf(9000, 15));
+    ASSERT_EQ(split(file, 9), 0) << c.errorText(object);
+    QFile::remove(file + ".006");
+    QFile::remove(file + ".008");
+    writeFile("s/f.1000", "a part of an older split");
+    writeFile("s/ff.007", "another file's");
+    ASSERT_EQ(split(file, 5), 0) << c.errorText(object);
+    EXPECT_EQ(partsIn(path("s"), "f"), setOf("f", 5, true));
+    EXPECT_EQ(readFile(path("s/ff.007")), "another file's");
+}
+
+// The order of a split's and a join's system calls (strace -y names the file of each
+// descriptor): every file the run wrote, and every folder it made a name in, is flushed before
+// the name that others look for appears (the list of the parts for a split, the target for a
+// join); only the folder of that name is left, as the rename itself changes it.
+TEST_F(FileSplitter, WhatItWroteIsFlushedBeforeTheNameOthersLookForAppears)
+{
+    const QString folder = path("o"), file = folder + "/f", trace = path("trace.txt");
+    writeFile("o/f", bytesOf(1100000, 16));
+    ASSERT_EQ(split(file, 3), 0) << c.errorText(object);  // the set that the split replaces
+    writeFile("o/f", bytesOf(17825795, 17));  // the target that the join replaces
+    const QRegularExpression call(
+        "^(?:\\d+ +)?(\\w+)\\((?:\\d+|AT_FDCWD)(?:<([^>]*)>)?(?:, (.*))?\\) += (-?\\d+)");
+    const QRegularExpression created("^\"([^\"]+)\", [A-Z_|]*O_CREAT");
+    const QRegularExpression written("^.*?, (?:NULL|\\[\\d+\\]), \\d+<([^>]*)>");
+    const QRegularExpression renamed("^\"[^\"]+\", \\d+<([^>]*)>, \"([^\"]+)\"");
+    const struct {
+        QStringList operation;
+        const char *name;  // the name others look for
+    } runs[] = {{{"split", file, "4"}, "f.000"}, {{"join", file}, "f"}};
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.name);
+        QProcess p;
+        p.start("strace", QStringList{"-f", "-qq", "-y", "-s", "0", "-o", trace, "-e",
+                                      "trace=openat,mkdirat,write,pwrite64,copy_file_range,"
+                                      "fsync,fdatasync,renameat,renameat2",
+                                      FILE_SPLIT_DRIVER, library()} + run.operation);
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
+        std::map<QString, bool> dirty;  // by path: written or given a name since its last flush
+        int flushes = 0, appeared = 0;
+        for (const QString &line : QString::fromUtf8(readFile(trace)).split('\n')) {
+            const QRegularExpressionMatch m = call.match(line);
+            if (!m.hasMatch() || m.captured(4).toLongLong() < 0)
+                continue;
+            const QString name = m.captured(1), path = m.captured(2), rest = m.captured(3);
+            if (name == "openat" && created.match(rest).hasMatch())
+                dirty[path] = true;
+            else if (name == "mkdirat" || name == "write" || name == "pwrite64")
+                dirty[path] = true;
+            else if (name == "copy_file_range")
+                dirty[written.match(rest).captured(1)] = true;
+            else if (name == "fsync" || name == "fdatasync")
+                flushes += dirty[path] ? 1 : 0, dirty[path] = false;
+            else if (name.startsWith("renameat")) {
+                const QRegularExpressionMatch to = renamed.match(rest);
+                if (to.captured(1) == folder && to.captured(2) == run.name) {
+                    ++appeared;
+                    for (const auto &[what, unflushed] : dirty)
+                        EXPECT_FALSE(unflushed && what.startsWith(folder) && what != folder)
+                            << what.toStdString() << " is not flushed when " << run.name
+                            << " appears";
+                }
+                dirty[path] = dirty[to.captured(1)] = true;
+            }
+        }
+        EXPECT_EQ(appeared, 1);
+        EXPECT_GE(flushes, run.operation[0] == "split" ? 6 : 1);  // parts, their folder, list
+    }
+    EXPECT_EQ(readFile(file), bytesOf(17825795, 17));
+}
+
+// A temporary folder that a live run made and still holds open is left alone by a clean-up of
+// the folder around it; once the run lets go, the clean-up removes it.
+TEST_F(FileSplitter, ATemporaryFolderThatARunHoldsIsLeftAlone)
+{
+    QDir().mkpath(path("t"));
+    const int dirFd = open(QFile::encodeName(path("t")), O_RDONLY | O_DIRECTORY);
+    char name[32];
+    const int held = zdCreateTempFolder(dirFd, name);
+    ASSERT_GE(held, 0);
+    const QString part = path("t/") + name + "/001";
+    writeFile(QString("t/%1/001").arg(name), "being written");
+    zdRemoveStaleTemps(dirFd, ZD_STALE_FOLDERS);
+    EXPECT_EQ(readFile(part), "being written");
+    close(held);
+    zdRemoveStaleTemps(dirFd, ZD_STALE_FOLDERS);
+    EXPECT_FALSE(QFileInfo::exists(path("t/") + name));
+    close(dirFd);
 }
 
 }  // namespace

@@ -256,10 +256,31 @@ TEST_F(Unzip32, WithoutFoldersEveryEntryLandsUnderItsLastName)
     entries.push_back({"good/", "", 040755});
     entries.push_back({"good/ok.txt", "fine"});
 
-    EXPECT_EQ(unzipInto(entries, 0), UZ_WARN);  // the empty name and the drive
-    EXPECT_EQ(tree(target), QStringList({"f evil1", "f evil2", "f evil3", "f evil4", "f evil6",
-                                         "f evil7", "f evil8", "f evil9", "f ok.txt"}));
+    EXPECT_EQ(unzipInto(entries, 0), UZ_WARN);  // the empty name and the drives
+    EXPECT_EQ(tree(target), QStringList({"f evil1", "f evil2", "f evil3", "f evil4", "f evil7",
+                                         "f evil8", "f evil9", "f ok.txt"}));
     expectNothingOutside();
+}
+
+// A name that begins with a drive is refused with its message whether the folders are kept or
+// not; the entries beside it are written.
+TEST_F(Unzip32, NamesBeginningWithADriveAreRefusedInBothFolderModes)
+{
+    const QByteArray drives[] = {"c:/x", "D:\\x", "z:x", "C:/dir/y.txt", "e:\\dir\\z.txt",
+                                 "C:", "d:/"};
+    for (const int honor : {1, 0}) {
+        for (const QByteArray &name : drives) {
+            SCOPED_TRACE(name.toStdString() + (honor ? " folders kept" : " folders off"));
+            QDir(target).removeRecursively();
+            recorder() = Recorder{};
+            EXPECT_EQ(unzipInto({{name, "drive"}, {"kept.txt", "kept"}}, honor), UZ_WARN);
+            EXPECT_EQ(tree(target), QStringList({"f kept.txt"}));
+            EXPECT_TRUE(recorder().printed.contains(
+                "unzip: skipping " + name + ": the name could lead outside the target folder\n"))
+                << recorder().printed.toStdString();
+            expectNothingOutside();
+        }
+    }
 }
 
 TEST_F(Unzip32, LinkEntriesAreNeverCreatedNorFollowed)

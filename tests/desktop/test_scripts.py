@@ -107,16 +107,23 @@ class SetupScripts(unittest.TestCase):
                          archive + "\n")
 
     def test_the_readmes_tools_are_in_the_program_packages(self):
+        # The README's install and removal lines call these scripts.
         readme = (TOP / "README.md").read_text()
+        scripts = ""
+        for name in ("install", "uninstall"):
+            self.assertIn('"$clone/scripts/%s"' % name, readme)
+            scripts += (TOP / "scripts" / name).read_text()
         program = setup_list()
         owners = {"update-mime-database": "shared-mime-info",
                   "update-desktop-database": "desktop-file-utils",
                   "gtk-update-icon-cache": "gtk-update-icon-cache"}
         for tool, package in owners.items():
-            self.assertIn(tool, readme)
+            self.assertIn(tool, scripts)
             self.assertIn(package, program)
         # The icon caches of a prefix have no theme index of their own.
-        for line in re.findall(r"^\s+(gtk-update-icon-cache .*)$", readme, re.M):
+        lines = re.findall(r"^\s+(gtk-update-icon-cache .*)$", scripts, re.M)
+        self.assertTrue(lines)
+        for line in lines:
             self.assertIn("-f -t", line)
 
     def test_readme_keeps_two_set_up_commands(self):

@@ -1,14 +1,23 @@
 // The fixed dialogs in a dark palette and with a large application font: every text is read
-// against its background, and every control of a group box lies inside its frame, whole.
+// against its background, every control of a group box lies inside its frame, whole, and every
+// window fits its texts at the desktop's font from 8 to 16 points.
+#include "dialogs/FrmCopyArch.h"
+#include "dialogs/FrmErrors.h"
+#include "dialogs/FrmFileInfo.h"
 #include "dialogs/FrmFreqQuestions.h"
+#include "dialogs/FrmMoveArch.h"
 #include "dialogs/FrmOptions.h"
 #include "dialogs/FrmProgramOpt.h"
 #include "dialogs/FrmTips.h"
+#include "dialogs/FrmUtility01.h"
+#include "dialogs/ReNameArch.h"
 #include "dialogs/TipMod.h"
 #include "dialogs/frmAbout.h"
 
 #include "ArchiveDialogTest.h"
 #include "ModalAnswer.h"
+#include "WindowFit.h"
+#include "archive/ListEntry.h"
 #include "platform/ui/Colours.h"
 
 #include <QAbstractButton>
@@ -84,6 +93,12 @@ protected:
         setEnv("HOXLEY_PROGRAM_DIR", root());
         setEnv("HOXLEY_REGISTRY_SYSTEM", "0");
         state.CurrentArchivePath = writeFile("open.Hox", "x");
+        state.CurrentArchiveTitle = "open.Hox";
+        state.TempFolder = root() + "/";
+        state.TotalOriginalSize = 123456789;
+        state.TotalPackedSize = 1;
+        main.rows = {"Report of the year.txt"};
+        main.selected = main.rows.first();
     }
     void TearDown() override
     {
@@ -297,6 +312,105 @@ TEST_F(DialogLooks, WithASixteenPointFontEveryTipAndAnswerFitsItsBox)
         for (int i = 0; i < list->count(); ++i) {
             list->setCurrentIndex(i);
             EXPECT_TRUE(holdsItsText(faq.QInfo)) << list->itemText(i).toStdString();
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+class WindowsFit : public DialogLooks {
+public:
+    std::unique_ptr<QWidget> fileInfo()
+    {
+        ListEntryRow row;
+        row.name = *main.selected;
+        writeFile(row.name, QByteArray(123456, 't'));
+        row.ratio = "100%";
+        row.packed = "120.5 KB";
+        row.savedSpace = "0 bytes";
+        row.share = "100.00%";
+        row.created = "28/12/2003 23:59:59";
+        row.added = "28/12/2003 23:59:59";
+        row.offset = "1234567";
+        return std::make_unique<FrmFileInfo>(state, main, row, 1, &owner);
+    }
+    QString dialogFileName;
+};
+
+// Every window of the dialogs, filled with values of their longest kind, at 8, 12 and 16
+// points, each page of its tab strip in turn.
+TEST_F(WindowsFit, EveryWindowFitsItsTextsAtTheDesktopsFont)
+{
+    const auto noProgram = [](const ProgramQuery &) { return QString(); };
+    const std::vector<hoxtest::WindowToFit> windows = {
+        {"about", [] { return std::make_unique<frmAbout>(); }},
+        {"options", [this] {
+             return std::make_unique<FrmOptions>(session, main, folders, list_, &owner);
+         }},
+        {"viewer options", [=, this] {
+             return std::make_unique<FrmProgramOpt>(FrmProgramOpt::QuickView, session, main,
+                                                    folders, noProgram);
+         }},
+        {"scanner options", [=, this] {
+             return std::make_unique<FrmProgramOpt>(FrmProgramOpt::VirusScan, session, main,
+                                                    folders, noProgram);
+         }},
+        {"file information", [this] { return fileInfo(); }},
+        {"move", [this] {
+             return std::make_unique<FrmMoveArch>(session, main, folders, dialogFileName, &owner);
+         }},
+        {"copy", [this] {
+             return std::make_unique<FrmCopyArch>(session, main, folders, dialogFileName, &owner);
+         }},
+        {"rename", [this] {
+             return std::make_unique<ReNameArch>(session, main, dialogFileName, &owner);
+         }},
+        {"folder", [this] { return std::make_unique<FrmDir>(session, main, folders, &owner); }},
+        {"errors", [this] { return std::make_unique<FrmErrors>(main, &owner); }},
+        {"tip", [this] { return std::make_unique<FrmTips>(state); }},
+        {"questions", [] { return std::make_unique<FrmFreqQuestions>(); }},
+        {"coding utility", [] { return std::make_unique<FrmUtility01>(); }},
+    };
+    EXPECT_EQ(hoxtest::misfitsAtDesktopSizes(windows).join("\n").toStdString(), "");
+}
+
+// The red captions of the file information and the prompts of the questions' lists read at
+// 4.5:1 or better in a light and a dark palette; the captions stay red.
+TEST_F(WindowsFit, RedCaptionsAndPromptsAreReadInBothPalettes)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? darkPalette() : palette_);
+        std::unique_ptr<QWidget> info = fileInfo();
+        info->show();
+        static_cast<FrmFileInfo &>(*info).TabStrip->setCurrentIndex(1);
+        int red = 0;
+        for (QLabel *label : info->findChildren<QLabel *>()) {
+            const QColor colour = label->palette().color(QPalette::WindowText);
+            if (!label->isVisible() || colour.hslSaturation() < 128)
+                continue;
+            SCOPED_TRACE(label->text().toStdString());
+            ++red;
+            const Looks looks = looksOf(label->grab());
+            EXPECT_GE(looks.contrast(), 4.5) << looks.text.name().toStdString() << " on "
+                                             << looks.background.name().toStdString();
+            EXPECT_EQ(colour.hslHue(), 0) << colour.name().toStdString();
+        }
+        EXPECT_EQ(red, 2);
+        FrmFreqQuestions faq;
+        faq.show();
+        for (QComboBox *list : faq.HelpCombo) {
+            // The prompt as it shows on the list's face (a see-through colour blended).
+            const QColor face = list->palette().color(QPalette::Button);
+            const QColor prompt = list->palette().color(QPalette::PlaceholderText);
+            const double a = prompt.alphaF();
+            const QColor shown = QColor::fromRgbF(prompt.redF() * a + face.redF() * (1 - a),
+                                                  prompt.greenF() * a + face.greenF() * (1 - a),
+                                                  prompt.blueF() * a + face.blueF() * (1 - a));
+            EXPECT_GE(ui::contrastRatio(shown, face), 4.5) << shown.name().toStdString();
+            hoxtest::screenshot(&faq, dark ? "prompts-dark" : "prompts-light");
         }
     }
 }

@@ -219,6 +219,44 @@ TEST_F(FrmDirTest, ReturnOpensTheHighlightedFolderAndOnTheOpenOneTakesIt)
     }
 }
 
+// Typing a folder's name highlights it as typing an entry's name does in the file list: the
+// blanks that indent the folders are not part of their names. Return then opens the folder
+// typed, and on it Return is OK.
+TEST_F(FrmDirTest, TypingAFoldersNameHighlightsItAndReturnTakesIt)
+{
+    for (const char *name : {"alpha", "beta", "beta two", "Bravo"})
+        ASSERT_TRUE(QDir().mkpath(path("pick/") + name));
+    // The keys of one test are typed well within the interval, however busy the machine.
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(10 * 60 * 1000);
+    const struct {
+        const char *typed;
+        const char *highlighted;  // under pick/; "" is pick itself
+    } cases[] = {
+        {"bet", "beta"},       {"BR", "Bravo"},        {"a", "alpha"},
+        {"bb", "beta two"},    {"bbb", "Bravo"},
+        {"pi", ""},            {"zz", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QLineEdit box("old");
+        FrmDir *d = open(3, path("pick"), &box);
+        d->DirS->setFocus();
+        QTest::keyClicks(d->DirS, c.typed);
+        const QString wanted = *c.highlighted ? path("pick/") + c.highlighted : path("pick");
+        EXPECT_EQ(d->DirS->List(d->DirS->currentRow()), wanted);
+        EXPECT_EQ(d->DirS->Path(), path("pick")) << "typing opens nothing";
+        QTest::keyClick(d->DirS, Qt::Key_Return);
+        EXPECT_EQ(d->DirS->Path(), wanted);
+        if (wanted != path("pick"))
+            QTest::keyClick(d->DirS, Qt::Key_Return);
+        EXPECT_EQ(box.text(), wanted);
+        flush();
+        EXPECT_EQ(dialogs.dialog(), nullptr);
+    }
+    QApplication::setKeyboardInputInterval(interval);
+}
+
 TEST_F(FrmDirTest, TheListsAreNamedForAssistiveTools)
 {
     FrmDir *d = open(3, path("pick/"));

@@ -5,6 +5,7 @@
 #include "ModalAnswer.h"
 #include "TestEnv.h"
 #include "archive/ListEntry.h"
+#include "common/MainMod.h"
 #include "common/ProgramState.h"
 #include "platform/fs/FindData.h"
 #include "platform/ui/PictureBox.h"
@@ -102,12 +103,14 @@ protected:
         EXPECT_EQ(hoxtest::answerFailures(), "");
         TestEnv::TearDown();
     }
+    // This run's own folder in the temp folder, relative to the test's folder.
+    QString scratch() const { return ScratchFolder(state).mid(root().size() + 1); }
     // The entry's temporary copy, as the properties command extracts it.
     QString copyOf(const QString &name, const QByteArray &bytes)
     {
         row.name = name;
         main.selected = name;
-        return writeFile("temp/" + name, bytes);
+        return writeFile(scratch() + name, bytes);
     }
     FrmFileInfo &load(int rowNumber = 2)
     {
@@ -197,11 +200,11 @@ TEST_F(FileInfo, AMissingOrEmptyCopyIsReportedAndNoDialogShown)
         row.name = "gone.txt";
         main.selected = row.name;
         if (empty)
-            writeFile("temp/gone.txt", {});
+            writeFile(scratch() + "gone.txt", {});
         FrmFileInfo &d = load();
         EXPECT_FALSE(d.isLoaded());
         EXPECT_EQ(window.calls.last(), "ShowMessage(Sorry the file info could not be found.|0|0)");
-        EXPECT_EQ(QFile::exists(path("temp") + "/gone.txt"), empty);  // not deleted
+        EXPECT_EQ(QFile::exists(ScratchFolder(state) + "gone.txt"), empty);  // not deleted
     }
     // A name that leads out of the temp folder never reads the file it names there.
     const QString outside = writeFile("outside.txt", "not the entry");
@@ -331,7 +334,7 @@ TEST_F(FileInfo, TabsShowTheirFramesAndOkDeletesTheCopyAgain)
         for (QWidget *frame : {(QWidget *)d.Frame3, (QWidget *)d.Frame2, (QWidget *)d.Frame5})
             EXPECT_EQ(frame->isVisible(), frame == c.shown) << c.tab;
     }
-    const QString again = writeFile("temp/a.txt", "written meanwhile");
+    const QString again = writeFile(scratch() + "a.txt", "written meanwhile");
     d.OK->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_FALSE(QFile::exists(again));

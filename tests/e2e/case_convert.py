@@ -2,7 +2,9 @@
 named on the command line gets the old-archive message and the program ends; started again,
 File, Archive Convertor converts it into a compressed archive (the type picture clicked in the
 type dialog), the progress window's OK lists it in the main window, and Extract All gives back
-every entry byte for byte. The converted file is read with the suite's own reader."""
+every entry byte for byte. The converted file is read with the suite's own reader. Once the
+main window is up, the case never moves the focus itself: at the conversion's end the progress
+window, whose OK is the only way on, has it."""
 
 import os
 import random
@@ -74,6 +76,8 @@ def run(args):
             case.program.start()
             case.main = case.keys.window(e2e.MAIN, "the main window after the splash",
                                          e2e.START_SECONDS)
+            # From here on every key goes where the program put the focus.
+            case.keys.focus_windows = False
 
         with case.step("File, Archive Convertor (Alt+F, A), open %s" % archive):
             case.keys.key(case.main, "alt+f", "a")

@@ -51,15 +51,28 @@ def readme_block(words):
 
 
 def run_readme(words, env, prefix, build):
-    """Runs a README block as a user would, in the test's prefix and private folders."""
-    lines = [("prefix=%s" % prefix) if line.startswith("prefix=") else line
-             for line in readme_block(words)]
-    # The README's text asks for `prefix` to be set where its block does not set it.
-    script = "set -eu\nprefix=%s\n" % shlex.quote(prefix) \
-        + "\n".join(lines).replace("build/", build + "/") + "\n"
-    done = subprocess.run(["bash", "-c", script], env=env, capture_output=True, text=True)
+    """Runs a README block as a user would, from a folder outside the clone: the one-user lines
+    (those without sudo), with the clone's folder for `clone` and the test's prefix for
+    ~/.local; an install installs `build`, the build under test, as it stands."""
+    lines = []
+    for line in readme_block(words):
+        if line.startswith("sudo "):
+            continue
+        if line.startswith("clone="):
+            line = "clone=%s" % shlex.quote(os.path.abspath(TOP))
+        lines.append(line.replace("~/.local", shlex.quote(prefix)))
+    # The README asks for `clone` to be set where its block does not set it.
+    script = "set -eu\nclone=%s\n" % shlex.quote(os.path.abspath(TOP)) + "\n".join(lines) + "\n"
+    env = dict(env, HOXLEY_INSTALL_FROM=build, HOXLEY_INSTALL_TEST_BUILD="1")
+    done = subprocess.run(["bash", "-c", script], env=env, capture_output=True, text=True,
+                          cwd=env["HOME"])
     if done.returncode != 0:
         raise StepFailed("the README's lines after %r: %s" % (words, done.stdout + done.stderr))
+
+
+INSTALL = "Install for yourself or for everyone"
+REMOVE_INSTALL = "To remove an install"
+REMOVE_USER = "Then, as every user who ran Hoxley"
 
 
 def other_program(share, env):
@@ -158,6 +171,44 @@ def settings_text(program):
         return None
 
 
+def everything_below(top):
+    found = []
+    for folder, folders, files in os.walk(top):
+        found += [os.path.relpath(os.path.join(folder, n), top) for n in folders + files]
+    return sorted(found)
+
+
+def alone(case, build):
+    """Where nothing else was ever installed: the install, a build-tree run and the README's
+    removal leave the prefix with its empty standard folders alone, and the data and config
+    folders empty."""
+    prefix = case.folder("prefix-alone")
+    program = desktop.Program(case.hoxley, case.display.name, case.folder("run-alone"), (),
+                              case.cwd, case.answers)
+    program.write_settings(SETTINGS)
+    case.program = on_the_desktop(program, case, prefix)
+    env = case.program.env
+    case.ended = True
+    with case.step("alone: the README's install line"):
+        run_readme(INSTALL, env, prefix, build)
+    case.ended = False
+    with case.step("alone: a build-tree run registers the file type"):
+        case.program.start()
+        case.main = case.keys.window(MAIN, "the build-tree main window", START_SECONDS)
+    case.exit()
+    with case.step("alone: the README's removal leaves nothing of Hoxley"):
+        for words in (REMOVE_INSTALL, REMOVE_USER):
+            run_readme(words, env, prefix, build)
+        left = {"the prefix": [p for p in everything_below(prefix)
+                               if p not in ("bin", "lib", "share")],
+                "the data folder": everything_below(env["XDG_DATA_HOME"]),
+                "the config folder": everything_below(env["XDG_CONFIG_HOME"]),
+                "the runtime folder": everything_below(env["XDG_RUNTIME_DIR"])}
+        left = {k: v for k, v in left.items() if v}
+        if left:
+            raise StepFailed("nothing left below the folders; found %r" % left)
+
+
 def run(args):
     case = Case(args, "install")
     build = os.path.dirname(os.path.dirname(os.path.abspath(args.hoxley)))
@@ -181,10 +232,8 @@ def run(args):
         case.exit()
         case.program = installed_program(case, prefix)
         case.ended = True  # not started yet
-        with case.step("cmake --install into a prefix of its own"):
-            env = dict(os.environ, HOXLEY_INSTALL_TEST_BUILD="1")  # the build under test
-            subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True,
-                           stdout=subprocess.DEVNULL, env=env)
+        with case.step("the README's install line, into a prefix of its own"):
+            run_readme(INSTALL, case.program.env, prefix, build)
             folder = os.path.join(prefix, "lib", "hoxley")
             for name in ("hoxley", "Wayfinder", "Installer", "zip32.dll", "Unzip32.dll", "Shortcut32.dll"):
                 if not os.path.isfile(os.path.join(folder, name)):
@@ -200,9 +249,7 @@ def run(args):
             read_only(folder)
             program_files = listing(folder)
 
-        with case.step("the README's refresh after the install; the install's entry wins"):
-            run_readme("When your desktop does not refresh its caches itself", case.program.env,
-                       prefix, build)
+        with case.step("after the install's refresh of the caches, the install's entry wins"):
             check_installed_wins(case.program.env, "before the installed program ran")
 
         case.ended = False
@@ -236,8 +283,7 @@ def run(args):
 
         with case.step("the README's removal steps leave no file of ours"):
             os.chmod(folder, 0o755)
-            for words in ("To remove an install", "To remove what a program run from",
-                          "Then, as every user who ran Hoxley"):
+            for words in (REMOVE_INSTALL, REMOVE_USER):
                 run_readme(words, case.program.env, prefix, build)
             for top in tops + [prefix]:
                 now = listing(top)
@@ -252,5 +298,7 @@ def run(args):
             with open(os.path.join(case.program.env["XDG_CONFIG_HOME"], "mimeapps.list")) as f:
                 if f.read() != OTHER_DEFAULTS:
                     raise StepFailed("mimeapps.list as it was")
+
+        alone(case, build)
     finally:
         case.close()

@@ -2,7 +2,8 @@
 type chosen with the arrows and Space), a file added, and everything extracted into another
 folder, which the folder dialog reaches with the arrows and Return (up to a parent, then down
 into a folder and its subfolder). The archive is read back with the suite's own reader and the
-extracted file compared byte for byte; no file lands in the folder the dialog started in."""
+extracted file compared byte for byte; no file lands in the folder the dialog started in. The
+case never moves the focus itself: every key goes to the window the program gave the focus."""
 
 import os
 
@@ -56,6 +57,7 @@ def run(args):
             with open(os.path.join(inputs, name), "wb") as f:
                 f.write(data)
         case.start()
+        case.keys.focus_windows = False
 
         for kind in kvl.KINDS:
             name, data = files[kind]

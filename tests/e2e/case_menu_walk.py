@@ -115,12 +115,12 @@ HELP_ITEMS = [
 
 def association_item():
     """Open with program Association: the stub program set as the text files' default one gets
-    the entry's copy in the temp folder as its one argument."""
+    the entry's copy in the run's own folder in the temp folder as its one argument."""
     def started(walk):
         name, data = ENTRIES[0]
-        copy = os.path.join(walk.case.program.root, "tmp", "hoxley-%d" % os.getuid(),
-                            name.decode())
         argv = case_quick_view.recorded_arguments(walk.viewer)
+        temp = os.path.join(walk.case.program.root, "tmp", "hoxley-%d" % os.getuid())
+        copy = case_quick_view.run_folder(temp) + name.decode()
         os.remove(walk.viewer + ".argv")
         if argv != [walk.viewer.encode(), copy.encode()]:
             raise StepFailed("the program's arguments %r, expected %r"

@@ -5,6 +5,7 @@ shows it. Quick view (Ctrl+Q) of an entry whose name a shell would run as a comm
 viewer with the copy's path as one argument: the viewer records its arguments, the copy holds
 the entry's bytes, and no command in the name ran."""
 
+import glob
 import os
 import stat
 
@@ -47,6 +48,18 @@ def stub_viewer(folder):
     return path
 
 
+def run_folder(temp):
+    """The one folder of the running program's own inside the temp folder, where its copies go:
+    a real folder of the user's that no one else may enter."""
+    runs = glob.glob(os.path.join(glob.escape(temp), "hoxley-run-*"))
+    if len(runs) != 1:
+        raise StepFailed("one folder of the run's own in %s; found %r" % (temp, runs))
+    st = os.lstat(runs[0])
+    if not stat.S_ISDIR(st.st_mode) or stat.S_IMODE(st.st_mode) != 0o700:
+        raise StepFailed("the run's folder %s a private folder (mode %o)" % (runs[0], st.st_mode))
+    return runs[0] + "/"
+
+
 def recorded_arguments(viewer):
     record = viewer + ".argv"
     wait_until(lambda: os.path.exists(record), e2e.STEP_SECONDS, "the viewer started")
@@ -85,7 +98,7 @@ def run(args):
             case.select_row(1, len(ENTRIES))
             case.keys.key(case.main, "ctrl+q")
             argv = recorded_arguments(viewer)
-            copy = (temp + "/").encode() + name
+            copy = (run_folder(temp) + "/").encode() + name
             if argv != [viewer.encode(), copy]:
                 raise StepFailed("the viewer's arguments %r, expected %r"
                                  % (argv, [viewer.encode(), copy]))

@@ -30,6 +30,17 @@ def wait_until(condition, seconds, expected):
         delay = min(delay * 1.5, 0.2)
 
 
+def terminate(process):
+    """Ends a helper process that is still running: SIGTERM, then SIGKILL after 5 s."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class Display:
     """An Xvfb server of its own, answering X requests before it is handed out. The display
     number is one that no lock file or socket names (a killed server can leave its socket
@@ -98,13 +109,44 @@ class Display:
             return False
 
     def stop(self):
-        if self.server.poll() is None:
-            self.server.terminate()
-            try:
-                self.server.wait(5)
-            except subprocess.TimeoutExpired:
-                self.server.kill()
-                self.server.wait()
+        terminate(self.server)
+
+
+class WindowManager:
+    """openbox managing the display's windows, in private folders of its own; handed out once
+    it has taken the display."""
+
+    def __init__(self, command, display, root, seconds):
+        self.display = display
+        for name in ("config", "cache", "data"):
+            os.makedirs(os.path.join(root, name), exist_ok=True)
+        env = dict(os.environ, DISPLAY=display, HOME=root,
+                   XDG_CONFIG_HOME=os.path.join(root, "config"),
+                   XDG_CACHE_HOME=os.path.join(root, "cache"),
+                   XDG_DATA_HOME=os.path.join(root, "data"))
+        try:
+            self.process = subprocess.Popen([command, "--sm-disable"], env=env,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        except FileNotFoundError:
+            raise StepFailed("the window manager %s (scripts/setup --tests installs openbox)"
+                             % command)
+        try:
+            wait_until(self._managing, seconds, "%s managing display %s" % (command, display))
+        except StepFailed:
+            self.stop()
+            raise
+
+    def _managing(self):
+        if self.process.poll() is not None:
+            raise StepFailed("the window manager ended with code %d: %s" % (
+                self.process.returncode, self.process.stderr.read().decode(errors="replace")))
+        out = subprocess.run(["xprop", "-display", self.display, "-root",
+                              "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True,
+                             timeout=10).stdout
+        return "window id #" in out
+
+    def stop(self):
+        terminate(self.process)
 
 
 class Keyboard:
@@ -113,6 +155,9 @@ class Keyboard:
     def __init__(self, display, seconds):
         self.env = dict(os.environ, DISPLAY=display)
         self.seconds = seconds
+        # False: the keys go where the program put the focus, once that is the window named;
+        # a window the program leaves without the focus fails the step.
+        self.focus_windows = True
 
     def _run(self, *args, seconds=None):
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True,
@@ -146,8 +191,17 @@ class Keyboard:
         wait_until(lambda: not self.visible(title), seconds or self.seconds,
                    "%s: window /%s/ still shown" % (expected, title))
 
+    def focused(self):
+        """The id of the window that has the input focus (its top-level window)."""
+        out = self._run("getwindowfocus").stdout.strip()
+        return out if out.isdigit() else None
+
     def focus(self, window):
-        # There is no window manager: the window is given the input focus directly.
+        if not self.focus_windows:
+            wait_until(lambda: self.focused() == window, self.seconds,
+                       lambda: "the focus in window %s, not in %s" % (window, self.focused()))
+            return
+        # The window is given the input focus directly, with or without a window manager.
         self._run("windowfocus", "--sync", window)
 
     def key(self, window, *keys):
@@ -164,6 +218,33 @@ class Keyboard:
         values = dict(re.findall(r"^(\w+)=(\d+)$", out, re.M))
         keys = ("X", "Y", "WIDTH", "HEIGHT")
         return tuple(int(values[k]) for k in keys) if all(k in values for k in keys) else None
+
+    def frame(self, window):
+        """(x, y, width, height) of the window with the frame its window manager gave it (none
+        without one); None once it is gone."""
+        info = subprocess.run(["xwininfo", "-id", window], env=self.env, capture_output=True,
+                              text=True, timeout=self.seconds + 5).stdout
+        fields = dict(re.findall(r"^\s*(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)$",
+                                 info, re.M))
+        keys = ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
+        if not all(k in fields for k in keys):
+            return None
+        x, y, width, height = (int(fields[k]) for k in keys)
+        extents = self.property(window, "_NET_FRAME_EXTENTS")
+        left, right, top, bottom = (int(v) for v in extents.split(",")) if extents else (0,) * 4
+        return x - left, y - top, width + left + right, height + top + bottom
+
+    def property(self, window, name):
+        """The text of a window property after its "=", or None when it is not set."""
+        out = subprocess.run(["xprop", "-id", window, name], env=self.env, capture_output=True,
+                             text=True, timeout=self.seconds + 5).stdout
+        return out.split("=", 1)[1].strip() if "=" in out else None
+
+    def screen_size(self):
+        out = subprocess.run(["xwininfo", "-root"], env=self.env, capture_output=True,
+                             text=True, timeout=self.seconds + 5).stdout
+        return tuple(int(re.search(r"^\s*%s:\s+(\d+)$" % k, out, re.M).group(1))
+                     for k in ("Width", "Height"))
 
     def click(self, x, y):
         self._run("mousemove", "--sync", str(x), str(y), "click", "1")

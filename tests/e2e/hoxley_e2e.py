@@ -79,6 +79,7 @@ class Case:
         self.root = tempfile.mkdtemp(prefix="hoxley-e2e-")
         self.cwd = self.folder(cwd_name)
         self.display = None
+        self.window_manager = None
         self.keys = None
         self.program = None
         self.main = None
@@ -143,13 +144,15 @@ class Case:
 
     # ------------------------------------------------------------ program
 
-    def start(self):
+    def start(self, env=None):
+        """Starts the display and the program, with `env` added to the program's environment."""
         with self.step("start Xvfb and hoxley"):
             self.display = desktop.Display(STEP_SECONDS)
             self.keys = desktop.Keyboard(self.display.name, STEP_SECONDS)
             self.program = desktop.Program(self.hoxley, self.display.name, self.folder("run"),
                                            self.arguments, self.cwd, self.answers)
             self.program.write_settings(SETTINGS)
+            self.program.env.update(env or {})
             self.program.start()
             self.main = self.keys.window(MAIN, "the main window after the splash",
                                          START_SECONDS)
@@ -161,9 +164,21 @@ class Case:
             wait_until(lambda: not self.program.running(), STEP_SECONDS,
                        "the program ended by Exit")
 
+    def start_window_manager(self):
+        """Starts the window manager that HOXLEY_E2E_WINDOW_MANAGER names, if any, on the case's
+        display; True when one runs."""
+        command = os.environ.get("HOXLEY_E2E_WINDOW_MANAGER")
+        if command:
+            with self.step("start the window manager %s" % command):
+                self.window_manager = desktop.WindowManager(
+                    command, self.display.name, self.folder("window-manager"), STEP_SECONDS)
+        return self.window_manager is not None
+
     def close(self):
         if self.program:
             self.program.stop()
+        if self.window_manager:
+            self.window_manager.stop()
         if self.display:
             self.display.stop()
         if os.environ.get("HOXLEY_E2E_KEEP") != "1":

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""The setup program's payload as the end-to-end suite reads it, counting back from the end of
-the file: entries of data, a 40-byte name behind CR bytes and a 10-digit length behind "0"
-characters; then the trailer: a 5-byte count behind CR bytes, the welcome text and the install
-path in 256 bytes each behind TAB bytes, CR LF."""
+"""The setup program's payload as the end-to-end suite reads and writes it, counting back from the
+end of the file: entries of data, a 40-byte name behind CR bytes and a 10-digit length behind
+"0" characters; then the trailer: a 5-byte count behind CR bytes, the welcome text and the
+install path in 256 bytes each behind TAB bytes, CR LF."""
 
 
 class PayloadError(Exception):
@@ -37,3 +37,14 @@ def read(data):
         entries.insert(0, (name.decode("utf-8"), data[p - 50 - length:p - 50]))
         p -= 50 + length
     return data[:p], entries, welcome, install_path
+
+
+def write(template, entries, welcome=b"", install_path=b""):
+    """The bytes of a setup program: the template, then [(name, data)] in that order and the
+    trailer."""
+    out = [template]
+    for name, data in entries:
+        out += [data, name.encode("utf-8").rjust(40, b"\r"), b"%010d" % len(data)]
+    out += [str(len(entries)).encode().rjust(5, b"\r"), welcome.rjust(256, b"\t"),
+            install_path.rjust(256, b"\t"), b"\r\n"]
+    return b"".join(out)

@@ -3,11 +3,13 @@
 // libraries, its setup program read back with the test's own reader.
 #include "../platform/FileDialogDriver.h"
 #include "ModalAnswer.h"
+#include "WindowFit.h"
 #include "PayloadReader.h"
 #include "TestEnv.h"
 #include "ZipTestSupport.h"
 #include "installcreator/frmMakeInstaller.h"
 #include "installcreator/zip/CodeModule.h"
+#include "platform/fs/ScratchRecord.h"
 #include "platform/fs/TempFolder.h"
 #include "platform/msgbox/SystemMsgBox.h"
 #include "platform/vb/Process.h"
@@ -100,10 +102,12 @@ protected:
         form->txtVersion->setText("1.0");
         form->txtAbout->setText("/opt/my app/");
     }
+    // The builds' work folders, which live in this run's own folder in the temp folder.
     QStringList workFolders() const
     {
-        return QDir(fs::privateTempFolder()).entryList({"setup-build-*"}, QDir::Dirs);
+        return QDir(buildsFolder()).entryList({"setup-build-*"}, QDir::Dirs);
     }
+    static QString buildsFolder() { return fs::runFolder(fs::privateTempFolder()); }
 };
 
 }  // namespace
@@ -404,9 +408,9 @@ TEST_F(MakeInstaller, AStoppedBuildKeepsTheEarlierOutputAndItsFilesOnlyInItsWork
     EXPECT_FALSE(form->Frame5->isVisible());
     const QStringList folders = workFolders();
     ASSERT_EQ(folders.size(), 1);
-    EXPECT_EQ(QDir(fs::privateTempFolder() + "/" + folders[0]).entryList(QDir::Files),
+    EXPECT_EQ(QDir(buildsFolder() + folders[0]).entryList(QDir::Files),
               QStringList({"DummyIns.ZIP", "setupinfo.ini"}));
-    QDir(fs::privateTempFolder() + "/" + folders[0]).removeRecursively();
+    QDir(buildsFolder() + folders[0]).removeRecursively();
 }
 
 // A program file that cannot be zipped stops the build with a message, and no setup program is
@@ -416,7 +420,7 @@ TEST_F(MakeInstaller, FinishStopsForAProgramFileItCannotZip)
 {
     const QString title = QRegularExpression::escape(win::kDefaultMsgBoxTitle);
     const QString gone = path("app/gone.bin");
-    const QString work = QDir::cleanPath(fs::privateTempFolder() + "/setup-build-");
+    const QString work = buildsFolder() + "setup-build-";
     const struct {
         const char *name;
         QString file;     // the program file listed
@@ -455,7 +459,7 @@ TEST_F(MakeInstaller, FinishStopsForAProgramFileItCannotZip)
         EXPECT_NE(form->windowTitle(), "Make Installer");
         EXPECT_EQ(readFile(output), "an earlier setup program");
         for (const QString &folder : workFolders())
-            QDir(fs::privateTempFolder() + "/" + folder).removeRecursively();
+            QDir(buildsFolder() + folder).removeRecursively();
     }
 }
 
@@ -493,5 +497,20 @@ TEST_F(MakeInstaller, AMissingSupportLibraryBesideTheProgramStopsTheBuildBeforeW
                                  + QString::number(QMessageBox::Critical)});
     EXPECT_FALSE(QFileInfo::exists(output));
     for (const QString &folder : workFolders())
-        QDir(fs::privateTempFolder() + "/" + folder).removeRecursively();
+        QDir(buildsFolder() + folder).removeRecursively();
+}
+
+// Each panel at 8, 12 and 16 points shows its texts, buttons and boxes whole.
+TEST_F(MakeInstaller, EveryPanelFitsItsTextsAtTheDesktopsFont)
+{
+    const std::vector<hoxtest::WindowToFit> windows = {
+        {"install creator", [this] { return std::make_unique<frmMakeInstaller>(module); },
+         [](QWidget &window, int page) {
+             if (page > 3)
+                 return false;
+             static_cast<frmMakeInstaller &>(window).cmdNext->click();
+             return true;
+         }},
+    };
+    EXPECT_EQ(hoxtest::misfitsAtDesktopSizes(windows).join("\n").toStdString(), "");
 }

@@ -6,6 +6,7 @@
 
 #include "../platform/FileDialogDriver.h"
 #include "ModalAnswer.h"
+#include "WindowFit.h"
 #include "TestEnv.h"
 
 #include <QApplication>
@@ -208,6 +209,18 @@ TEST(SplitterLauncher, OneWindowAtATimeMadeAfreshAfterExit)
     launcher.showSplitter();
     ASSERT_TRUE(launcher.window());
     EXPECT_EQ(launcher.window()->Text2->text(), "2");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SplitterFit, TheWindowFitsItsTextsAtTheDesktopsFont)
+{
+    const std::vector<hoxtest::WindowToFit> windows = {
+        {"splitter", [] { return std::make_unique<splitter>(); }},
+    };
+    EXPECT_EQ(hoxtest::misfitsAtDesktopSizes(windows).join("\n").toStdString(), "");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "FullTmpfs.h"
 #include "ModalAnswer.h"
+#include "ProgramFolder.h"
+#include "WindowFit.h"
 #include "TestEnv.h"
 #include "common/Art.h"
 #include "components/ShellLink.h"
@@ -83,7 +85,7 @@ TEST_F(Installer, InstallUnpacksCopiesAndMakesTheMenuEntry)
     writeFile("system/Unzip32.dll", "an older library");
     setEnv("HOXLEY_TEST_ANSWERS", "no");
     setEnv("HOXLEY_TEST_REGISTER_LOG", root() + "/registered.log");
-    ASSERT_TRUE(QFile::copy(program_ + "/../tests/register/register_ok.dll",
+    ASSERT_TRUE(QFile::copy(hoxtest::buildProgramFolder() + "/../tests/register/register_ok.dll",
                             work_ + "/reg.dll"));
     frmInstaller window;
     window.endProgram = [] { ADD_FAILURE() << "the program ended"; };
@@ -145,7 +147,7 @@ TEST_F(Installer, AFullDiskStopsTheInstallAndSaysItDidNotComplete)
         {"menu folder", menu, "0\t0\tThe menu entry My App could not be made.\tOK"},
     };
     setEnv("HOXLEY_TEST_REGISTER_LOG", root() + "/registered.log");
-    ASSERT_TRUE(QFile::copy(program_ + "/../tests/register/register_ok.dll",
+    ASSERT_TRUE(QFile::copy(hoxtest::buildProgramFolder() + "/../tests/register/register_ok.dll",
                             work_ + "/reg.dll"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,6 +249,21 @@ TEST_F(Installer, TheSetupWindowNamesItsMakerAndShowsItsPicture)
     EXPECT_EQ(icon->pixmap().toImage(), art::SetupPicture(32).toImage());
 }
 
+// The setup window's title strip, greeting, program name and "X" are drawn bold; the other
+// texts are not.
+TEST_F(Installer, TheSetupWindowsTitleGreetingProgramAndXAreBold)
+{
+    frmInstaller window;
+    ASSERT_TRUE(window.load());
+    for (const char *name : {"Label6", "Label4", "lblWelcome", "Command1", "Label2", "lblExtract",
+                             "cmdExtract", "cmdCancel", "cmdAbout", "Label1"}) {
+        const auto *control = window.findChild<QWidget *>(name);
+        ASSERT_TRUE(control) << name;
+        const bool bold = QByteArray("Label6 Label4 lblWelcome Command1").contains(name);
+        EXPECT_EQ(control->font().bold(), bold) << name;
+    }
+}
+
 // Whether the window's frame is centred on the screen: to the pixel that halving an odd size
 // loses, and the frame's width (the window is placed before the desktop has framed it).
 testing::AssertionResult centred(const QWidget *window)
@@ -292,6 +309,27 @@ TEST_F(Installer, TheSetupWindowsAndTheirMessagesOpenCentredOnTheScreen)
     EXPECT_FALSE(preinstall.load());
     EXPECT_EQ(boxes, QStringList({"About...", "Error"}));
     EXPECT_EQ(hoxtest::answerFailures(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The pre-install window, the setup window and the registration window at 8, 12 and 16 points.
+TEST_F(Installer, TheSetupWindowsFitTheirTextsAtTheDesktopsFont)
+{
+    frmInstaller owner;
+    ASSERT_TRUE(owner.load());
+    const std::vector<hoxtest::WindowToFit> windows = {
+        {"pre-install", [] { return std::make_unique<frmPreinstall>(); }},
+        {"setup", [] {
+             auto window = std::make_unique<frmInstaller>();
+             EXPECT_TRUE(window->load());
+             return window;
+         }},
+        {"registration", [&owner] { return std::make_unique<frmregister>(&owner); }},
+    };
+    EXPECT_EQ(hoxtest::misfitsAtDesktopSizes(windows).join("\n").toStdString(), "");
 }
 
 }  // namespace

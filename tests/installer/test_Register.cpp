@@ -1,3 +1,4 @@
+#include "ProgramFolder.h"
 #include "TestEnv.h"
 #include "installer/frmregister.h"
 #include "installer/mFiles.h"
@@ -12,7 +13,7 @@ namespace {
 
 QString fixture(const QString &name)
 {
-    return qEnvironmentVariable("HOXLEY_PROGRAM_DIR") + "/../tests/register/" + name + ".dll";
+    return hoxtest::buildProgramFolder() + "/../tests/register/" + name + ".dll";
 }
 
 class Register : public hoxtest::TestEnv {

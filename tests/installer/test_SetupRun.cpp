@@ -1,5 +1,6 @@
 #include "../installcreator/ZipTestSupport.h"
 #include "SetupRun.h"
+#include "ProgramFolder.h"
 #include "TestEnv.h"
 #include "components/ShellLink.h"
 #include "installcreator/frmMakeInstaller.h"
@@ -83,7 +84,7 @@ TEST_F(SetupRun, TheSetupProgramExtractsInstallsRegistersAndMakesTheMenuEntry)
     const QString app = writeFile("files/app.bin", noise);
     const QString readme = writeFile("files/docs/readme.txt", "read me\r\n");
     const QString component = path("components/reg.dll");
-    ASSERT_TRUE(QFile::copy(programFolder() + "/../tests/register/register_ok.dll", component));
+    ASSERT_TRUE(QFile::copy(hoxtest::buildProgramFolder() + "/../tests/register/register_ok.dll", component));
     const QString setup = path("out/setup");
     build({app, readme}, {component}, setup);
     const std::map<QString, QByteArray> payload = payloadFiles(readFile(setup));

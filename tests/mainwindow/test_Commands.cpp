@@ -17,6 +17,7 @@
 #include "archive/KvlWrite.h"
 #include "common/frmMessageBox.h"
 #include "dialogs/FrmErrors.h"
+#include "dialogs/ReNameArch.h"
 #include "platform/dialogs/DirListBox.h"
 #include "platform/fs/TempFolder.h"
 #include "platform/vb/Faults.h"
@@ -33,6 +34,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <ostream>
 #include <unistd.h>
 
@@ -686,9 +688,10 @@ TEST_F(CommandsTest, AnArchiveAnotherWindowIsAddingToIsRefused)
     ASSERT_TRUE(QDir().mkpath(path("fixed")) && QDir().mkpath(path("dialog")));
 
     state.ExtractPath = path("fixed");
-    answerMessage("OK");
+    answerMessage("OK", [this] { answerMessage("OK"); });
     w->ExtractAll();
-    EXPECT_EQ(messages, QStringList{"An error occured when trying to extract the file(s)!"});
+    EXPECT_EQ(messages, (QStringList{kvllock::busyText(archive),
+                                     "An error occured when trying to extract the file(s)!"}));
     EXPECT_TRUE(QDir(path("fixed")).isEmpty());
 
     messages.clear();
@@ -704,20 +707,39 @@ TEST_F(CommandsTest, AnArchiveAnotherWindowIsAddingToIsRefused)
     EXPECT_EQ(log, "\r\na.txt" + extractReason + "\r\nb.txt" + extractReason);
     EXPECT_TRUE(QDir(path("dialog")).isEmpty());
 
+    // Add, Delete and Rename are refused with the reason, and the window keeps the archive
+    // and its rows: the refused add does not list it anew.
+    const QString busy = "the archive is in use by another Kordavel window. Please try again "
+                         "when it has finished.";
     const QString file = writeFile("in/c.txt", "c");
-    answerFileDialog(file, "Open", [this](QFileDialog *) {
-        answerMessage("OK", [this] { answerMessage("OK", [this] { answerMessage("OK"); }); });
-    });
+    messages.clear();
+    answerFileDialog(file, "Open", [this](QFileDialog *) { answerMessage("OK"); });
     w->AddSingleFile();
-    EXPECT_EQ(messages, (QStringList{"Error, could not add (" + file + ") to the archive: "
-                                     "the archive is in use by another Kordavel window. Please "
-                                     "try again when it has finished.",
-                                     "The archive (" + archive + ") is in use by another "
-                                     "Kordavel window. Please try again when it has finished.",
-                                     "Error, could not access file."}));
+    answerMessage("Yes", [this] { answerMessage("OK"); });
+    w->DeleteArchive();
+    ReNameArch rename(w->session(), *w, w->CommonDialog.FileName, w.get());
+    rename.NewName->setText("renamed");
+    answerMessage("OK");
+    rename.OKCmd->click();
+    EXPECT_EQ(messages, (QStringList{"Error, could not add (" + file + ") to the archive: " + busy,
+                                     "Are you sure you want to delete this archive?",
+                                     "Error, Could not delete archive: " + busy,
+                                     "Error, could not Rename file: " + busy}));
     EXPECT_EQ(readFile(archive), before);
+    EXPECT_FALSE(QFile::exists(path("arch/renamed.Hox")));
+    EXPECT_EQ(state.CurrentArchivePath, archive);
+    EXPECT_EQ(rows(), QStringList({"a.txt", "b.txt"}));
     EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(busyClosed());
+
+    // Refresh says why it cannot list the archive now, and keeps it.
+    messages.clear();
+    answerMessage("OK");
+    w->RefreshArchive();
+    EXPECT_EQ(messages, QStringList{"The archive (" + archive + ") is in use by another "
+                                    "Kordavel window. Please try again when it has finished."});
+    EXPECT_EQ(state.CurrentArchivePath, archive);
+    EXPECT_EQ(rows(), QStringList({"a.txt", "b.txt"}));
 
     // Once the other window is done, the archive opens and takes the file.
     otherWindow.release();
@@ -730,6 +752,36 @@ TEST_F(CommandsTest, AnArchiveAnotherWindowIsAddingToIsRefused)
 }
 
 }  // namespace
+
+// An archive just opened has no row selected: every command of the selected row then does
+// nothing harmful. Only Quick View speaks (its one message); nothing is written and the
+// program runs on.
+TEST_F(CommandsTest, RowCommandsWithNoRowSelectedLeaveTheProgramRunning)
+{
+    ASSERT_TRUE(QDir().mkpath(path("fixed")));
+    state.ExtractPath = path("fixed");
+    openArchive(makeArchive("arch/one.Hox", {"only.txt"}));
+    ASSERT_EQ(w->ListFiles->selectedRow(), -1);
+    for (QAction *command : {w->Click18, w->Click20, w->Click23}) {
+        SCOPED_TRACE(command->objectName().toStdString());
+        EXPECT_TRUE(command->isEnabled());
+        command->trigger();
+    }
+    emit w->FileInfoPic->clicked();
+    emit w->ListFiles->doubleClicked();
+    EXPECT_EQ(messages, QStringList());
+    state.QuickViewProgram = "true";
+    answerMessage("OK");
+    w->Click21->trigger();
+    EXPECT_EQ(messages, QStringList{"Error, could not open file to view. If the error persists "
+                                    "check the QuickView options, the working folder or the "
+                                    "quickview aplication path maybe incorrect."});
+    EXPECT_TRUE(endCodes.empty());
+    EXPECT_TRUE(QDir(path("fixed")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(state.TempFolder + "/only.txt"));
+    EXPECT_EQ(rows(), QStringList{"only.txt"});
+    EXPECT_TRUE(restored());
+}
 
 TEST_F(CommandsTest, RefreshListsTheArchiveAgainOrClosesOneThatIsGone)
 {
@@ -799,4 +851,47 @@ TEST_F(CommandsTest, CompressionOptionsSetTheLevelFromTheMenuAndTheToolImage)
     w->CompressPic->setToolEnabled(true);
     emit w->CompressPic->clicked();
     EXPECT_EQ(state.CompressionLevel, 1);
+}
+
+// Exit while a long Extract All runs (the main window's close, the way to it while the window
+// is disabled) is answered between two entries, while the batch still runs, not once it is
+// over: 2,000 entries of one name (each replacing the one before), into the fixed folder and
+// through the folder dialog alike.
+TEST_F(CommandsTest, ALongExtractAllAnswersExitBetweenEntries)
+{
+    openArchive(storedArchive("arch/long.Hox", QList<QByteArray>(2000, "same.txt")));
+    const QString target = path("out");
+    ASSERT_TRUE(QDir().mkpath(target));
+    for (const bool throughDialog : {false, true}) {
+        SCOPED_TRACE(throughDialog ? "through the folder dialog" : "into the fixed folder");
+        // Whether the batch still ran when the end came.
+        std::optional<bool> busyAtEnd;
+        vb::setEndProcessHook([&](int code) {
+            endCodes.push_back(code);
+            if (!busyAtEnd)
+                busyAtEnd = !w->isEnabled() && w->busyWindow.form().isVisible();
+        });
+        bool closed = false;
+        QTimer exit;
+        QObject::connect(&exit, &QTimer::timeout, [&] {
+            if (!closed && !w->isEnabled()) {
+                closed = true;
+                w->close();
+            }
+        });
+        exit.start(1);
+        if (throughDialog) {
+            state.ExtractPath.clear();
+            w->ExtractAll();
+            folders().dialog()->DirS->setPath(target);
+            hoxtest::clickButton(folders().dialog(), "OK");
+        } else {
+            state.ExtractPath = target;
+            w->ExtractAll();
+        }
+        EXPECT_EQ(endCodes, std::vector<int>{0});
+        EXPECT_EQ(busyAtEnd, std::optional<bool>(true));
+        EXPECT_EQ(readFile(target + "/same.txt"), "data of same.txt");
+        endCodes.clear();
+    }
 }

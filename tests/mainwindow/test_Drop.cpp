@@ -323,16 +323,16 @@ TEST_F(Drop, ADroppedFileTheArchiveRefusesShowsWhyAndAddsNothing)
     {
         kvllock::ArchiveLock otherWindow;
         ASSERT_EQ(otherWindow.take(archive, kvllock::Mode::Exclusive), kvllock::Outcome::Held);
-        answerMessage("OK", [this] {
-            answerMessage("OK", [this] { answerMessage("OK"); });
-        });
+        answerMessage("OK", [this] { answerMessage("OK"); });
         drop({file});
     }
-    // The add's refusal, then the listing at the end is refused as well.
+    // The add's refusal, then the listing at the end says why it cannot list the archive now;
+    // the window keeps the archive and its rows.
     EXPECT_EQ(messages, QStringList({"Error, could not add (" + file + ") to the archive: "
                                          + kvllock::busyReason() + ".",
-                                     kvllock::busyText(archive),
-                                     "Error, could not access file."}));
+                                     kvllock::busyText(archive)}));
+    EXPECT_EQ(state.CurrentArchivePath, archive);
+    EXPECT_EQ(rows(), QStringList{"old.txt"});
     EXPECT_TRUE(restored());
     EXPECT_EQ(readFile(archive), before);
     EXPECT_EQ(stored(archive, "old.txt"), "data of old.txt");

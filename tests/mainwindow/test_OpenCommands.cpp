@@ -5,12 +5,14 @@
 #include "FileDialogDriver.h"
 #include "KvlTestSupport.h"
 #include "dialogs/FrmProgramOpt.h"
+#include "common/MainMod.h"
 #include "mainwindow/ToolImage.h"
 #include "platform/vb/Random.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QThread>
 
@@ -85,7 +87,7 @@ TEST_F(OpenCommands, QuickViewStartsTheViewerWithTheCopyAsOneArgument)
     state.QuickViewProgram = "\"" + viewer + "\" --view";
     const QString work = path("work dir/");
     const struct { int16_t useFolder; QString base; } bases[] = {
-        {vbFalse, state.TempFolder}, {vbTrue, path("work dir")}};
+        {vbFalse, ScratchFolder(state)}, {vbTrue, path("work dir")}};
     for (const auto &b : bases) {
         state.QuickViewUseFolder = b.useFolder;
         state.QuickViewFolder = path("work dir");
@@ -118,7 +120,7 @@ TEST_F(OpenCommands, VirusScanStartsTheScannerOnAFreshScanFolder)
     state.VirusScanProgram = scanner;  // a path, not a command: not split
     double next = 0.0042;
     vb::setRandomGenerator([&] { return next; });
-    const QString folder = state.TempFolder + "/KvlVs42/";
+    const QString folder = ScratchFolder(state) + "/KvlVs42/";
 
     w->VirusScanArchive();
     EXPECT_EQ(startedWith(scanner), QStringList({scanner, folder, "/AUTOSCAN"}));
@@ -143,18 +145,18 @@ TEST_F(OpenCommands, VirusScanStartsTheScannerOnAFreshScanFolder)
 
     // A link of a drawn name is left alone, and what it leads to too: the next number is used.
     const QString elsewhere = writeFile("elsewhere/keep.txt", "keep");
-    ASSERT_TRUE(QFile::link(path("elsewhere"), state.TempFolder + "/KvlVs7"));
+    ASSERT_TRUE(QFile::link(path("elsewhere"), ScratchFolder(state) + "/KvlVs7"));
     const QList<double> draws = {0.0007, 0.0008};
     int draw = 0;
     vb::setRandomGenerator([&] { return draws.value(draw++, 0.0009); });
     w->VirusScanArchive();
     EXPECT_EQ(startedWith(scanner),
-              QStringList({scanner, state.TempFolder + "/KvlVs8/", "/AUTOSCAN"}));
+              QStringList({scanner, ScratchFolder(state) + "/KvlVs8/", "/AUTOSCAN"}));
     EXPECT_EQ(readFile(elsewhere), "keep");
     EXPECT_EQ(QDir(path("elsewhere")).entryList(QDir::Files), QStringList{"keep.txt"});
 
     // A folder of ours that holds no file cannot be made again: the scanner error.
-    QDir().mkpath(state.TempFolder + "/KvlVs9");
+    QDir().mkpath(ScratchFolder(state) + "/KvlVs9");
     answerMessage("OK");
     next = 0.0009;
     vb::setRandomGenerator([&] { return next; });
@@ -173,7 +175,7 @@ TEST_F(OpenCommands, VirusScanAfterAFailedExtractionScansWhatWasExtracted)
     const QString scanner = stubProgram("scanner");
     state.VirusScanProgram = scanner;
     vb::setRandomGenerator([] { return 0.5; });
-    const QString folder = state.TempFolder + "/KvlVs5000/";
+    const QString folder = ScratchFolder(state) + "/KvlVs5000/";
     answerMessage("OK");
     w->VirusScanArchive();
     EXPECT_EQ(messages,
@@ -181,7 +183,7 @@ TEST_F(OpenCommands, VirusScanAfterAFailedExtractionScansWhatWasExtracted)
     EXPECT_EQ(startedWith(scanner), QStringList({scanner, folder, "/AUTOSCAN"}));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
               QStringList({"one.txt", "two.txt"}));
-    EXPECT_FALSE(QFile::exists(state.TempFolder + "/evil"));
+    EXPECT_FALSE(QFile::exists(ScratchFolder(state) + "/evil"));
     EXPECT_TRUE(readyLights());
     EXPECT_TRUE(restored());
 }
@@ -201,7 +203,7 @@ TEST_F(OpenCommands, VirusScanOfMoreRowsThanItCountsFails)
     answerMessage("OK");
     w->VirusScanArchive();
     EXPECT_EQ(messages, QStringList{scanFailed});
-    const QString folder = state.TempFolder + "/KvlVs1";
+    const QString folder = ScratchFolder(state) + "/KvlVs1";
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     EXPECT_FALSE(QFile::exists(scanner + ".argv"));
@@ -358,7 +360,7 @@ TEST_F(OpenCommands, OpenWithAssociationCopiesTheEntryOrOffersTheExtraction)
     for (int row : {1, 2}) {
         messages.clear();
         w->ListFiles->selectRow(row);
-        const QString copy = state.TempFolder + "/" + w->ListFiles->rowText(row);
+        const QString copy = ScratchFolder(state) + "/" + w->ListFiles->rowText(row);
         answerMessage("OK");
         w->OpenEntryWithAssociation();
         EXPECT_EQ(readFile(copy), "data of " + w->ListFiles->rowText(row).toUtf8());
@@ -378,7 +380,7 @@ TEST_F(OpenCommands, OpenWithAssociationFallsBackToExtractSelected)
     answerFileDialog(path("out/") + "chosen", "Save");
     w->OpenEntryWithAssociation();
     EXPECT_EQ(readFile(path("out") + "/chosen"), "data of ../evil");
-    EXPECT_FALSE(QFile::exists(state.TempFolder + "/../evil"));
+    EXPECT_FALSE(QFile::exists(ScratchFolder(state) + "/../evil"));
     EXPECT_TRUE(restored());
 }
 
@@ -420,3 +422,58 @@ TEST_F(OpenCommands, OptionWindowsShareTheSecondCommonDialog)
 }
 
 }  // namespace
+
+namespace {
+
+// A plain archive of one entry, written as the format lays it out.
+QByteArray plainArchiveOf(const QByteArray &name, const QByteArray &data)
+{
+    const kvl::EntryRecord record{11, int32_t(data.size()), name, "1/1/2001 0:0:0",
+                                  QByteArray::number(data.size()), "07/03/2001 18:05:12"};
+    return kvl::EncodeHeader(kvl::ArchiveKind::Plain, int32_t(11 + data.size())) + data
+           + kvl::EncodeEntryRecord(record);
+}
+
+}  // namespace
+
+// Two windows quick view entries of one name from two archives at the same moment, round after
+// round: each viewer is started on a copy of its own window's entry, named as the entry, and
+// no message is shown.
+TEST_F(OpenCommands, TwoWindowsViewingOneEntryNameEachShowTheirOwnEntry)
+{
+    const QByteArray data[2] = {kvltest::textBytes(1500000) + "first",
+                                kvltest::noiseBytes(1000000, 31)};
+    const QString archives[2] = {writeFile("arch/a.Hox", plainArchiveOf("view.txt", data[0])),
+                                 writeFile("arch/b.Hox", plainArchiveOf("view.txt", data[1]))};
+    const QString viewers[2] = {stubProgram("viewer a"), stubProgram("viewer b")};
+    const QString log = path("messages.log");
+    setEnv("HOXLEY_TEST_MSGBOX", log);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::unique_ptr<QProcess> windows[2];
+        for (int i = 0; i < 2; ++i) {
+            windows[i] = std::make_unique<QProcess>();
+            windows[i]->start(QCoreApplication::applicationDirPath() + "/view_child",
+                              {archives[i], state.TempFolder, "view.txt",
+                               "\"" + viewers[i] + "\""});
+        }
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(windows[i]->waitForFinished(60000));
+            EXPECT_EQ(windows[i]->exitCode(), 0);
+        }
+        QStringList copies;
+        for (int i = 0; i < 2; ++i) {
+            const QStringList argv = startedWith(viewers[i]);
+            ASSERT_EQ(argv.size(), 2);
+            const QString copy = argv[1];
+            EXPECT_EQ(QFileInfo(copy).fileName(), "view.txt");
+            EXPECT_TRUE(copy.startsWith(state.TempFolder)) << copy.toStdString();
+            EXPECT_TRUE(readFile(copy) == data[i]) << "window " << i;
+            copies << copy;
+        }
+        EXPECT_NE(copies[0], copies[1]);
+        for (const QString &copy : copies)
+            QDir(QFileInfo(copy).path()).removeRecursively();
+    }
+    EXPECT_FALSE(QFile::exists(log)) << readFile(log).toStdString();
+}

@@ -3,6 +3,7 @@
 #include "mainwindow/frmMain.h"
 
 #include "archive/KvlExtract.h"
+#include "archive/KvlLock.h"
 #include "archive/KvlSupport.h"
 #include "archive/KvlWrite.h"
 #include "common/ProgramState.h"
@@ -22,6 +23,7 @@
 #include "platform/vb/Process.h"
 
 #include "ModalAnswer.h"
+#include "ProgramFolder.h"
 #include "TestEnv.h"
 
 #include <QAction>
@@ -57,7 +59,6 @@ bool waitFor(const std::function<bool()> &done, int ms = 10000)
     return done();
 }
 
-const QString programDir = qEnvironmentVariable("HOXLEY_PROGRAM_DIR");
 const char tipsOff[] = "[TipSettings]\nReport=0\n";
 
 class StartUp : public hoxtest::TestEnv {
@@ -323,6 +324,29 @@ TEST_F(StartUp, ArchiveThatCannotBeReadLeavesTheErrorLabel)
     EXPECT_EQ(endCode, -1);
 }
 
+// Started with an archive that another window is adding to: the program says so and goes on,
+// with that archive as the open one; once the other window is done, Refresh lists it.
+TEST_F(StartUp, AnArchiveAnotherWindowIsWritingIsKeptAndTheProgramGoesOn)
+{
+    writeFile("program/Settings.ini", tipsOff);
+    const QString archive = makeArchive("data/in use.Kvl", 2);
+    {
+        kvllock::ArchiveLock otherWindow;
+        ASSERT_EQ(otherWindow.take(archive, kvllock::Mode::Exclusive), kvllock::Outcome::Held);
+        start(archive);
+    }
+    EXPECT_EQ(boxes(), "0\t3\t" + kvllock::busyText(archive).toUtf8() + "\tOK\n");
+    EXPECT_EQ(endCode, -1);
+    EXPECT_FALSE(splash->isVisible());
+    EXPECT_EQ(state.CurrentArchivePath, archive);
+    EXPECT_EQ(state.CurrentArchiveTitle, "in use.Kvl");
+    EXPECT_TRUE(main->Click233->isEnabled());
+    main->Click233->trigger();
+    EXPECT_EQ(main->ListRowCount(), 2);
+    EXPECT_EQ(state.CurrentArchivePath, archive);
+    EXPECT_EQ(endCode, -1);
+}
+
 TEST_F(StartUp, ATakenTempFolderNameGivesTheRunAFolderOfItsOwn)
 {
     writeFile("program/Settings.ini", tipsOff);
@@ -559,7 +583,7 @@ protected:
     QProcess *launch(const QStringList &arguments)
     {
         auto *p = new QProcess;
-        p->setProgram(programDir + "/hoxley");
+        p->setProgram(hoxtest::buildProgramFolder() + "/hoxley");
         p->setArguments(arguments);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
         p->start();
@@ -606,6 +630,36 @@ TEST_F(StartUpProcess, EmptyArchiveEndsTheProgramAfterItsMessage)
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p->exitCode(), 0);
     EXPECT_EQ(boxes(), "0\t3\tEmpty archive!\tOK\n");
+}
+
+// The real program started with an archive that another window is adding to: after the one
+// message it waits in its event loop until it is stopped (an end of its own would be a normal
+// exit, after a second message).
+TEST_F(StartUpProcess, AnArchiveAnotherWindowIsWritingDoesNotEndTheProgram)
+{
+    writeFile("program/Settings.ini", tipsOff);
+    const QString archive = makeArchive("data/in use.Kvl", 2);
+    kvllock::ArchiveLock otherWindow;
+    ASSERT_EQ(otherWindow.take(archive, kvllock::Mode::Exclusive), kvllock::Outcome::Held);
+    std::unique_ptr<QProcess> p(launch(archive.split(' ')));
+    const QByteArray busy = "0\t3\t" + kvllock::busyText(archive).toUtf8() + "\tOK\n";
+    // Sleeping, as in its event loop: the state field of /proc/<pid>/stat.
+    const auto sleeping = [&] {
+        QFile stat(QString("/proc/%1/stat").arg(p->processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(')');
+        return end > 0 && line.mid(end + 2, 1) == "S";
+    };
+    EXPECT_TRUE(waitFor([&] { return (boxes() == busy && sleeping()) || boxes().size() > busy.size()
+                                     || p->state() == QProcess::NotRunning; },
+                        60000));
+    EXPECT_EQ(boxes(), busy);
+    EXPECT_EQ(p->state(), QProcess::Running);
+    p->kill();
+    ASSERT_TRUE(p->waitForFinished(30000));
+    EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
 }
 
 // Not a test of its own: the other run of AKilledRunsScratchCopiesGoAtTheNextStart.

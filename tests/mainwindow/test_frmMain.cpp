@@ -1,5 +1,6 @@
 #include "mainwindow/FileListModel.h"
 #include "mainwindow/FileListView.h"
+#include "mainwindow/FrmSplash.h"
 #include "mainwindow/ToolImage.h"
 #include "mainwindow/frmMain.h"
 #include "platform/vb/Process.h"
@@ -19,6 +20,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include "WindowFit.h"
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -641,3 +644,27 @@ TEST(FileListHeader, FollowsTheApplicationFont)
     }
     EXPECT_GE(list.reportView()->verticalHeader()->defaultSectionSize(), metrics.height());
 }
+
+namespace {
+
+// The main window at its design size, at 8, 12 and 16 points: the status line shows its hint
+// whole, and the list with its scroll bars lies above the status bar; the splash window's
+// progress text stays on its picture.
+TEST(MainWindowFit, TheWindowFitsItsTextsAtTheDesktopsFont)
+{
+    ProgramState state;
+    frmMain main(state);
+    const std::vector<hoxtest::WindowToFit> windows = {
+        {"main window", [&state] {
+             auto window = std::make_unique<frmMain>(state);
+             window->AppendListRow(row("A name long enough to need the horizontal scroll bar of "
+                                       "the list.txt"));
+             window->SetStatusText(frmMain::NoArchiveHint());
+             return window;
+         }},
+        {"splash", [&state, &main] { return std::make_unique<FrmSplash>(state, main, false); }},
+    };
+    EXPECT_EQ(hoxtest::misfitsAtDesktopSizes(windows).join("\n").toStdString(), "");
+}
+
+}  // namespace

@@ -42,6 +42,7 @@ TEST(PathName, DecodesValidUtf8AndEscapesEveryOtherByte)
         {"overlong four-byte", "\xf0\x80\x80\xaf", escaped({0xF0, 0x80, 0x80, 0xAF})},
         {"encoded surrogate", "\xed\xa0\x80", escaped({0xED, 0xA0, 0x80})},
         {"beyond U+10FFFF", "\xf4\x90\x80\x80", escaped({0xF4, 0x90, 0x80, 0x80})},
+        {"lead of no sequence", "\xf5\x80\x80\x80", escaped({0xF5, 0x80, 0x80, 0x80})},
         {"cut sequence", "\xe2\x82/", escaped({0xE2, 0x82}) + "/"},
         {"lead before a lead", "\xc3\xc3\xa9", escaped({0xC3}) + QString::fromUtf8("\xc3\xa9")},
         {"no-break space of zero width", "\xef\xbb\xbf" "a", QString(QChar(0xFEFF)) + "a"},
@@ -81,6 +82,7 @@ TEST(PathName, ReadableFormAndSurrogatesThatStandForNoByte)
     EXPECT_EQ(pathname::readable("caf" + escaped({0xE9}) + clef),
               "caf" + QString(QChar(0xFFFD)) + clef);
     EXPECT_EQ(pathname::readable("plain.Kvl"), "plain.Kvl");
+    EXPECT_EQ(pathname::readable(QString(QChar(0xD800)) + "a"), QString(QChar(0xFFFD)) + "a");
     // A high surrogate alone, or a low one outside the escapes, names no byte.
     EXPECT_EQ(pathname::toBytes(QString(QChar(0xD800)) + "a"), "\xef\xbf\xbd" "a");
     EXPECT_EQ(pathname::toBytes(QString(QChar(0xDC10))), "\xef\xbf\xbd");

@@ -2,12 +2,23 @@
 #include "platform/instance/PrevInstance.h"
 
 #include "TestEnv.h"
+#include "platform/fs/AtomicFile.h"
+#include "platform/fs/TempFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <optional>
+#include <sys/syscall.h>
+#include <thread>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -163,6 +174,106 @@ TEST_F(PrevInstanceTest, WhatAKilledInstanceLeftDoesNotCount)
         Instances next(4);
         EXPECT_EQ(next.start(), 1);
     }
+}
+
+// The lock files live in a real folder of ours that no one else can enter; anything else of
+// that name is not used (the instance then counts as the only one).
+TEST_F(PrevInstanceTest, TheLockFolderIsAPrivateFolderOfOurs)
+{
+    const QString folder = path("run") + "/hoxley";
+    const QByteArray name = QFile::encodeName(folder);
+    const struct {
+        const char *what;
+        std::function<bool()> place;  // false: cannot be made here
+        bool used;
+    } cases[] = {
+        {"missing", [] { return true; }, true},
+        {"open to others", [&] { return ::mkdir(name.constData(), 0755) == 0; }, true},
+        {"a link to a folder of ours",
+         [&] {
+             return QDir().mkpath(path("elsewhere"))
+                    && ::symlink(QFile::encodeName(path("elsewhere")).constData(),
+                                 name.constData()) == 0;
+         },
+         false},
+        {"a file", [&] { return !writeFile("run/hoxley", "x").isEmpty(); }, false},
+        {"another user's folder (as root only)",
+         [&] {
+             return ::mkdir(name.constData(), 0700) == 0 && ::geteuid() == 0
+                    && ::chown(name.constData(), 65534, 65534) == 0;
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(folder);
+        ::rmdir(name.constData());
+        if (!c.place())
+            continue;
+        EXPECT_EQ(instance::lockFolder(), c.used ? folder : QString());
+        struct stat st {};
+        ASSERT_EQ(::lstat(name.constData(), &st), 0);
+        if (c.used) {
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+        }
+        EXPECT_FALSE(QFileInfo::exists(path("elsewhere/instances")));
+    }
+
+    // A runtime folder given as a relative name is no folder to trust: the private temp
+    // folder stands in.
+    setEnv("XDG_RUNTIME_DIR", "run");
+    EXPECT_EQ(instance::lockFolder(), QDir::cleanPath(fs::privateTempFolder()) + "/hoxley");
+}
+
+// A start takes its turn: while another start holds the turn, it waits in its lock call and
+// gives no answer.
+TEST_F(PrevInstanceTest, AStartWaitsForItsTurn)
+{
+    std::optional<fs::FileLock> turn;
+    turn.emplace(instance::lockFolder() + "/instances");
+    ASSERT_TRUE(turn->isLocked());
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> answered{false};
+    std::thread start([&] {
+        tid = pid_t(::syscall(SYS_gettid));
+        const instance::PrevInstance self;
+        answered = true;
+    });
+    // Polled, with a bound: the start's thread is in flock, or it has answered.
+    const auto inFlock = [&] {
+        QFile call(QString("/proc/self/task/%1/syscall").arg(tid.load()));
+        return tid != 0 && call.open(QIODevice::ReadOnly)
+               && call.readAll().split(' ').value(0).toInt() == SYS_flock;
+    };
+    for (int i = 0; i < 30000 && !answered && !inFlock(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(answered);
+    EXPECT_TRUE(inFlock());
+    turn.reset();
+    start.join();
+    EXPECT_TRUE(answered);
+}
+
+// Without its turn (the turn's lock file cannot be made) a start counts as the only instance
+// and holds no lock that would make a later start answer otherwise.
+TEST_F(PrevInstanceTest, WithoutItsTurnAStartCountsAsTheOnlyOne)
+{
+    ASSERT_TRUE(QDir().mkpath(instance::lockFolder() + "/.instances.lock"));
+    const instance::PrevInstance first;
+    EXPECT_FALSE(first.anotherRunning());
+    EXPECT_FALSE(instance::PrevInstance().anotherRunning());
+}
+
+// The lock file is never reached through a symbolic link.
+TEST_F(PrevInstanceTest, ALinkInTheLockFilesPlaceIsNotFollowed)
+{
+    ASSERT_EQ(::symlink(QFile::encodeName(path("elsewhere")).constData(),
+                        QFile::encodeName(instance::lockFolder() + "/instances").constData()),
+              0);
+    const instance::PrevInstance self;
+    EXPECT_FALSE(self.anotherRunning());
+    EXPECT_FALSE(QFileInfo::exists(path("elsewhere")));
 }
 
 // Not a test of its own: the instance WhatAKilledInstanceLeftDoesNotCount kills.

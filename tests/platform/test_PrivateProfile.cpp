@@ -45,6 +45,9 @@ TEST_F(PrivateProfileTest, Reads)
         {"missing section", "[Other]\r\nReport=True\r\n", "Settings", "Report", ""},
         {"missing key", "[Settings]\r\nGrid=1\r\n", "Settings", "Report", ""},
         {"names without case", "[sETTINGS]\r\nrePORT=True\r\n", "Settings", "Report", "True"},
+        {"non-ASCII names without case", "[\xc3\x9c\x62\x65r]\r\nSchl\xc3\xbcssel=1\r\n",
+         "\xc3\xbc\x62\x65R", "SCHL\xc3\x9cSSEL", "1"},
+        {"a key of another section", "[A]\r\nk=1\r\n[B]\r\nj=2\r\n", "B", "k", ""},
         {"LF file", "[Settings]\nGrid=0\nSort=1\n", "Settings", "Sort", "1"},
         {"no last line break", "[Settings]\r\nSort=1", "Settings", "Sort", "1"},
         {"spaced", "  [ Settings ]  \r\n  ExPath =  /a b  \r\n", "Settings", "ExPath", "/a b"},
@@ -208,6 +211,59 @@ TEST_F(PrivateProfileTest, AHugeFileIsReadOncePerChange)
     EXPECT_TRUE(after.startsWith("[Settings]\r\nSort=1\r\n"));
     EXPECT_TRUE(after.endsWith(tail));
     EXPECT_EQ(after.count('\0'), padding);
+}
+
+TEST_F(PrivateProfileTest, AMillionSmallSectionsAreReadAsAFewAre)
+{
+    // Each section a key of the same name; a section's name again in other case later on,
+    // whose keys stay unread.
+    constexpr int sections = 1000000;
+    QByteArray text = "[Settings]\r\nSort=0\r\n";
+    text.reserve(sections * 24);
+    for (int i = 0; i < sections; ++i)
+        text += "[s" + QByteArray::number(i) + "]\r\nk=" + QByteArray::number(i) + "\r\n";
+    text += "[S17]\r\nk=again\r\nextra=1\r\n[Compression]\r\nLevel=9\r\n";
+    writeFile("prog/Settings.ini", text);
+
+    EXPECT_EQ(read("Compression", "Level"), "9");
+    EXPECT_EQ(read("settings", "SORT"), "0");
+    EXPECT_EQ(read("S999999", "K"), "999999");
+    EXPECT_EQ(read("s17", "k"), "17");
+    EXPECT_EQ(read("s17", "extra"), "");
+    EXPECT_EQ(read("s1000000", "k"), "");
+    EXPECT_TRUE(WritePrivateProfileString("s500000", "k", "changed", ini()));
+    EXPECT_EQ(read("s500000", "k"), "changed");
+    EXPECT_EQ(read("s500001", "k"), "500001");
+    const QByteArray after = readFile(ini());
+    EXPECT_EQ(after.size(), text.size() + 1);
+    EXPECT_TRUE(after.contains("[s500000]\r\nk=changed\r\n[s500001]\r\n"));
+}
+
+// Names the index keeps in one slot (its slots narrowed for the test) are told apart by their
+// names: every section and key reads as its own, the first of a name as before.
+TEST_F(PrivateProfileTest, NamesThatShareASlotAreToldApart)
+{
+    fs::narrowFoldedIndexes(true);
+    const struct Widen {
+        ~Widen() { fs::narrowFoldedIndexes(false); }
+    } widen;
+    QByteArray text;
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "[S" + n + "]\r\nk=" + n + "\r\nK" + n + "=x" + n + "\r\nk=again\r\n";
+    }
+    text += "[s5]\r\nk=later\r\nextra=1\r\n";
+    writeFile("prog/Settings.ini", text);
+    int wrong = 0;
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        wrong += read("s" + n, "K") != n;
+        wrong += read("S" + n, "k" + n) != "x" + n;
+        wrong += read("S" + n, "k" + QByteArray::number(i + 1)) != "";
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(read("s5", "extra"), "");
+    EXPECT_EQ(read("s100", "k"), "");
 }
 
 TEST_F(PrivateProfileTest, ALinkIsWrittenThroughOnlyToAnIniFile)

@@ -414,3 +414,102 @@ TEST_F(TempFolder, ARunThatEndsNormallyLeavesNoRecord)
     EXPECT_EQ(recordsIn(t), QStringList());
     EXPECT_TRUE(exists(t + "copy 11"));
 }
+
+namespace {
+
+// A run's scratch as the program leaves it in its run folder: a copy, a work folder with a file,
+// and a link to a file outside, which must never be followed.
+QByteArray fillRunFolder(const QString &t, const QString &outside)
+{
+    startScratchRecord(t);
+    const QString own = runFolder(t);
+    QFile copy(own + "same.bin");
+    copy.open(QIODevice::WriteOnly);
+    copy.write("copy");
+    copy.close();
+    QDir().mkpath(own + "Conv417");
+    QFile work(own + "Conv417/entry.txt");
+    work.open(QIODevice::WriteOnly);
+    work.close();
+    QFile::link(outside, own + "Conv417/outside");
+    return own.toUtf8();
+}
+
+}  // namespace
+
+// Each run gets a folder of its own inside the temp folder, made once; the next start removes a
+// killed run's folder with everything in it (not what a link leads to) and leaves a live run's.
+TEST_F(TempFolder, ADeadRunsOwnFolderGoesAtTheNextStartAndALiveRunsStays)
+{
+    const QString t = privateTempFolder();
+    const QString outside = writeFile("outside/kept", "kept");
+    OtherRun dead([&] { return fillRunFolder(t, outside); });
+    OtherRun live([&] { return fillRunFolder(t, outside); });
+    const QString deadFolder = dead.report(), liveFolder = live.report();
+    ASSERT_TRUE(deadFolder.startsWith(t + "hoxley-run-")) << deadFolder.toStdString();
+    ASSERT_TRUE(liveFolder.startsWith(t + "hoxley-run-")) << liveFolder.toStdString();
+    ASSERT_NE(deadFolder, liveFolder);
+    EXPECT_TRUE(isPrivateFolder(deadFolder));
+
+    cleanDeadScratch(t);  // both live
+    EXPECT_TRUE(exists(deadFolder + "Conv417/entry.txt"));
+    dead.kill();
+    cleanDeadScratch(t);
+    EXPECT_FALSE(exists(deadFolder));
+    EXPECT_EQ(readFile(outside), "kept");
+    EXPECT_TRUE(exists(liveFolder + "same.bin"));
+    EXPECT_TRUE(exists(liveFolder + "Conv417/entry.txt"));
+    EXPECT_EQ(recordsIn(t).size(), 1);
+
+    // This run's own folder is another, the same at every call, and made again when it went.
+    startScratchRecord(t);
+    const QString mine = runFolder(t);
+    EXPECT_EQ(runFolder(t), mine);
+    EXPECT_NE(mine, liveFolder);
+    ASSERT_TRUE(QDir(mine).removeRecursively());
+    EXPECT_EQ(runFolder(t), mine);
+    EXPECT_TRUE(isPrivateFolder(mine));
+    endScratchRecord();
+}
+
+// A normal end removes an empty run folder and the record. A run folder that still holds files
+// (a copy handed to a viewer) stays with its record, also at the next start, until it was left
+// alone for a day; a start then removes both. A run that keeps no record in a temp folder gets a
+// fresh folder of its own there, which goes at its end when empty.
+TEST_F(TempFolder, ANormalEndLeavesHandedCopiesForADay)
+{
+    const QString t = privateTempFolder();
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "holding a copy" : "empty");
+        OtherRun run(
+            [&] {
+                startScratchRecord(t);
+                const QString own = runFolder(t);
+                if (full) {
+                    QFile copy(own + "viewed.txt");
+                    copy.open(QIODevice::WriteOnly);
+                }
+                return own.toUtf8();
+            },
+            true);
+        run.waitForEnd();
+        EXPECT_EQ(exists(run.report()), full);
+        EXPECT_EQ(recordsIn(t).size(), full ? 1 : 0);
+        cleanDeadScratch(t);
+        EXPECT_EQ(exists(run.report() + "viewed.txt"), full);
+        const struct timespec dayAgo[2] = {{::time(nullptr) - 25 * 3600, 0},
+                                           {::time(nullptr) - 25 * 3600, 0}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(run.report()).constData(), dayAgo, 0);
+        cleanDeadScratch(t);
+        EXPECT_FALSE(exists(run.report()));
+        EXPECT_EQ(recordsIn(t), QStringList());
+    }
+
+    const QString elsewhere = path("elsewhere") + "/";
+    QDir().mkpath(elsewhere);
+    OtherRun unrecorded([&] { return runFolder(elsewhere).toUtf8(); }, true);
+    unrecorded.waitForEnd();
+    EXPECT_TRUE(unrecorded.report().startsWith(elsewhere + "hoxley-run-"));
+    EXPECT_FALSE(exists(unrecorded.report()));
+    EXPECT_EQ(hoxtest::errorOf([] { runFolder(QString()); }), 75);
+}

@@ -166,6 +166,7 @@ TEST_F(WinRegistryTest, EveryValueFormSurvivesTheFile)
         {"noTerminator", REG_SZ, QByteArray("abc")},
         {"twoLines", REG_SZ, QByteArray("a\r\nb", 5)},
         {"number", REG_DWORD, QByteArray("\x0a\x00\x00\x00", 4)},
+        {"shortNumber", REG_DWORD, QByteArray("\x0a\x00", 2)},
         {"binary", REG_BINARY, QByteArray("\x00\xff\x10", 3)},
         {"expand", REG_EXPAND_SZ, QByteArray("%HOME%", 7)},
     };
@@ -351,6 +352,121 @@ TEST_F(WinRegistryTest, ATrailingBackslashNeverTakesInTheLinesAfterIt)
             EXPECT_TRUE(next.find("HKEY_CLASSES_ROOT\\.doc"));
         }
     }
+}
+
+// Only hex data goes on over a trailing backslash: any other line that ends in one (a cut
+// number, a comment, a section) stays a line of its own, and the line after it too, though that
+// line would read as hex bytes.
+TEST_F(WinRegistryTest, OnlyHexDataGoesOnOverATrailingBackslash)
+{
+    const QByteArray head = "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\.txt]\n@=\"txtfile\"\n";
+    const struct {
+        const char *what;
+        QByteArray tail;  // after head
+        QByteArray n;     // the value "n" of .txt as read; empty: none
+        bool wellFormed;  // every line read
+    } cases[] = {
+        {"hex data", "\"n\"=hex:01,\\\n02\n", "\x01\x02", true},
+        {"hex data, then a comment", "\"n\"=hex:01,\\\n; note\n", "\x01", true},
+        {"a number cut", "\"n\"=dword:0000000\\\n1\n", {}, false},
+        {"a comment", "; a comment\\\nab\n", {}, false},
+        {"a section", "[HKEY_CLASSES_ROOT\\.doc]=hex\\\n01\n", {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray before = head + c.tail;
+        const hive::Hive h = hive::Hive::parse(before);
+        EXPECT_EQ(h.bytes(), before);
+        EXPECT_EQ(h.wellFormed(), c.wellFormed);
+        const hive::Key *txt = h.find("HKEY_CLASSES_ROOT\\.txt");
+        ASSERT_TRUE(txt);
+        const hive::Value *n = hive::findValue(txt->values, "n");
+        EXPECT_EQ(n ? n->data : QByteArray(), c.n);
+    }
+}
+
+// Lines that do not read as the hive's own keep the hive from counting as read whole (so a
+// link to it is not written through), and say nothing.
+TEST_F(WinRegistryTest, LinesThatDoNotReadSayNothing)
+{
+    const QByteArray head = "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\.txt]\n@=\"txtfile\"\n";
+    const struct {
+        const char *what;
+        QByteArray text;
+        QByteArray n;     // the value "n" of .txt as read; empty: none
+        bool wellFormed;  // every line read
+    } cases[] = {
+        {"all of it read", head + "\"n\"=hex:01,ff\n", "\x01\xff", true},
+        {"no header", head.mid(9) + "\"n\"=hex:01\n", "\x01", false},
+        {"a byte past 0xFF", head + "\"n\"=hex:100\n", {}, false},
+        {"no equals sign", head + "\"n\":\"v\"\n", {}, false},
+        {"a zero byte in a comment", head + QByteArray("; a\0b\n", 6), {}, false},
+        {"an empty section name", head + "[]\n", {}, false},
+        {"a value before any section", "REGEDIT4\n\"n\"=\"v\"\n" + head.mid(9), {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const hive::Hive h = hive::Hive::parse(c.text);
+        EXPECT_EQ(h.bytes(), c.text);
+        EXPECT_EQ(h.wellFormed(), c.wellFormed);
+        const hive::Key *txt = h.find("HKEY_CLASSES_ROOT\\.txt");
+        ASSERT_TRUE(txt);
+        const hive::Value *n = hive::findValue(txt->values, "n");
+        EXPECT_EQ(n ? n->data : QByteArray(), c.n);
+        EXPECT_EQ(h.keys().size(), 2u);  // .txt and its root
+    }
+}
+
+// A change writes the lines it needs: a section for a key that is only the level above a
+// stored one (under the name it was first seen by), none for a root, and a value whose type
+// alone changes is written anew.
+TEST_F(WinRegistryTest, AChangeWritesTheLinesItNeeds)
+{
+    hive::Hive empty = hive::Hive::parse({});
+    ASSERT_TRUE(empty.setValue("HKEY_CLASSES_ROOT\\.x", "", REG_SZ, text("y")));
+    EXPECT_EQ(empty.bytes(), "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\.x]\n@=\"y\"\n");
+
+    hive::Hive h = hive::Hive::parse("REGEDIT4\n\n[HKEY_CLASSES_ROOT\\a\\b]\n@=\"v\"\n");
+    ASSERT_TRUE(h.setValue("HKEY_CLASSES_ROOT\\A", "n", REG_SZ, text("w")));
+    EXPECT_EQ(h.bytes(), "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\a\\b]\n@=\"v\"\n"
+                         "\n[HKEY_CLASSES_ROOT\\a]\n\"n\"=\"w\"\n");
+    EXPECT_FALSE(h.setValue("HKEY_CLASSES_ROOT\\a", "N", REG_SZ, text("w")));
+    ASSERT_TRUE(h.setValue("HKEY_CLASSES_ROOT\\a", "n", REG_BINARY, text("w")));
+    EXPECT_TRUE(h.bytes().endsWith("[HKEY_CLASSES_ROOT\\a]\n\"n\"=hex:77,00\n"));
+    const hive::Value *n = hive::findValue(hive::Hive::parse(h.bytes()).find(
+                                               "HKEY_CLASSES_ROOT\\a")->values, "n");
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->type, REG_BINARY);
+}
+
+// Keys and values the index keeps in one slot (its slots narrowed for the test) are told apart
+// by their names.
+TEST_F(WinRegistryTest, NamesThatShareASlotAreToldApart)
+{
+    fs::narrowFoldedIndexes(true);
+    const struct Widen {
+        ~Widen() { fs::narrowFoldedIndexes(false); }
+    } widen;
+    QByteArray text = "REGEDIT4\n";
+    for (int i = 0; i < 60; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "\n[HKEY_CLASSES_ROOT\\K" + n + "\\Sub]\n@=\"" + n + "\"\n\"V" + n + "\"=\"x"
+                + n + "\"\n\"w\"=\"" + n + "\"\n";
+    }
+    const hive::Hive h = hive::Hive::parse(text);
+    int wrong = 0;
+    for (int i = 0; i < 60; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        const hive::Key *k = h.find("hkey_classes_root\\k" + n + "\\SUB");
+        wrong += !k || !h.exists("HKEY_CLASSES_ROOT\\k" + n);
+        if (!k)
+            continue;
+        const hive::Value *v = hive::findValue(k->values, "v" + n);
+        wrong += k->values.size() != 3 || !v || v->data != "x" + n + '\0';
+        wrong += k->path != "HKEY_CLASSES_ROOT\\K" + n + "\\Sub";
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_FALSE(h.exists("HKEY_CLASSES_ROOT\\K60"));
 }
 
 TEST_F(WinRegistryTest, AHugeHiveIsReadOncePerChange)

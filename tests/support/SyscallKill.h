@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryFile>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace hoxtest {
 
@@ -38,12 +40,14 @@ struct ChildRun {
 };
 
 // Runs the child under strace; with a syscall, SIGKILL at its n-th call (counted from the start
-// of the process); `log` receives strace's trace of `trace` when given.
+// of the process); `log` receives strace's trace of `trace` when given, with strace's `options`
+// ("-y": descriptors shown with their paths).
 inline ChildRun runTraced(const QString &program, const QStringList &args,
                           const QString &syscall = {}, int n = 0, const QString &log = {},
-                          const QStringList &trace = {})
+                          const QStringList &trace = {}, const QStringList &options = {})
 {
-    QStringList straceArgs{"-f", "-qq", "-o", log.isEmpty() ? QString("/dev/null") : log};
+    QStringList straceArgs =
+        QStringList{"-f", "-qq", "-o", log.isEmpty() ? QString("/dev/null") : log} + options;
     if (!syscall.isEmpty())
         straceArgs << "-e" << "trace=" + syscall << "-e"
                    << QString("inject=%1:signal=KILL:when=%2").arg(syscall).arg(n);
@@ -134,6 +138,107 @@ inline std::map<QString, CallCount> countCalls(const QString &program, const QSt
             afterGo = true;
     }
     return counts;
+}
+
+// The system calls a durability order is read from (see durabilityFaults).
+inline QStringList durabilitySyscalls()
+{
+    return {"openat",   "write",    "pwrite64",  "pwritev",   "writev",    "ftruncate",
+            "truncate", "fallocate", "copy_file_range", "fsync", "fdatasync", "syncfs",
+            "linkat",   "link",     "rename",    "renameat",  "renameat2", "unlink",
+            "unlinkat"};
+}
+
+// Reads the order of writes, flushes and names from a trace of durabilitySyscalls taken with
+// strace's -y (descriptors shown with their paths), the first process's calls only. Checked:
+// each file given a name (linked or renamed into place) was flushed after its last write, and
+// each file of `guards` (a journal, say) goes only once the file it guards (the archive) was
+// flushed after its last write. Returns what broke that order, one line each, in the run's
+// order; `named` and `removed` (when given) receive the names made and removed.
+inline QStringList durabilityFaults(const QByteArray &trace,
+                                    const std::map<QString, QString> &guards,
+                                    QStringList *named = nullptr, QStringList *removed = nullptr)
+{
+    static const QRegularExpression callLine(R"(^(\d+)\s+(\w+)\((.*)\)\s+=\s+(.*)$)");
+    static const QRegularExpression fdArg(R"((-?\d+|AT_FDCWD)<([^>]*)>)");
+    static const QRegularExpression quoted(R"x("((?:[^"\\]|\\.)*)")x");
+    QStringList faults;
+    std::set<QString> dirty;               // written since their last flush
+    std::map<QString, QString> fdPaths;    // descriptor number: its path
+    QByteArray firstPid;
+    const auto fdsOf = [&](const QString &args) {
+        QStringList paths;
+        for (auto m = fdArg.globalMatch(args); m.hasNext();) {
+            const auto f = m.next();
+            paths << f.captured(2);
+            fdPaths[f.captured(1)] = f.captured(2);
+        }
+        return paths;
+    };
+    const auto stringsOf = [&](const QString &args) {
+        QStringList texts;
+        for (auto m = quoted.globalMatch(args); m.hasNext();)
+            texts << m.next().captured(1);
+        return texts;
+    };
+    const auto name = [&](const QString &file, const QString &as) {
+        if (dirty.count(file))
+            faults << as + " was named before its data was flushed";
+        if (named)
+            *named << as;
+    };
+    for (const QByteArray &raw : trace.split('\n')) {
+        const auto m = callLine.match(QString::fromUtf8(raw));
+        if (!m.hasMatch())
+            continue;
+        const QByteArray pid = m.captured(1).toUtf8();
+        if (firstPid.isEmpty())
+            firstPid = pid;
+        if (pid != firstPid || m.captured(4).startsWith("-1"))
+            continue;
+        const QString call = m.captured(2), args = m.captured(3);
+        const QStringList fds = fdsOf(args), texts = stringsOf(args);
+        fdsOf(m.captured(4));  // the descriptor an open returns
+        if (call == "openat") {
+            continue;
+        } else if (QStringList{"write", "pwrite64", "pwritev", "writev", "ftruncate",
+                               "fallocate"}.contains(call)) {
+            if (!fds.isEmpty() && fds[0].startsWith('/'))
+                dirty.insert(fds[0]);
+        } else if (call == "copy_file_range") {
+            if (fds.size() >= 2)
+                dirty.insert(fds[1]);
+        } else if (call == "truncate") {
+            if (!texts.isEmpty())
+                dirty.insert(texts[0]);
+        } else if (call == "fsync" || call == "fdatasync") {
+            if (!fds.isEmpty())
+                dirty.erase(fds[0]);
+        } else if (call == "syncfs") {
+            dirty.clear();
+        } else if (call == "linkat" && args.contains("AT_EMPTY_PATH")) {
+            if (!fds.isEmpty() && !texts.isEmpty())
+                name(fds[0], texts.last());
+        } else if (call == "linkat" || call == "link" || call.startsWith("rename")) {
+            if (texts.size() < 2)
+                continue;
+            QString from = texts[0];
+            if (from.startsWith("/proc/self/fd/"))
+                from = fdPaths[from.mid(14)];
+            name(from, texts[1]);
+            if (call.startsWith("rename") && dirty.erase(texts[0]))
+                dirty.insert(texts[1]);
+        } else if (call == "unlink" || call == "unlinkat") {
+            if (texts.isEmpty())
+                continue;
+            const auto guard = guards.find(texts[0]);
+            if (guard != guards.end() && dirty.count(guard->second))
+                faults << texts[0] + " went before " + guard->second + " was flushed";
+            if (removed)
+                *removed << texts[0];
+        }
+    }
+    return faults;
 }
 
 }  // namespace hoxtest

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ProgramFolder.h"
+
 #include "ModalAnswer.h"
 
 #include <QApplication>
@@ -11,6 +13,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
+    const hoxtest::OwnProgramFolder programFolder;
     hoxtest::watchUnansweredModals();
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,8 @@
 #include "wayfinder/HelpTopics.h"
 #include "wayfinder/WayfinderWindow.h"
 
+#include "WindowFit.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -53,4 +55,13 @@ TEST(Wayfinder, SearchKeepsTheTopicsHoldingEveryWord)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(w.topicList, &escape);
     EXPECT_FALSE(w.isVisible()) << "Escape closes the help";
+}
+
+TEST(Wayfinder, TheWindowFitsItsTextsAtTheDesktopsFont)
+{
+    const std::vector<hoxtest::WindowToFit> windows = {
+        {"contents", [] { return std::make_unique<WayfinderWindow>(WayfinderWindow::Contents); }},
+        {"search", [] { return std::make_unique<WayfinderWindow>(WayfinderWindow::Search); }},
+    };
+    EXPECT_EQ(hoxtest::misfitsAtDesktopSizes(windows).join("\n").toStdString(), "");
 }

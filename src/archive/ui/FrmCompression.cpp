@@ -3,6 +3,7 @@
 #include "common/MainMod.h"
 #include "common/ProgramState.h"
 #include "common/SettingsFile.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Twips.h"
 
@@ -55,6 +56,7 @@ FrmCompression::FrmCompression(ProgramState &state, QWidget *parent)
         if (kOptions[i].level == state_.CompressionLevel)
             CmOpt01[size_t(i)]->setChecked(true);
     }
+    ui::fitWindowTexts(*this);
     ui::centreOnScreen(*this);
 }
 

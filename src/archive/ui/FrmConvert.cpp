@@ -8,6 +8,8 @@
 #include "common/MainWindowServices.h"
 #include "common/ProgramState.h"
 #include "platform/pathname/PathName.h"
+#include "platform/ui/Accessible.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/BinaryFile.h"
@@ -17,7 +19,9 @@
 #include "platform/vb/Random.h"
 #include "platform/vb/Swallowed.h"
 
+#include <QFileInfo>
 #include <QSet>
+#include <QTimer>
 #include <cerrno>
 #include <memory>
 #include <sys/stat.h>
@@ -51,6 +55,7 @@ FrmConvert::FrmConvert(ArchiveSession &session, MainWindowServices &main, QWidge
     ListFiles->setGeometry(twipsRect(120, 120, 5895, 2055));
     ListFiles->setRootIsDecorated(false);
     ListFiles->setColumnCount(0);
+    ui::nameByCaption(ListFiles, "Files in the archive");
     Label1 = new QLabel("The archive selected for conversion containts the following listed "
                         "files above. Conversion of an archive could take from 10 seconds up "
                         "to 7 minutes depending on the file and archive structure.",
@@ -66,6 +71,7 @@ FrmConvert::FrmConvert(ArchiveSession &session, MainWindowServices &main, QWidge
     OKCmd->setGeometry(twipsRect(4800, 3000, 1215, 375));
     OKCmd->setDefault(true);
     connect(OKCmd, &QPushButton::clicked, this, &FrmConvert::OKCmd_Click);
+    ui::fitWindowTexts(*this);
     ui::centreOnScreen(*this);
 }
 
@@ -141,13 +147,12 @@ void FrmConvert::showMessage(const QString &message)
     main_.ShowMessage(message, mbOk, miError);
 }
 
-// The work folder: Conv<n> in the temp folder, made here and new, never one that is there.
+// The work folder: Conv<n> in this run's scratch folder, made here and new, never one that is
+// there.
 void FrmConvert::makeWorkFolder()
 {
     vb::randomize();
-    QString folder = session_.state().TempFolder;
-    if (!folder.endsWith('/'))
-        folder += '/';
+    const QString folder = ScratchFolder(session_.state());
     for (int draw = 0; draw < WorkFolderDraws; ++draw) {
         const QString name = QString("Conv%1").arg(int(vb::rnd() * 1000));
         if (::mkdir(pathname::toBytes(folder + name).constData(), 0700) == 0) {
@@ -187,6 +192,7 @@ bool FrmConvert::extractAll(QStringList &files)
         if (!extractor.extract(name, file))
             return false;
         files << name.text();
+        extracted_.push_back({name.text(), QFileInfo(file).size()});
         if (loader_->progressValue() < loader_->progressMax())
             loader_->setProgressValue(loader_->progressValue() + 1);
         loader_->setStep("Checking files...This may take a while.");
@@ -236,6 +242,7 @@ void FrmConvert::OKCmd_Click()
         loader_->show();
         emit progressWindowShown(loader_);
         QStringList files;
+        extracted_.clear();
         if (!extractAll(files))
             return stopAndComeBack(CannotExtractText);
         loader_->setProgressValue(loader_->progressMax());
@@ -245,7 +252,9 @@ void FrmConvert::OKCmd_Click()
             ui::runModal(chooser);
         }
         QString newArchive;
-        if (!writeNewArchive(files, newArchive))
+        // The old archive goes only for a new one that the engine reads back whole.
+        if (!writeNewArchive(files, newArchive)
+            || !NewArchiveHolds(session_.state(), newArchive, extracted_))
             return stopAndComeBack(NotWrittenText);
         loader_->setStep("Copying data to new location...");
         vb::closeAllFiles();
@@ -255,6 +264,12 @@ void FrmConvert::OKCmd_Click()
         reject();
         loader_->OKCmd->setEnabled(true);
         loader_->OKCmd->setFocus();
+        // Its OK is the only way on: the window takes the keyboard, once this window's modal
+        // loop has ended (which gives the keyboard back to the main window).
+        QTimer::singleShot(0, loader_, [loader = loader_.data()] {
+            loader->raise();
+            loader->activateWindow();
+        });
     } catch (...) {
         vb::noteSwallowed(__func__);
         showMessage(NoArchiveToConvertText);

@@ -17,7 +17,8 @@ class MainWindowServices;
 // The archive converter: its load asks for an old archive and lists its entries; Convert
 // extracts them into a work folder of their own, asks for the new type, writes the new archive
 // there and puts a complete copy of it in the old file's place. The old file is replaced only
-// when every entry was extracted and added; otherwise it stays as it was.
+// when every entry was extracted and added and the new archive, opened through the engine,
+// lists every one of them with its name and size; otherwise it stays as it was.
 class FrmConvert : public QDialog {
     Q_OBJECT
 public:
@@ -52,6 +53,7 @@ private:
     ConverterState conv_;
     OldListing listing_;
     QString workFolder_;
+    std::vector<ConvertedEntry> extracted_;  // every entry extracted, as the new archive holds it
     QPointer<FrmConvertLoader> loader_;
 
     void fillList();

@@ -3,6 +3,7 @@
 #include "archive/ArchiveSession.h"
 #include "common/MainWindowServices.h"
 #include "common/ctlProgress.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/FitFont.h"
 #include "platform/ui/Twips.h"
 #include "platform/vb/Swallowed.h"
@@ -18,6 +19,7 @@ FrmConvertLoader::FrmConvertLoader(ArchiveSession &session, MainWindowServices &
     setObjectName("FrmConvertLoader");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Please wait...");
+    ui::exposeAs(this, QAccessible::Dialog);
     setFixedSize(twipsToPixels(4575), twipsToPixels(2055));
 
     // A frame without a caption: the etched border of its own, which the style's group box
@@ -53,6 +55,7 @@ FrmConvertLoader::FrmConvertLoader(ArchiveSession &session, MainWindowServices &
     connect(OKCmd, &QPushButton::clicked, this, &FrmConvertLoader::OKCmd_Click);
     ui::fitLabelsFont({Label1, lblPr});
     setStep("Processing files...");
+    ui::fitWindowTexts(*this);
     ui::centreOnScreen(*this);
 }
 
@@ -95,4 +98,6 @@ void FrmConvertLoader::OKCmd_Click()
     } catch (...) {
         vb::noteSwallowed(__func__);
     }
+    // The main window, where the archive is listed, is the window left: it takes the keyboard.
+    main_.takeFocus();
 }

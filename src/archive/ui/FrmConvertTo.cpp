@@ -2,6 +2,7 @@
 
 #include "archive/ModConvertArch.h"
 #include "common/Art.h"
+#include "platform/ui/Accessible.h"
 #include "platform/ui/Twips.h"
 
 #include <QStyle>
@@ -74,6 +75,7 @@ FrmConvertTo::FrmConvertTo(ConverterState &conv, QWidget *parent)
     ArchiveType = new QLineEdit(Frame1);
     ArchiveType->setObjectName("ArchiveType");
     ArchiveType->setGeometry(twipsRect(2520, 720, 2295, 285));
+    ui::nameByLabel(ArchiveType, Label3);
     ArchiveType->setReadOnly(true);
     QPalette face = ArchiveType->palette();
     face.setColor(QPalette::Base, face.color(QPalette::Button));

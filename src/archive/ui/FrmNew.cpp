@@ -3,6 +3,7 @@
 #include "common/Art.h"
 #include "common/ProgramState.h"
 #include "platform/ui/Accessible.h"
+#include "platform/ui/FitFont.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Twips.h"
 
@@ -157,10 +158,23 @@ FrmNew::FrmNew(ProgramState &state, QWidget *parent)
     OKCmd->setEnabled(false);
     connect(OKCmd, &QPushButton::clicked, this, &FrmNew::OKCmd_Click);
 
+    // A window manager cuts the caption to the width of its title bar: the caption is shown
+    // here too, whole, in one font for every type.
+    TypeCaption = new QLabel(this);
+    TypeCaption->setObjectName("TypeCaption");
+    TypeCaption->setGeometry(twipsRect(120, 2400, 3375, 375));
+    for (const char *caption : kCaptions) {
+        if (fontMetrics().horizontalAdvance(caption)
+            > fontMetrics().horizontalAdvance(TypeCaption->text()))
+            TypeCaption->setText(caption);
+    }
+    ui::fitLabelsFont({TypeCaption});
+
     // Load: the four archive types, the plain one framed.
     loadArchiveTypes(PicImage, [](int kind) { return QString(kToolTips[kind]); });
     state_.NewArchiveType = 0;
     PicImage_Click(0);
+    ui::fitWindowTexts(*this);
     ui::centreOnScreen(*this);
 }
 
@@ -172,11 +186,14 @@ QWidget *makeArchiveTypeBox(QWidget *parent, int x, int y, ArchiveTypeImages &im
     box->setGeometry(twipsRect(x, y, 4455, 1575));
     box->setBackgroundRole(QPalette::Base);
     box->setAutoFillBackground(true);
+    // A picture without a kind is empty: only the kinds are there for a screen reader.
+    ui::exposeAs(box, QAccessible::Client);
     for (int i = 0; i < int(images.size()); ++i) {
         auto *image = new ArchiveTypeImage(box);
         image->setObjectName(QString("PicImage%1").arg(i));
         image->setGeometry(twipsRect(120 + 720 * (i % 6), i < 6 ? 120 : 840, 615, 615));
         image->setEnabled(false);
+        ui::keepFromReaders(image);
         QObject::connect(image, &ArchiveTypeImage::clicked, box, [clicked, i] { clicked(i); });
         images[size_t(i)] = image;
     }
@@ -189,6 +206,7 @@ void loadArchiveTypes(ArchiveTypeImages &images, const std::function<QString(int
         images[size_t(k)]->setPicture(art::ArchiveKind(k));
         images[size_t(k)]->setToolTip(tipOf(k));
         images[size_t(k)]->setEnabled(true);
+        ui::keepFromReaders(images[size_t(k)], false);
     }
 }
 
@@ -215,8 +233,10 @@ void FrmNew::PicImage_Click(int index)
 {
     if (!frameArchiveType(PicImage, index))
         return;
-    if (index < 4)
+    if (index < 4) {
         setWindowTitle(kCaptions[index]);
+        TypeCaption->setText(kCaptions[index]);
+    }
     OKCmd->setEnabled(true);
 }
 

@@ -63,6 +63,8 @@ public:
     QWidget *SelObJ;
     ArchiveTypeImages PicImage{};
     QLabel *Label1;
+    // The caption, shown whole inside the dialog.
+    QLabel *TypeCaption;
 
     void PicImage_Click(int index);
 

@@ -1,11 +1,15 @@
 #include "CommonDialog.h"
 
+#include "platform/ui/Accessible.h"
+#include "platform/ui/Modal.h"
 #include "platform/vb/Error.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
@@ -196,6 +200,14 @@ public:
         setOption(QFileDialog::DontConfirmOverwrite);
         setFileMode(QFileDialog::AnyFile);
         setObjectName(CommonDialogControl::objectNameText);
+        // Qt's dialog leaves its two combo boxes without the labels beside them.
+        for (const auto &[label, box] : {std::pair{"lookInLabel", "lookInCombo"},
+                                          std::pair{"fileTypeLabel", "fileTypeCombo"}}) {
+            auto *caption = findChild<QLabel *>(label);
+            auto *field = findChild<QComboBox *>(box);
+            if (caption && field)
+                ui::nameByLabel(field, caption);
+        }
         connect(this, &QFileDialog::filterSelected, this, [this](const QString &text) {
             applyFilter(nameFilters().indexOf(text));
         });
@@ -337,7 +349,11 @@ void CommonDialogControl::show(bool save)
             dialog.selectFile(FileName);
     }
 
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    const int result = [&] {
+        ui::FocusReturn focus(dialog);
+        return dialog.exec();
+    }();
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         if (CancelError)
             throw vb::Error(vb::errCancel, "CommonDialog", "Cancel was selected.");
         return;

@@ -3,6 +3,7 @@
 #include "CommonDialog.h"
 #include "platform/vb/Error.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -74,6 +75,37 @@ QString DirListBox::List(int row) const
 {
     const QListWidgetItem *it = item(row);
     return it ? it->data(Qt::UserRole).toString() : QString();
+}
+
+QString DirListBox::nameAt(int row) const
+{
+    const QString folder = List(row);
+    return folder == "/" ? folder : QFileInfo(folder).fileName();
+}
+
+// The search of Qt's item views, over the folders' names: the keys typed within the keyboard's
+// input interval make one name; a new name starts after the highlighted row, and one key typed
+// again and again steps through the names it begins.
+void DirListBox::keyboardSearch(const QString &search)
+{
+    if (count() == 0)
+        return;
+    const bool goesOn = !search.isEmpty() && typedAt_.isValid()
+        && typedAt_.elapsed() <= QApplication::keyboardInputInterval();
+    typedAt_.start();
+    typed_ = goesOn ? typed_ + search : search;
+    const bool sameKey = typed_.size() > 1 && typed_.count(typed_.back()) == typed_.size();
+    const QString wanted = sameKey ? typed_.right(1) : typed_;
+    const int current = currentRow();
+    const int first = current < 0 ? 0 : (goesOn && !sameKey ? current : current + 1);
+    for (int i = 0; i < count(); ++i) {
+        const int row = (first + i) % count();
+        if (nameAt(row).startsWith(wanted, Qt::CaseInsensitive) && !item(row)->isHidden()) {
+            setCurrentRow(row);
+            scrollToItem(item(row));
+            return;
+        }
+    }
 }
 
 void DirListBox::fill()

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QListWidget>
 
 // The folder list: the open folder's ancestors down to it, then its subfolders. A double click
 // opens a folder; a single click only highlights it. Return opens the highlighted folder as the
 // double click does; on the open folder it is left to the dialog (its default button). Path has
-// no trailing separator except "/".
+// no trailing separator except "/". Typing a folder's name highlights it: the type-ahead reads
+// the names, not the blanks that indent them.
 class DirListBox : public QListWidget {
     Q_OBJECT
 public:
@@ -18,6 +20,10 @@ public:
     void Refresh();
     // The full path of the folder shown at a row.
     QString List(int row) const;
+    // The name of the folder shown at a row, as typed to find it: "/" for the root.
+    QString nameAt(int row) const;
+
+    void keyboardSearch(const QString &search) override;
 
 signals:
     void Change();
@@ -29,4 +35,6 @@ private:
     void open(const QListWidgetItem *item);
     void fill();
     QString path_;
+    QString typed_;
+    QElapsedTimer typedAt_;
 };

@@ -5,6 +5,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <atomic>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -59,7 +62,10 @@ bool readAll(int fd, QByteArray &bytes, off_t size)
 
 QList<Line> splitLines(const QByteArray &bytes)
 {
+    // Every line's break shares one of these.
+    static const QByteArray crlfBreak("\r\n"), lfBreak("\n");
     QList<Line> lines;
+    lines.reserve(bytes.count('\n') + 1);
     qsizetype start = 0;
     while (start < bytes.size()) {
         const qsizetype nl = bytes.indexOf('\n', start);
@@ -68,10 +74,99 @@ QList<Line> splitLines(const QByteArray &bytes)
             break;
         }
         const bool crlf = nl > start && bytes[nl - 1] == '\r';
-        lines += Line{bytes.mid(start, nl - start - (crlf ? 1 : 0)), crlf ? "\r\n" : "\n"};
+        lines += Line{bytes.mid(start, nl - start - (crlf ? 1 : 0)), crlf ? crlfBreak : lfBreak};
         start = nl + 1;
     }
     return lines;
+}
+
+QByteArray foldedName(QByteArrayView name)
+{
+    QByteArray folded(name.size(), Qt::Uninitialized);
+    char *out = folded.data();
+    for (const char c : name) {
+        if (uchar(c) >= 0x80)
+            return QString::fromUtf8(name).toCaseFolded().toUtf8();
+        *out++ = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+    }
+    return folded;
+}
+
+bool sameFoldedName(QByteArrayView a, QByteArrayView b)
+{
+    const auto ascii = [](QByteArrayView n) {
+        return std::all_of(n.begin(), n.end(), [](char c) { return uchar(c) < 0x80; });
+    };
+    if (!ascii(a) || !ascii(b))
+        return foldedName(a) == foldedName(b);
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'A' && a[i] <= 'Z' ? char(a[i] + ('a' - 'A')) : a[i];
+        const char y = b[i] >= 'A' && b[i] <= 'Z' ? char(b[i] + ('a' - 'A')) : b[i];
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// A hash of the name's folding: ASCII letters are folded as they are read, anything else
+// through foldedName.
+quint64 foldedHash(QByteArrayView name, quint64 seed)
+{
+    quint64 h = 0xcbf29ce484222325ull ^ (seed * 0x9e3779b97f4a7c15ull);
+    for (const char c : name) {
+        if (uchar(c) >= 0x80)
+            return qHash(foldedName(name), size_t(seed)) * 0x9e3779b97f4a7c15ull + seed;
+        h = (h ^ uchar(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c)) * 0x100000001b3ull;
+    }
+    return h;
+}
+
+std::atomic<quint64> slotMask{~0ull};
+
+// The slots after the first one: every slot in turn (the multiplier is 1 modulo 4 and the
+// increment odd), also within a narrowed mask.
+quint64 nextSlot(quint64 slot)
+{
+    return (slot * 0x9e3779b97f4a7c15ull + 1) & slotMask.load(std::memory_order_relaxed);
+}
+
+quint64 firstSlot(QByteArrayView name, quint64 seed)
+{
+    return foldedHash(name, seed) & slotMask.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void narrowFoldedIndexes(bool narrow)
+{
+    slotMask = narrow ? 0xffull : ~0ull;
+}
+
+int FoldedIndex::findOrAdd(QByteArrayView name, quint64 seed, int at, const Same &same)
+{
+    for (quint64 slot = firstSlot(name, seed);; slot = nextSlot(slot)) {
+        int &entry = slots_[slot];  // the number plus one; 0: a slot that was free
+        if (entry == 0)
+            entry = at + 1;
+        else if (!same(entry - 1))
+            continue;
+        return entry - 1;
+    }
+}
+
+int FoldedIndex::find(QByteArrayView name, quint64 seed, const Same &same) const
+{
+    for (quint64 slot = firstSlot(name, seed);; slot = nextSlot(slot)) {
+        const auto it = slots_.constFind(slot);
+        if (it == slots_.constEnd())
+            return -1;
+        if (same(*it - 1))
+            return *it - 1;
+    }
 }
 
 QByteArray joinLines(const QList<Line> &lines)

@@ -3,6 +3,8 @@
 #include "AtomicFile.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -35,6 +37,36 @@ QByteArray lineBreakOf(const QList<Line> &lines, const QByteArray &fallback);
 void endLine(Line &line, const QByteArray &nl);
 // Appends a line, first ending the last line (as endLine does) when it has no break.
 void appendLine(QList<Line> &lines, const QByteArray &body, const QByteArray &nl);
+
+// A name as the kept documents compare names, without regard to case: the UTF-8 of its case
+// folding (an ASCII name simply in lower case).
+QByteArray foldedName(QByteArrayView name);
+// Whether two names are the same as foldedName compares them.
+bool sameFoldedName(QByteArrayView a, QByteArrayView b);
+
+// An index of the names of a document (sections, keys) by their folding: each name's number,
+// the first number given for a name kept. It stores no name, only a 64-bit hash of its folding
+// under a seed (the number of the section a key belongs to, say); the caller tells, from a
+// number, whether the name it stands for is the one looked for. A large document is indexed
+// in time linear in its names, without an allocation per name.
+class FoldedIndex {
+public:
+    // Whether number `at` stands for `name` (sameFoldedName of its name and `name`).
+    using Same = std::function<bool(int at)>;
+
+    void clear() { slots_.clear(); }
+    // The number given first for the name; `at` when the name is new, which it then stands for.
+    int findOrAdd(QByteArrayView name, quint64 seed, int at, const Same &same);
+    // The number of the name; -1 when it has none.
+    int find(QByteArrayView name, quint64 seed, const Same &same) const;
+
+private:
+    QHash<quint64, int> slots_;  // a name whose slot is taken goes on to the next one
+};
+
+// Test seam: every FoldedIndex keeps only 256 slots while narrowed, so that names share them
+// and must be told apart by their names. Process-wide; for indexes of fewer than 256 names.
+void narrowFoldedIndexes(bool narrow);
 
 // What a file looked like: a change of any field means the file must be read again.
 struct FileStamp {

@@ -3,12 +3,14 @@
 #include "FdIo.h"
 #include "TempFolder.h"
 #include "platform/pathname/PathName.h"
+#include "platform/vb/Error.h"
 #include "platform/vb/Process.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -32,7 +34,16 @@
 // name in the folder is still a regular file of the user's with that device, inode and birth
 // time (links are never followed), then the record goes. A run that had to use a fresh temp
 // folder of its own leaves it beside the usual one: such folders of dead runs are cleaned up the
-// same way and removed once empty. A normal end removes the record and nothing else.
+// same way and removed once empty. A normal end removes the record and no scratch file.
+//
+// A run's own folder for its scratch files, "hoxley-run-XXXXXX", takes the unique part of its
+// record's name: it is made only by the run that holds that record, after the record is in
+// place, so the folder is never there without the record that names it. Cleaning up after a dead
+// record removes that folder's tree first (a real folder of the user's, mode 0700; nothing inside
+// is followed through a link), then the record. A normal end removes the run folder when it is
+// empty, and then the record; a run folder that still holds files (copies handed to the user's
+// programs) keeps its record, marked "ended", whose lock goes with the process: a start removes
+// both once that folder was left alone for a day.
 //
 // Files made beside an archive (a copy on its way to its final name) are noted by their whole
 // path: "beside <note> <dev> <ino> <birth time> <path in hex>", and "done <note>" once the file
@@ -47,12 +58,15 @@ namespace fs {
 namespace {
 
 constexpr char kRecordPrefix[] = ".hoxley-scratch-";
+constexpr char kRunFolderPrefix[] = "hoxley-run-";
+constexpr int kMostFolderDepth = 64;
 constexpr char kMagic[] = "hoxley scratch record";
 constexpr off_t kMaxRecordSize = off_t(64) << 20;
 
 constexpr char kBeside[] = "beside ";
 constexpr char kDone[] = "done ";
 constexpr char kComing[] = "coming ";
+constexpr char kEnded[] = "ended";
 constexpr qint64 kIdleFolderSeconds = 24 * 3600;
 
 struct Record {
@@ -62,6 +76,9 @@ struct Record {
     QByteArray path;
     dev_t dev = 0, dirDev = 0;
     ino_t ino = 0, dirIno = 0;
+    QByteArray folder;     // the record's folder, cleaned
+    QByteArray runFolder;  // the run folder that belongs to the record
+    QMap<QByteArray, QByteArray> otherRunFolders;  // run folders in other temp folders
 };
 
 Record &record()
@@ -147,6 +164,50 @@ QList<QByteArray> entryNames(int dirFd, const QByteArray &prefix)
     }
     ::closedir(dir);
     return names;
+}
+
+// The run folder that belongs to the record of that name.
+QByteArray runFolderName(const QByteArray &recordName)
+{
+    return kRunFolderPrefix + recordName.mid(qsizetype(sizeof kRecordPrefix) - 1);
+}
+
+// Removes the folder `name` in `dirFd` with everything in it: files and links are deleted
+// (never what a link leads to), folders of the user's emptied in turn. True when it went.
+bool removeTree(int dirFd, const QByteArray &name, int depth)
+{
+    const int fd =
+        ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::getuid()) {
+        for (const QByteArray &entry : entryNames(fd, QByteArray())) {
+            if (entry == "." || entry == "..")
+                continue;
+            struct stat es {};
+            if (::fstatat(fd, entry.constData(), &es, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (!S_ISDIR(es.st_mode))
+                ::unlinkat(fd, entry.constData(), 0);
+            else if (depth < kMostFolderDepth)
+                removeTree(fd, entry, depth + 1);
+        }
+    }
+    ::close(fd);
+    return ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR) == 0;
+}
+
+// Removes a dead record's run folder when it is a private folder of the user's.
+void removeRunFolder(int dirFd, const QByteArray &recordName)
+{
+    const QByteArray name = runFolderName(recordName);
+    struct stat st {};
+    const int fd = openPrivateFolder(dirFd, name.constData(), st);
+    if (fd < 0)
+        return;
+    ::close(fd);
+    removeTree(dirFd, name, 0);
 }
 
 // Deletes the name when it is still the very regular file of the user's a record line names.
@@ -266,6 +327,17 @@ bool readDeadRecord(int fd, struct stat &st, QList<QByteArray> &lines)
     return lines.size() > 1 && lines.takeFirst() == kMagic + QByteArray(" ") + nodeText(st);
 }
 
+// A run that ended normally with files left in its run folder (copies handed to the user's
+// programs, which may still read them) keeps its record until that folder was left alone for a
+// day.
+bool handedFilesAreRecent(int dirFd, const QByteArray &recordName, const QList<QByteArray> &lines)
+{
+    struct stat st {};
+    return lines.contains(kEnded)
+           && ::fstatat(dirFd, runFolderName(recordName).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+           && ::time(nullptr) - st.st_mtime <= kIdleFolderSeconds;
+}
+
 // Cleans up after the record of that name when it is a dead run's; true when it was.
 bool cleanRecord(int dirFd, const QByteArray &name)
 {
@@ -274,9 +346,10 @@ bool cleanRecord(int dirFd, const QByteArray &name)
         return false;
     struct stat st {};
     QList<QByteArray> lines;
-    const bool dead = readDeadRecord(fd, st, lines);
+    const bool dead = readDeadRecord(fd, st, lines) && !handedFilesAreRecent(dirFd, name, lines);
     if (dead) {
         deleteRecorded(dirFd, lines);
+        removeRunFolder(dirFd, name);
         struct stat now {};
         if (::fstatat(dirFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
             && sameNode(now, st))
@@ -325,7 +398,11 @@ void endLocked(Record &r)
     if (r.fd < 0)
         return;
     struct stat st {};
-    if (::lstat(r.path.constData(), &st) == 0 && st.st_dev == r.dev && st.st_ino == r.ino)
+    const bool runFolderGone =
+        ::rmdir(r.runFolder.constData()) == 0 || ::lstat(r.runFolder.constData(), &st) != 0;
+    if (!runFolderGone)
+        writeAll(r.fd, kEnded + QByteArray("\n"));
+    else if (::lstat(r.path.constData(), &st) == 0 && st.st_dev == r.dev && st.st_ino == r.ino)
         ::unlink(r.path.constData());
     ::close(r.fd);
     r.fd = -1;
@@ -354,7 +431,46 @@ bool openRecord(Record &r, const QString &folder)
     r.ino = st.st_ino;
     r.dirDev = dir.st_dev;
     r.dirIno = dir.st_ino;
+    r.folder = native(folder);
+    r.runFolder = r.folder + '/' + runFolderName(path.mid(path.lastIndexOf('/') + 1));
     return true;
+}
+
+// A real folder of the user's, not a link, that no one else may enter.
+bool isPrivateFolder(const QByteArray &path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)
+           && st.st_uid == ::getuid() && (st.st_mode & 07777) == 0700;
+}
+
+// Makes the record's run folder when it is not there: exclusively, so a name that is anything
+// else fails.
+bool makeRecordsRunFolder(const Record &r)
+{
+    if (isPrivateFolder(r.runFolder))
+        return true;
+    if (::mkdir(r.runFolder.constData(), 0700) != 0)
+        return false;
+    ::chmod(r.runFolder.constData(), 0700);  // ours, just made: the umask does not decide
+    return isPrivateFolder(r.runFolder);
+}
+
+// A run folder in a temp folder where this run keeps no record.
+QByteArray otherRunFolder(Record &r, const QByteArray &folder)
+{
+    const QByteArray known = r.otherRunFolders.value(folder);
+    if (!known.isEmpty() && isPrivateFolder(known))
+        return known;
+    QByteArray made = folder + '/' + kRunFolderPrefix + "XXXXXX";
+    if (!::mkdtemp(made.data()))
+        return {};
+    ::chmod(made.constData(), 0700);
+    if (!isPrivateFolder(made))
+        return {};
+    r.otherRunFolders.insert(folder, made);
+    vb::atEndProcess([made] { ::rmdir(made.constData()); });  // only when it is empty
+    return made;
 }
 
 void note(int fd, const QString &path)
@@ -419,6 +535,23 @@ void startScratchRecord(const QString &folder)
         static const bool registered = (vb::atEndProcess(endScratchRecord), true);
         (void)registered;
     }
+}
+
+QString runFolder(const QString &tempFolder)
+{
+    Record &r = record();
+    const std::lock_guard guard(r.mutex);
+    const QByteArray folder = native(QDir::cleanPath(tempFolder));
+    QByteArray made;
+    if (r.fd >= 0 && folder == r.folder)
+        made = makeRecordsRunFolder(r) ? r.runFolder : QByteArray();
+    else if (!tempFolder.isEmpty())
+        made = otherRunFolder(r, folder);
+    if (made.isEmpty())
+        throw vb::Error(vb::errPathFileAccess, tempFolder,
+                        QStringLiteral("No scratch folder of this run can be made in %1")
+                            .arg(tempFolder));
+    return pathname::fromBytes(made) + '/';
 }
 
 bool createFreshFile(const QString &path)

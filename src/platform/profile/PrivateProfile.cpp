@@ -15,43 +15,38 @@ namespace {
 
 using fs::Line;
 
-QString folded(const QByteArray &name)
-{
-    return QString::fromUtf8(name).toCaseFolded();
-}
-
 // The section name of a "[name]" line; false for any other line.
-bool sectionName(const QByteArray &body, QByteArray &name)
+bool sectionName(QByteArrayView body, QByteArrayView &name)
 {
-    const QByteArray t = body.trimmed();
+    const QByteArrayView t = body.trimmed();
     if (!t.startsWith('['))
         return false;
     const qsizetype close = t.indexOf(']');
-    name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+    name = (close < 0 ? t.sliced(1) : t.sliced(1, close - 1)).trimmed();
     return true;
 }
 
 // The key name of a "key=value" line, and its value as read; false for any other line.
-bool keyLine(const QByteArray &body, QByteArray &key, QByteArray *value = nullptr)
+bool keyLine(QByteArrayView body, QByteArrayView &key, QByteArray *value = nullptr)
 {
     const qsizetype eq = body.indexOf('=');
     if (eq < 0 || body.trimmed().startsWith('['))
         return false;
-    key = body.left(eq).trimmed();
+    key = body.first(eq).trimmed();
     if (key.isEmpty() || key.startsWith(';'))
         return false;
     if (value) {
-        QByteArray v = body.mid(eq + 1).trimmed();
+        QByteArrayView v = body.sliced(eq + 1).trimmed();
         if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-            v = v.mid(1, v.size() - 2);
-        *value = v;
+            v = v.sliced(1, v.size() - 2);
+        *value = v.toByteArray();
     }
     return true;
 }
 
-bool isComment(const QByteArray &body)
+bool isComment(QByteArrayView body)
 {
-    const QByteArray t = body.trimmed();
+    const QByteArrayView t = body.trimmed();
     return t.isEmpty() || t.startsWith(';') || t.startsWith('#');
 }
 
@@ -73,9 +68,9 @@ public:
 
     std::optional<QByteArray> value(const char *section, const char *key) const
     {
-        const Section *s = find(section);
-        const int k = s ? s->keys.value(folded(key), -1) : -1;
-        QByteArray name, v;
+        const int k = keyAt(find(section), key);
+        QByteArrayView name;
+        QByteArray v;
         if (k < 0 || !keyLine(lines_[k].body, name, &v))
             return std::nullopt;
         return v;
@@ -84,10 +79,10 @@ public:
     QList<QByteArray> sectionNames() const
     {
         QList<QByteArray> names;
-        QByteArray name;
+        QByteArrayView name;
         for (const Section &s : sections_) {
             if (sectionName(lines_[s.header].body, name))
-                names += name;
+                names += name.toByteArray();
         }
         return names;
     }
@@ -96,10 +91,10 @@ public:
     {
         QList<QByteArray> names;
         const Section *s = find(section);
-        QByteArray name;
+        QByteArrayView name;
         for (int i = s ? s->header + 1 : 0; s && i < s->end; ++i) {
             if (keyLine(lines_[i].body, name))
-                names += name;
+                names += name.toByteArray();
         }
         return names;
     }
@@ -123,7 +118,7 @@ public:
             lines_.remove(s->header, s->end - s->header);
             return reindexed();
         }
-        const int k = s->keys.value(folded(key), -1);
+        const int k = keyAt(s, key);
         if (k >= 0)
             return value ? replaceValue(lines_[k], value) : (lines_.removeAt(k), reindexed());
         if (!value)
@@ -136,13 +131,43 @@ private:
     struct Section {
         int header = 0;  // the "[name]" line
         int end = 0;     // one past its last line
-        QHash<QString, int> keys;
     };
 
     const Section *find(const char *section) const
     {
-        const int i = first_.value(folded(section), -1);
+        const int i = findSection(section);
         return i < 0 ? nullptr : &sections_[size_t(i)];
+    }
+
+    int findSection(QByteArrayView section) const
+    {
+        return sectionIndex_.find(section, 0, [&](int at) { return isSection(at, section); });
+    }
+
+    // Whether section number `at` has this name.
+    bool isSection(int at, QByteArrayView section) const
+    {
+        QByteArrayView name;
+        return sectionName(lines_[sections_[size_t(at)].header].body, name)
+               && fs::sameFoldedName(name, section);
+    }
+
+    // Whether the line is a key of this name in the section.
+    bool isKey(int line, const Section &s, QByteArrayView key) const
+    {
+        QByteArrayView name;
+        return line > s.header && line < s.end && keyLine(lines_[line].body, name)
+               && fs::sameFoldedName(name, key);
+    }
+
+    // The keys are indexed under their section's number.
+    quint64 seedOf(const Section &s) const { return quint64(&s - sections_.data()) + 1; }
+
+    // The line of the key's first occurrence in the section; -1 when it has none.
+    int keyAt(const Section *s, const char *key) const
+    {
+        return s ? keyIndex_.find(key, seedOf(*s), [&](int line) { return isKey(line, *s, key); })
+                 : -1;
     }
 
     // Builds the index; true when every line is a section, key, comment or blank line and
@@ -150,22 +175,28 @@ private:
     bool index()
     {
         sections_.clear();
-        first_.clear();
+        sectionIndex_.clear();
+        keyIndex_.clear();
         bool wellFormed = true;
-        QByteArray name;
+        QByteArrayView name;
         for (int i = 0; i < lines_.size(); ++i) {
             const QByteArray &body = lines_[i].body;
             if (sectionName(body, name)) {
                 if (!sections_.empty())
                     sections_.back().end = i;
-                insertFirst(first_, folded(name), int(sections_.size()));
-                sections_.push_back(Section{i, i + 1, {}});
+                const int number = int(sections_.size());
+                sections_.push_back(Section{i, i + 1});
+                sectionIndex_.findOrAdd(name, 0, number,
+                                        [&](int at) { return isSection(at, name); });
             } else if (keyLine(body, name)) {
                 if (sections_.empty()) {
                     wellFormed = false;
                     continue;
                 }
-                insertFirst(sections_.back().keys, folded(name), i);
+                Section &s = sections_.back();
+                s.end = i + 1;  // for isKey while the section is read
+                keyIndex_.findOrAdd(name, seedOf(s), i,
+                                    [&](int line) { return isKey(line, s, name); });
             } else if (!isComment(body)) {
                 wellFormed = false;
             }
@@ -173,13 +204,6 @@ private:
         if (!sections_.empty())
             sections_.back().end = int(lines_.size());
         return wellFormed;
-    }
-
-    // A name found twice means its first occurrence.
-    static void insertFirst(QHash<QString, int> &hash, const QString &name, int at)
-    {
-        if (!hash.contains(name))
-            hash.insert(name, at);
     }
 
     bool reindexed()
@@ -210,7 +234,9 @@ private:
 
     QList<Line> lines_;
     std::vector<Section> sections_;
-    QHash<QString, int> first_;
+    // A name found twice means its first occurrence.
+    fs::FoldedIndex sectionIndex_;  // section names: the section's number
+    fs::FoldedIndex keyIndex_;      // key names under their section's (seedOf): the key's line
     bool wellFormed_ = false;
 };
 

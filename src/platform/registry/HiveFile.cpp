@@ -13,9 +13,9 @@ QString foldName(const QByteArray &name)
 
 const Value *findValue(const std::vector<Value> &values, const QByteArray &name)
 {
-    const QString folded = foldName(name);
+    const QByteArray folded = fs::foldedName(name);
     for (const Value &v : values) {
-        if (foldName(v.name) == folded)
+        if (fs::foldedName(v.name) == folded)
             return &v;
     }
     return nullptr;
@@ -209,6 +209,9 @@ Hive Hive::parse(const QByteArray &text)
     bool understood = header && !text.contains('\0');
     Key *current = nullptr;
     bool deleted = false;
+    // Where each value read so far stands among its key's values, indexed under the key's
+    // number: a key of many values is read in time linear in their number.
+    fs::FoldedIndex valueAt;
     for (int i = header ? 1 : 0; i < h.lines_.size(); ++i) {
         const int first = i;
         QByteArray line = h.lines_[i].body;
@@ -236,10 +239,18 @@ Hive Hive::parse(const QByteArray &text)
             understood = understood && (current || deleted);
             if (!current)
                 break;
-            if (Value *old = findValue(current->values, v.name))
-                *old = Value{old->name, v.type, v.data, first, i};
-            else
+            if (const int at = valueAt.findOrAdd(
+                    v.name, quint64(current - h.keys_.data()), int(current->values.size()),
+                    [&](int n) {
+                        return size_t(n) < current->values.size()
+                               && fs::sameFoldedName(current->values[size_t(n)].name, v.name);
+                    });
+                size_t(at) < current->values.size()) {
+                Value &old = current->values[size_t(at)];
+                old = Value{old.name, v.type, v.data, first, i};
+            } else {
                 current->values.push_back(Value{v.name, v.type, v.data, first, i});
+            }
             current->after = i;
             break;
         case LineKind::Junk:
@@ -253,26 +264,22 @@ Hive Hive::parse(const QByteArray &text)
 
 const Key *Hive::find(const QByteArray &path) const
 {
-    auto it = index_.constFind(foldName(path));
-    return it == index_.constEnd() ? nullptr : &keys_[*it];
+    const int at = index_.find(path, 0, [&](int n) {
+        return fs::sameFoldedName(keys_[size_t(n)].path, path);
+    });
+    return at < 0 ? nullptr : &keys_[size_t(at)];
 }
 
 Key *Hive::findKey(const QByteArray &path)
 {
-    auto it = index_.constFind(foldName(path));
-    return it == index_.constEnd() ? nullptr : &keys_[*it];
+    const Key *k = std::as_const(*this).find(path);
+    return k ? &keys_[size_t(k - keys_.data())] : nullptr;
 }
 
 bool Hive::exists(const QByteArray &path) const
 {
-    if (find(path))
-        return true;
-    const QString prefix = foldName(path) + '\\';
-    for (auto it = index_.constBegin(); it != index_.constEnd(); ++it) {
-        if (it.key().startsWith(prefix))
-            return true;
-    }
-    return false;
+    // Every level above a stored key is in the index too (see addKey).
+    return find(path) != nullptr;
 }
 
 // The key in the index, and every missing one above it; no line is written for them.
@@ -284,7 +291,7 @@ Key &Hive::addKey(const QByteArray &path)
     if (cut > 0)
         addKey(path.left(cut));
     keys_.push_back(Key{path, {}, -1});
-    index_.insert(foldName(path), keys_.size() - 1);
+    index_.findOrAdd(path, 0, int(keys_.size()) - 1, [](int) { return false; });
     return keys_.back();
 }
 

@@ -59,7 +59,7 @@ private:
 
     QList<fs::Line> lines_;
     std::vector<Key> keys_;
-    QHash<QString, size_t> index_;
+    fs::FoldedIndex index_;  // paths: the key's number
     bool wellFormed_ = false;
 };
 

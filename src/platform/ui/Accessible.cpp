@@ -1,6 +1,29 @@
 #include "Accessible.h"
 
+#include <QLabel>
+
 namespace ui {
+
+namespace {
+
+const char *const kKeptProperty = "hoxleyKeptFromReaders";
+const char *const kRoleProperty = "hoxleyAccessibleRole";
+
+// The children a user can meet: shown (a child the program hid is not there for the user), not
+// kept from readers, and not windows of their own (Qt offers those at the top).
+QList<QWidget *> metChildren(const QWidget *widget)
+{
+    QList<QWidget *> met;
+    for (QObject *o : widget->children()) {
+        auto *child = qobject_cast<QWidget *>(o);
+        if (child && !child->isWindow() && !child->isHidden()
+            && !child->property(kKeptProperty).toBool())
+            met.append(child);
+    }
+    return met;
+}
+
+}  // namespace
 
 void addAccessibleFactory(QAccessible::InterfaceFactory factory)
 {
@@ -58,6 +81,26 @@ void AccessibleControl::doAction(const QString &action)
         QAccessibleWidget::doAction(action);
 }
 
+int AccessibleControl::childCount() const
+{
+    return int(metChildren(widget()).size());
+}
+
+QAccessibleInterface *AccessibleControl::child(int index) const
+{
+    const QList<QWidget *> met = metChildren(widget());
+    if (index < 0 || index >= met.size())
+        return nullptr;
+    return QAccessible::queryAccessibleInterface(met[index]);
+}
+
+int AccessibleControl::indexOfChild(const QAccessibleInterface *child) const
+{
+    if (!child)
+        return -1;
+    return int(metChildren(widget()).indexOf(qobject_cast<QWidget *>(child->object())));
+}
+
 namespace {
 
 // "&Name" shows as "Name"; "&&" is one "&".
@@ -83,7 +126,41 @@ QAccessibleInterface *optionFactory(const QString &className, QObject *object)
                  [button] { button->click(); }});
 }
 
+QAccessibleInterface *exposedFactory(const QString &, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    const QVariant role = object ? object->property(kRoleProperty) : QVariant();
+    if (!widget || !role.isValid())
+        return nullptr;
+    return new AccessibleControl(widget, {QAccessible::Role(role.toInt())});
+}
+
 }  // namespace
+
+void nameByCaption(QWidget *field, const QString &caption)
+{
+    field->setAccessibleName(withoutMnemonic(caption).trimmed());
+}
+
+void nameByLabel(QWidget *field, QLabel *caption)
+{
+    nameByCaption(field, caption->text());
+    // A caption with a mnemonic would take the field's focus on its key: only plain captions
+    // become buddies.
+    if (caption->parentWidget() == field->parentWidget() && !caption->text().contains('&'))
+        caption->setBuddy(field);
+}
+
+void exposeAs(QWidget *widget, QAccessible::Role role)
+{
+    widget->setProperty(kRoleProperty, int(role));
+    addAccessibleFactory(exposedFactory);
+}
+
+void keepFromReaders(QWidget *widget, bool kept)
+{
+    widget->setProperty(kKeptProperty, kept);
+}
 
 OptionButton::OptionButton(const QString &caption, QWidget *parent)
     : QRadioButton(caption, parent)

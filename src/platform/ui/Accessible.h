@@ -4,6 +4,8 @@
 #include <QAccessibleWidget>
 #include <QRadioButton>
 #include <functional>
+
+class QLabel;
 #include <optional>
 
 namespace ui {
@@ -23,6 +25,8 @@ struct ControlTraits {
     std::function<void()> press;                    // empty: no press action
 };
 
+// It offers assistive tools only the children a user can meet: none the program hid or kept
+// from them (keepFromReaders).
 class AccessibleControl : public QAccessibleWidget {
 public:
     AccessibleControl(QWidget *widget, ControlTraits traits);
@@ -31,10 +35,27 @@ public:
     QAccessible::State state() const override;
     QStringList actionNames() const override;
     void doAction(const QString &action) override;
+    int childCount() const override;
+    QAccessibleInterface *child(int index) const override;
+    int indexOfChild(const QAccessibleInterface *child) const override;
 
 private:
     ControlTraits traits_;
 };
+
+// The caption beside a field names it for assistive tools: the field takes the caption's text
+// (without its mnemonic) as its name, and a caption of the same parent becomes the label that
+// tools relate it to. A field inside a group box is otherwise named by the group's title.
+void nameByLabel(QWidget *field, QLabel *caption);
+// The same with a caption given as text, for a field that has no label beside it.
+void nameByCaption(QWidget *field, const QString &caption);
+// Assistive tools see `widget` in `role` (a window as a frame or a dialog, a strip of tools as a
+// tool bar), with the children of an AccessibleControl. Call it before the widget is shown.
+void exposeAs(QWidget *widget, QAccessible::Role role);
+// A control that holds nothing for the user (an empty picture, a decoration) is kept from
+// assistive tools while `kept`; its parent must be exposed by exposeAs or a control's own
+// interface.
+void keepFromReaders(QWidget *widget, bool kept = true);
 
 // An option button whose group keeps its exclusivity itself (auto-exclusive off, so that a load
 // can clear every option). It is still a radio button to assistive tools, where Qt would

@@ -85,4 +85,39 @@ void setBlueText(QWidget &widget)
 
 void setTextOnPicture(QWidget &widget) { setColours(widget, Qt::black); }
 
+QColor readableOn(const QColor &colour, const QColor &background)
+{
+    // A see-through colour is read as it shows on the background.
+    const double a = colour.alphaF();
+    QColor readable = QColor::fromRgbF(colour.redF() * a + background.redF() * (1 - a),
+                                       colour.greenF() * a + background.greenF() * (1 - a),
+                                       colour.blueF() * a + background.blueF() * (1 - a))
+                          .toHsl();
+    const bool darker = luminance(background) > 0.18;
+    const int hue = readable.hslHue(), saturation = readable.hslSaturation();
+    int lightness = readable.lightness();
+    while (contrastRatio(readable, background) < kReadableContrast && lightness > 0
+           && lightness < 255) {
+        lightness = std::clamp(lightness + (darker ? -4 : 4), 0, 255);
+        readable.setHsl(hue, saturation, lightness);
+    }
+    return readable.toRgb();
+}
+
+void setRedText(QWidget &widget)
+{
+    setColours(widget, readableOn(QColor(255, 0, 0), widget.palette().color(QPalette::Window)));
+}
+
+void setReadablePlaceholder(QWidget &widget)
+{
+    QPalette palette = widget.palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor face = palette.color(group, QPalette::Button);
+        palette.setColor(group, QPalette::PlaceholderText,
+                         readableOn(palette.color(group, QPalette::PlaceholderText), face));
+    }
+    widget.setPalette(palette);
+}
+
 }  // namespace ui

@@ -24,6 +24,17 @@ void setWhiteBox(QWidget &widget);
 // palette's link colour, or a blue made lighter, whichever is first read well on the window.
 void setBlueText(QWidget &widget);
 
+// A colour that reads at 4.5:1 on `background`: `colour` itself where it does, else the same
+// hue made darker on a light background, lighter on a dark one, until it does.
+QColor readableOn(const QColor &colour, const QColor &background);
+
+// Text named red on the window's background: pure red where it reads well, else a red of the
+// same hue made darker (light palette) or lighter (dark palette) until it does.
+void setRedText(QWidget &widget);
+
+// The prompt a combo box or text box shows while empty, in a colour that reads well on its face.
+void setReadablePlaceholder(QWidget &widget);
+
 // Text that lies on a picture of fixed colours keeps the light palette's black.
 void setTextOnPicture(QWidget &widget);
 

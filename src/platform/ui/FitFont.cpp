@@ -1,10 +1,16 @@
 #include "platform/ui/FitFont.h"
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTabBar>
 
 #include <algorithm>
@@ -22,6 +28,66 @@ bool fits(const QFont &font, QLabel *label)
         return label->heightForWidth(label->width()) <= label->height();
     const QSize needed = label->sizeHint();
     return needed.width() <= label->width() && needed.height() <= label->height();
+}
+
+bool buttonShowsText(QAbstractButton *button)
+{
+    if (button->text().isEmpty())
+        return true;
+    QSize needed = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+    if (!button->icon().isNull())
+        needed.rwidth() += button->iconSize().width() + 4;
+    const QRect room = textRoom(button);
+    return needed.width() <= room.width() && needed.height() <= room.height();
+}
+
+bool lineEditShowsLine(QLineEdit *edit)
+{
+    return edit->fontMetrics().height() <= textRoom(edit).height();
+}
+
+bool comboShowsText(QComboBox *combo)
+{
+    const QRect room = textRoom(combo);
+    const QSize needed = combo->fontMetrics().size(Qt::TextSingleLine, combo->currentText());
+    return needed.height() <= room.height()
+           && (combo->isEditable() || needed.width() <= room.width());
+}
+
+bool groupBoxShowsTitle(QGroupBox *box)
+{
+    return box->rect().contains(textRoom(box));
+}
+
+bool labelShowsText(QLabel *label)
+{
+    if (label->text().isEmpty())
+        return true;
+    if (label->wordWrap())
+        return label->heightForWidth(label->width()) <= label->height();
+    const QSize needed = label->sizeHint();
+    return needed.width() <= label->width() && needed.height() <= label->height();
+}
+
+// The font a control's parent gives it.
+QFont parentFont(const QWidget *control)
+{
+    return control->parentWidget() ? control->parentWidget()->font() : control->font();
+}
+
+// The controls of a window that hold their own text where they were placed (not those Qt places
+// inside a list or a combo box).
+QList<QWidget *> placedControls(QWidget &window)
+{
+    QList<QWidget *> controls;
+    for (QWidget *w : window.findChildren<QWidget *>()) {
+        bool inside = false;
+        for (QWidget *p = w->parentWidget(); p && p != &window; p = p->parentWidget())
+            inside = inside || qobject_cast<QAbstractScrollArea *>(p) || qobject_cast<QComboBox *>(p);
+        if (!inside && !w->isWindow())
+            controls << w;
+    }
+    return controls;
 }
 
 struct Placed {
@@ -150,6 +216,123 @@ void fitLabelsFont(const QList<QLabel *> &labels)
         font.setPointSize(font.pointSize() - 1);
     for (QLabel *label : labels)
         label->setFont(font);
+}
+
+void fitLabelInto(QLabel &label, const QRect &room)
+{
+    label.setGeometry(room);
+    QFont font = label.font();
+    while (!fits(font, &label) && font.pointSize() > 6)
+        font.setPointSize(font.pointSize() - 1);
+    label.adjustSize();
+}
+
+QRect textRoom(QWidget *control)
+{
+    QStyle *style = control->style();
+    if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        QStyle::SubElement element = QStyle::SE_PushButtonContents;
+        if (qobject_cast<QCheckBox *>(button))
+            element = QStyle::SE_CheckBoxContents;
+        else if (qobject_cast<QRadioButton *>(button))
+            element = QStyle::SE_RadioButtonContents;
+        else if (!qobject_cast<QPushButton *>(button))
+            return button->rect();
+        return style->subElementRect(element, &option, button);
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth =
+            edit->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        // The text box keeps 2 pixels left and right of its line, 1 above and below.
+        return style->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+            .marginsRemoved(edit->textMargins())
+            .adjusted(2, 1, -2, -1);
+    }
+    if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.frame = combo->hasFrame();
+        return style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
+                                     combo);
+    }
+    if (auto *box = qobject_cast<QGroupBox *>(control)) {
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.text = box->title();
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        option.textAlignment = box->alignment();
+        option.lineWidth = 1;
+        return style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    }
+    return control->contentsRect();
+}
+
+bool showsItsText(QWidget *control)
+{
+    if (auto *label = qobject_cast<QLabel *>(control))
+        return labelShowsText(label);
+    if (auto *button = qobject_cast<QAbstractButton *>(control))
+        return buttonShowsText(button);
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        return lineEditShowsLine(edit);
+    if (auto *combo = qobject_cast<QComboBox *>(control))
+        return comboShowsText(combo);
+    if (auto *box = qobject_cast<QGroupBox *>(control))
+        return groupBoxShowsTitle(box);
+    return true;
+}
+
+void fitControlsFont(const QList<QWidget *> &controls)
+{
+    if (controls.isEmpty())
+        return;
+    // Each keeps its own weight (a bold default button stays bold).
+    int points = parentFont(controls.first()).pointSize();
+    const auto allFit = [&] {
+        bool all = true;
+        for (QWidget *control : controls) {
+            QFont font = parentFont(control);
+            font.setBold(control->font().bold());
+            font.setPointSize(points);
+            control->setFont(font);
+            all = all && showsItsText(control);
+        }
+        return all;
+    };
+    while (!allFit() && points > 6)
+        --points;
+}
+
+void fitWindowTexts(QWidget &window)
+{
+    QList<QWidget *> buttons, boxes, choices, others;
+    for (QWidget *control : placedControls(window)) {
+        if (qobject_cast<QCheckBox *>(control) || qobject_cast<QRadioButton *>(control))
+            choices << control;
+        else if (qobject_cast<QPushButton *>(control))
+            buttons << control;
+        else if (qobject_cast<QLineEdit *>(control) || qobject_cast<QComboBox *>(control))
+            boxes << control;
+        else if (qobject_cast<QLabel *>(control) || qobject_cast<QGroupBox *>(control))
+            others << control;
+    }
+    for (const QList<QWidget *> &kind : {buttons, boxes, choices}) {
+        if (!std::all_of(kind.begin(), kind.end(), showsItsText))
+            fitControlsFont(kind);
+    }
+    for (QWidget *control : others) {
+        QFont font = control->font();
+        while (!showsItsText(control) && font.pointSize() > 6) {
+            font.setPointSize(font.pointSize() - 1);
+            control->setFont(font);
+        }
+    }
 }
 
 }  // namespace ui

@@ -1,5 +1,6 @@
 #include "Modal.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
@@ -46,10 +47,27 @@ ModalHook setModalHook(ModalHook h)
     return previous;
 }
 
+FocusReturn::FocusReturn(const QWidget &modal) : before_(QApplication::activeWindow())
+{
+    // The window that had the keyboard may be a modal window that has just gone.
+    if ((!before_ || !before_->isVisible()) && modal.parentWidget())
+        before_ = modal.parentWidget()->window();
+}
+
+FocusReturn::~FocusReturn()
+{
+    if (!before_ || !before_->isVisible())
+        return;
+    const QWidget *now = QApplication::activeWindow();
+    if (!now || !now->isVisible())
+        before_->activateWindow();
+}
+
 int runModal(QDialog &dialog)
 {
     if (const auto answer = askHook(dialog))
         return *answer;
+    FocusReturn focus(dialog);
     return dialog.exec();
 }
 
@@ -60,6 +78,7 @@ int runModal(QWidget &window)
     if (const auto answer = askHook(window))
         return *answer;
     QPointer<QWidget> guard(&window);
+    FocusReturn focus(window);
     QEventLoop loop;
     HideWatcher watcher(loop);
     QObject::connect(&window, &QObject::destroyed, &loop, &QEventLoop::quit);

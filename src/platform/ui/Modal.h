@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <optional>
 
@@ -19,5 +20,20 @@ int runModal(QWidget &window);
 
 // Installs the hook (an empty function removes it) and returns the previous one.
 ModalHook setModalHook(ModalHook hook);
+
+// For the length of a modal window: once it is gone, the window that had the keyboard before
+// (the modal window's owner when the window that had it is gone too) takes it back unless
+// another shown window has it, also where no window manager hands it back. runModal holds one;
+// so does any other modal loop of the program.
+class FocusReturn {
+public:
+    explicit FocusReturn(const QWidget &modal);
+    ~FocusReturn();
+    FocusReturn(const FocusReturn &) = delete;
+    FocusReturn &operator=(const FocusReturn &) = delete;
+
+private:
+    QPointer<QWidget> before_;
+};
 
 }  // namespace ui

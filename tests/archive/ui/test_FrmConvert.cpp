@@ -7,13 +7,17 @@
 #include "FileDialogDriver.h"
 #include "KvlTestSupport.h"
 #include "ModalAnswer.h"
+#include "WindowFit.h"
 #include "OldArchiveSupport.h"
 #include "TestEnv.h"
 
 #include "archive/ArchiveSession.h"
+#include "archive/KvlExtract.h"
+#include "archive/KvlOpen.h"
 #include "archive/ui/FrmConvert.h"
 #include "archive/ui/FrmConvertLoader.h"
 #include "archive/ui/FrmConvertTo.h"
+#include "common/MainMod.h"
 #include "common/ProgramState.h"
 #include "common/ctlProgress.h"
 #include "platform/vb/Faults.h"
@@ -24,8 +28,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+#include <QTest>
 
 using oldkvl::Entry;
 
@@ -205,6 +211,9 @@ TEST_F(FrmConvertTest, EveryOldKindBecomesEveryCurrentKind)
             const QList<FrmConvertLoader *> loaders = openWindows<FrmConvertLoader>();
             ASSERT_EQ(loaders.size(), 1);
             EXPECT_TRUE(loaders[0]->OKCmd->isEnabled());
+            // Its OK is the only way on: the keyboard is there.
+            EXPECT_TRUE(QTest::qWaitForWindowActive(loaders[0]));
+            EXPECT_EQ(QApplication::focusWidget(), loaders[0]->OKCmd);
 
             bool ok = false;
             QByteArray newMagic;
@@ -371,7 +380,7 @@ TEST_F(FrmConvertTest, EachConversionHasAWorkFolderOfItsOwn)
             l->close();
         flushDeletes();
     }
-    const QString temp = state.TempFolder;
+    const QString temp = ScratchFolder(state);
     EXPECT_EQ(folders, (QStringList{temp + "Conv417", temp + "Conv500"}));
     EXPECT_EQ(QDir(temp + "Conv500").entryList(QDir::Files), (QStringList{"a.txt",
                                                                           "Conv500.con"}));
@@ -470,6 +479,21 @@ TEST_F(FrmConvertTest, TheTypeDialogShowsEveryTextWhole)
     }
 }
 
+// The converter's windows at 8, 12 and 16 points, the type dialog for each current kind.
+TEST_F(FrmConvertTest, TheConverterWindowsFitTheirTextsAtTheDesktopsFont)
+{
+    ConverterState conv;
+    conv.setKind(kvl::ArchiveKind(2));
+    const std::vector<hoxtest::WindowToFit> windows = {
+        {"convert", [this] { return std::make_unique<FrmConvert>(*session, main); }},
+        {"convert to", [&conv] { return std::make_unique<FrmConvertTo>(conv); }},
+        {"please wait", [this] {
+             return std::make_unique<FrmConvertLoader>(*session, main, path("old.Kvl"));
+         }},
+    };
+    EXPECT_EQ(hoxtest::misfitsAtDesktopSizes(windows).join("\n").toStdString(), "");
+}
+
 // The progress window's frame is drawn, holds every control and the text fits its place.
 TEST_F(FrmConvertTest, TheProgressWindowHasItsFrame)
 {
@@ -501,3 +525,70 @@ TEST_F(FrmConvertTest, TheProgressWindowHasItsFrame)
 }
 
 }  // namespace
+
+namespace {
+
+// The entry's bytes, as the engine gives them back from the archive (empty when it cannot).
+QByteArray extractedThroughTheEngine(ProgramState &state, FakeArchiveWindow &window,
+                                     const QString &archive, const QString &name,
+                                     const QString &out)
+{
+    window.rows.clear();
+    if (!KvlOpen(state, window, archive) || window.rows.size() != 1
+        || window.rows[0].name != name)
+        return {};
+    QFile::remove(out);
+    return KvlExtract(state, window, archive, name, out) ? kvltest::readAll(out) : QByteArray();
+}
+
+}  // namespace
+
+// A conversion into a compressed archive while another window adds a file of the same name to
+// a compressed archive of its own, round after round: each codes its file in a scratch copy of
+// its own run, so the converted archive holds the old entry and the other archive the other
+// file, both whole.
+TEST_F(FrmConvertTest, AConversionBesideAnAddOfTheSameNameKeepsBothWhole)
+{
+    const QByteArray converted = kvltest::textBytes(6000000) + "converted";
+    const QByteArray added = kvltest::noiseBytes(3000000, 21);
+    const QString source = writeFile("in/same.bin", added);
+    state.TempFolder = TempFolderOf(GetTempFolder());
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        window.messages.clear();
+        finishedCount = 0;
+        const QString archive =
+            writeFile("old.Kvl", oldkvl::oldArchive("KVL1.0", {{"same.bin", converted}}));
+        const QString other = path("other.Kvl");
+        writeFile("other.Kvl", kvl::EncodeHeader(kvl::ArchiveKind::Compressed, 0));
+        QProcess add;
+        bool started = false;
+        // The other window's add starts as the type is chosen, just before the converter's.
+        answerFileDialog(archive, "Open", [&](QFileDialog *) {
+            hoxtest::answerNextModal("Convert", [&](QWidget *) {
+                hoxtest::answerNextModal("OK", [&](QWidget *t) {
+                    add.start(QCoreApplication::applicationDirPath() + "/kvl_add_child",
+                              {other, source, "same.bin", state.TempFolder, "0", "record"});
+                    started = add.waitForStarted();
+                    hoxtest::clickCentre(qobject_cast<FrmConvertTo *>(t)->PicImage[1]);
+                });
+            });
+        });
+        ShowFrmConvert(*session, main, nullptr, [this] { ++finishedCount; });
+        // The converter handles events: the add may have been seen to end already.
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(add.state() == QProcess::NotRunning || add.waitForFinished(60000));
+        ASSERT_EQ(add.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(add.exitCode(), 0) << add.readAllStandardOutput().toStdString();
+        EXPECT_EQ(window.messages, QStringList{});
+        for (FrmConvertLoader *l : openWindows<FrmConvertLoader>())
+            l->close();
+        flushDeletes();
+        EXPECT_TRUE(extractedThroughTheEngine(state, window, archive, "same.bin",
+                                              path("out/converted.bin"))
+                    == converted);
+        EXPECT_TRUE(extractedThroughTheEngine(state, window, other, "same.bin",
+                                              path("out/added.bin"))
+                    == added);
+    }
+}

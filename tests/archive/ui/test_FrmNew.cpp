@@ -1,5 +1,6 @@
 #include "Click.h"
 #include "ModalAnswer.h"
+#include "WindowFit.h"
 #include "TestEnv.h"
 #include "archive/ui/FrmCompression.h"
 #include "archive/ui/FrmNew.h"
@@ -242,6 +243,31 @@ TEST_F(NewArchiveDialogsTest, FrmCompressionCloseBoxAndEscapeChangeNothing)
         EXPECT_EQ(state.CompressionLevel, 3);
         EXPECT_FALSE(QFile::exists(settings::SettingsFilePath()));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The caption a window manager cuts to its title bar is shown whole inside the dialog too, for
+// each type; both dialogs fit their texts at 8, 12 and 16 points.
+TEST_F(NewArchiveDialogsTest, EveryTypesCaptionIsReadWholeAtTheDesktopsFont)
+{
+    const auto eachType = [](QWidget &window, int page) {
+        auto &dialog = static_cast<FrmNew &>(window);
+        if (page == 0)
+            EXPECT_EQ(dialog.TypeCaption->text(), "New archive type (Non-Compression archive)");
+        if (page > 3)
+            return false;
+        dialog.PicImage_Click(page);
+        EXPECT_EQ(dialog.TypeCaption->text(), dialog.windowTitle());
+        return true;
+    };
+    const std::vector<hoxtest::WindowToFit> windows = {
+        {"new archive", [this] { return std::make_unique<FrmNew>(state); }, eachType},
+        {"compression", [this] { return std::make_unique<FrmCompression>(state); }},
+    };
+    EXPECT_EQ(hoxtest::misfitsAtDesktopSizes(windows).join("\n").toStdString(), "");
 }
 
 }  // namespace

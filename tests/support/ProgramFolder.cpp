@@ -1,0 +1,34 @@
+#include "ProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+#include <cstdlib>
+
+namespace hoxtest {
+
+QString buildProgramFolder()
+{
+    return QStringLiteral(HOX_BUILD_PROGRAM_DIR);
+}
+
+OwnProgramFolder::OwnProgramFolder()
+    : dir_(QDir::tempPath() + "/hoxley-test-program.XXXXXX")
+{
+    if (!dir_.isValid()) {
+        std::fprintf(stderr, "no program folder of the test's own: %s\n",
+                     qPrintable(dir_.errorString()));
+        std::exit(2);
+    }
+    const QDir build(buildProgramFolder());
+    for (const QString &name : build.entryList(QDir::Files | QDir::Hidden)) {
+        if (!QFile::link(build.filePath(name), dir_.filePath(name))) {
+            std::fprintf(stderr, "cannot link %s into %s\n", qPrintable(name),
+                         qPrintable(dir_.path()));
+            std::exit(2);
+        }
+    }
+    ::setenv("HOXLEY_PROGRAM_DIR", QFile::encodeName(dir_.path()).constData(), 1);
+}
+
+}  // namespace hoxtest

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace hoxtest {
+
+// The build's program folder (build/bin), where the executables and the libraries the program
+// loads are built. Tests read from it and never write into it.
+QString buildProgramFolder();
+
+// A program folder of the test program's own: links to every file of the build's program
+// folder in a fresh temporary folder, made the program folder (HOXLEY_PROGRAM_DIR) for the
+// whole run, so the settings and whatever else a test writes there go with it at the end.
+class OwnProgramFolder {
+public:
+    OwnProgramFolder();
+
+private:
+    QTemporaryDir dir_;
+};
+
+}  // namespace hoxtest
