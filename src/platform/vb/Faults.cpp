@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <mutex>
 
 namespace vb::faults {
 
@@ -14,20 +13,20 @@ std::atomic<int> writes{0};
 std::atomic<int> reads{0};
 std::atomic<int> failWriteAt{0};  // absolute count at which a write fails; 0: none
 std::atomic<int> failReadAt{0};
-#ifdef HOXLEY_TEST_HOOKS
-std::once_flag envOnce;
-#endif
 
-// Only a test build lets a child process be armed through its environment.
+// Only a test build lets a child process be armed through its environment. Read once, through
+// a local static rather than std::call_once, whose thread-local state would make every program
+// that links this (the Installer template too) need the dynamic loader by name.
 void readEnvironment()
 {
 #ifdef HOXLEY_TEST_HOOKS
-    std::call_once(envOnce, [] {
+    [[maybe_unused]] static const bool read = [] {
         if (const char *w = std::getenv("HOXLEY_FAIL_WRITE"); w && std::atoi(w) > 0)
             failWriteAt = writes + std::atoi(w);
         if (const char *r = std::getenv("HOXLEY_FAIL_READ"); r && std::atoi(r) > 0)
             failReadAt = reads + std::atoi(r);
-    });
+        return true;
+    }();
 #endif
 }
 
