@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -27,6 +28,19 @@ inline void writeAll(const QString &path, const QByteArray &bytes)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         abort();
+}
+
+// True when the program's temp folder holds nothing a command left behind: at most the run's
+// own folder ("hoxley-run-..."), where its copies live, and that one empty.
+inline bool leftNothingIn(const QString &tempFolder)
+{
+    const auto all = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    for (const QFileInfo &entry : QDir(tempFolder).entryInfoList(all)) {
+        if (entry.isSymLink() || !entry.isDir() || !entry.fileName().startsWith("hoxley-run-")
+            || !QDir(entry.filePath()).isEmpty(all))
+            return false;
+    }
+    return true;
 }
 
 // The run's scratch folder, removed when the run ends.

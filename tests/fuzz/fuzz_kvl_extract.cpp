@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         KvlExtract(state, window, setup.archive, firstName(bytes), setup.destination);
     if (!extracted && QFile::exists(setup.destination))
         abort();
-    if (!QDir(setup.tempFolder).isEmpty())
+    if (!fuzz::leftNothingIn(setup.tempFolder))
         abort();
     return 0;
 }

@@ -156,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (KvlExtract(state, window, setup.archive, "added.txt", setup.destination) == false
         && QFile::exists(setup.destination))
         abort();
-    if (!QDir(setup.tempFolder).isEmpty())
+    if (!fuzz::leftNothingIn(setup.tempFolder))
         abort();
     return 0;
 }

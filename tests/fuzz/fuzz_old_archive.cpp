@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!listed && list.complete)
         abort();
     extractRows(setup, bytes, list);
-    if (!QDir(setup.tempFolder).isEmpty())
+    if (!fuzz::leftNothingIn(setup.tempFolder))
         abort();
     return 0;
 }
