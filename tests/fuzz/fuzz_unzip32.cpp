@@ -3,6 +3,9 @@
 // first byte picks what the run does; the rest is the archive.
 #include "components/ZipDll.h"
 #include "FuzzScratch.h"
+extern "C" {
+#include "components/ZipDllSupport.h"
+}
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -87,14 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::memset(&none, 0, sizeof none);
     if (Wiz_SingleEntryUnzip(0, &none, 0, &none, &options, &callbacks) < 0)
         abort();
-    // Nothing was written beside the target folder, and no link or scratch file inside it.
+    // Nothing was written beside the target folder, and no link or scratch file inside it (an
+    // entry of the archive may begin with the scratch prefix: only the scratch form counts).
     for (const auto &entry : stdfs::directory_iterator(target.parent_path())) {
         if (entry.path() != target)
             abort();
     }
     if (stdfs::exists(target)) {
         for (const auto &entry : stdfs::recursive_directory_iterator(target)) {
-            if (entry.is_symlink() || entry.path().filename().string().rfind(".hoxzip-", 0) == 0)
+            if (entry.is_symlink() || zdIsTempName(entry.path().filename().c_str()))
                 abort();
         }
     }
