@@ -13,21 +13,23 @@ namespace ui {
 
 namespace {
 
-// The outer size each window was last centred by, kept on the window itself.
+// The frame each window was last centred by, relative to the window's client area (its left
+// and top margins and its outer size), kept on the window itself.
 constexpr char kCentredBy[] = "hoxCentredByFrame";
 
-// Centres the top-level window again when its outer size is not the one it was last centred
-// by, so a window that is only moved stays where it is put. A window that is showing is not yet
-// visible: it is placed before it maps.
+// Centres the top-level window again when its frame is not the one it was last centred by, in
+// outer size or in where the client area sits in it (a frame still being built can read with
+// the right size but the client area in its corner), so a window that is only moved stays where
+// it is put. A window that is showing is not yet visible: it is placed before it maps.
 void centreIfFrameChanged(QWidget &window, bool showing)
 {
     if (!window.isWindow() || window.windowType() == Qt::Popup
         || window.windowType() == Qt::ToolTip || (!showing && !window.isVisible()))
         return;
-    const QSize outer = frameGeometryNow(window).size();
-    if (window.property(kCentredBy).toSize() == outer)
+    const QRect frame = frameGeometryNow(window).translated(-window.geometry().topLeft());
+    if (window.property(kCentredBy).toRect() == frame)
         return;
-    window.setProperty(kCentredBy, outer);
+    window.setProperty(kCentredBy, frame);
     centreOnScreen(window);
 }
 
