@@ -34,7 +34,11 @@ QSize widgetSizeForOuterTwips(int widthTwips, int heightTwips);
 // Resizes the window so that its outer size is this many twips (widgetSizeForOuterTwips).
 void setOuterSizeTwips(QWidget &window, int widthTwips, int heightTwips);
 
-// Moves the window so that its frame is centred on the primary screen's available area.
+// The window's frame as the window system knows it now (its client area alone while the frame
+// is not known).
+QRect frameGeometryNow(const QWidget &window);
+// Moves the window so that its frame (frameGeometryNow) is centred on the primary screen's
+// available area.
 void centreOnScreen(QWidget &window);
 
 }  // namespace ui
