@@ -42,48 +42,39 @@ def terminate(process):
 
 
 class Display:
-    """An Xvfb server of its own, answering X requests before it is handed out. The display
-    number is one that no lock file or socket names (a killed server can leave its socket
-    behind, and a server started on it ends at once); a server that ends, or reports its number
-    and still takes no connections on a loaded machine, is stopped and another number tried."""
+    """An Xvfb server of its own, answering X requests before it is handed out. Xvfb picks the
+    display number itself (-displayfd without a number): it takes the first one whose lock file
+    and sockets it can make, so servers started at once, and sockets other servers hold where
+    no lock file shows them, never make it fail. A server that ends, or reports its number and
+    still takes no connections on a loaded machine, is stopped and another one started."""
 
     ATTEMPTS = 5
 
     def __init__(self, seconds):
         failures = []
-        for number in self._free_numbers(self.ATTEMPTS):
+        for _ in range(self.ATTEMPTS):
             try:
-                self._start(number, seconds)
+                self._start(seconds)
                 return
             except StepFailed as failure:
                 failures.append(str(failure))
         raise StepFailed("no Xvfb display answered: " + "; ".join(failures))
 
-    @staticmethod
-    def _free_numbers(count):
-        number = 100 + os.getpid() % 800
-        while count > 0:
-            if not (os.path.lexists("/tmp/.X%d-lock" % number)
-                    or os.path.lexists("/tmp/.X11-unix/X%d" % number)):
-                yield number
-                count -= 1
-            number = 100 + (number - 99) % 800
-
-    def _start(self, number, seconds):
-        self.name = ":%d" % number
+    def _start(self, seconds):
+        self.name = "(not yet numbered)"
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
-            ["Xvfb", self.name, "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         os.close(write_end)
         ready, _, _ = select.select([read_end], [], [], seconds)
         reported = os.read(read_end, 32).decode().strip() if ready else ""
         os.close(read_end)
-        if reported != str(number):
+        if not reported.isdigit():
             self.stop()
-            raise StepFailed("Xvfb on %s did not start within %d s%s"
-                             % (self.name, seconds, self._complaint()))
+            raise StepFailed("Xvfb did not start within %d s%s" % (seconds, self._complaint()))
+        self.name = ":" + reported
         try:
             wait_until(self._answers, seconds, "display %s did not answer" % self.name)
         except StepFailed:
