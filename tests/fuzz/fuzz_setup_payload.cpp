@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const payload::Entry &e : contents->entries) {
         check(e.offset >= 0 && e.size >= 0 && e.offset + e.size <= file.size());
         check(!e.name.isEmpty() && e.name.size() <= payload::kNameWidth && e.name != "."
-              && e.name != ".." && !e.name.contains('/') && !e.name.contains('\\'));
+              && e.name != ".." && !e.name.contains('/') && !e.name.contains('\\')
+              && !e.name.contains('\0'));
         expected[QString::fromUtf8(e.name)] = file.mid(e.offset, e.size);
     }
     QDir(setup.work).removeRecursively();

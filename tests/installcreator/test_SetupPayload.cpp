@@ -270,6 +270,8 @@ TEST_F(SetupPayload, ThePayloadReaderRefusesNamesThatNamePathsAndLengthsPastTheS
         {"a slash", "data" + payload::entryTail("../x", 4) + trailer},
         {"a backslash", "data" + payload::entryTail("a\\b", 4) + trailer},
         {"dot dot", "data" + payload::entryTail("..", 4) + trailer},
+        {"a NUL byte",
+         "data" + payload::entryTail(QByteArray("setupinfo.ini\0x", 15), 4) + trailer},
         {"all pad", "data" + QByteArray(40, '\r') + "0000000004" + trailer},
         {"length past the start", "data" + payload::entryTail("a", 5) + trailer},
         {"length no number", "data" + QByteArray(39, '\r') + "a" + "00000000x4" + trailer},

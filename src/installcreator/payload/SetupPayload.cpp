@@ -42,8 +42,10 @@ QByteArray fieldText(const QByteArray &field, char pad)
 
 bool isPlainName(const QByteArray &name)
 {
+    // A NUL byte would end the name where the file system reads it: "setupinfo.ini\0x" names
+    // setupinfo.ini.
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/')
-           && !name.contains('\\');
+           && !name.contains('\\') && !name.contains('\0');
 }
 
 }  // namespace
