@@ -6,7 +6,7 @@
 #   before <label> <command...>  run, untimed, before each run of the label (a function is fine)
 #   after <label> <command...>   run, untimed, after each run; when it fails the section stops
 #                                with a failure instead of printing figures of a wrong result
-#   rounds <label>...            HOXLEY_BENCH_ROUNDS rounds (default and least 5), each running
+#   rounds <label>...            HOXLEY_BENCH_ROUNDS rounds (default and least 7), each running
 #                                every label once in the order given
 #   summary <label>              its median, spread (min-max) and peak memory
 #   versus <ours> <theirs> [<target>]
@@ -49,10 +49,10 @@ timed() {
 before() { local label="$1"; shift; timing_before[$label]="$(printf '%q ' "$@")"; }
 after() { local label="$1"; shift; timing_after[$label]="$(printf '%q ' "$@")"; }
 
-# The rounds to run: HOXLEY_BENCH_ROUNDS, at least 5.
+# The rounds to run: HOXLEY_BENCH_ROUNDS, at least 7, so a median stands on enough rounds.
 roundCount() {
-    local n="${HOXLEY_BENCH_ROUNDS:-5}"
-    if ! [[ "$n" =~ ^[0-9]+$ ]] || [ "$n" -lt 5 ]; then n=5; fi
+    local n="${HOXLEY_BENCH_ROUNDS:-7}"
+    if ! [[ "$n" =~ ^[0-9]+$ ]] || [ "$n" -lt 7 ]; then n=7; fi
     echo "$n"
 }
 

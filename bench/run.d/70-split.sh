@@ -5,7 +5,7 @@
 # splitter flushes what it writes (each part, the folder of the parts and their list before the
 # list takes its name, the joined file before it takes the target's name), the tools do not: each
 # tool is timed twice, followed by sync of the files it wrote (the target's peer) and on its own.
-# Whole processes in interleaved rounds (bench/timing.sh; HOXLEY_BENCH_ROUNDS, at least 7 here),
+# Whole processes in interleaved rounds (bench/timing.sh; HOXLEY_BENCH_ROUNDS, at least 7),
 # medians and the ratio of the medians. Before each run the last run's output is removed and
 # everything written so far is flushed, untimed, so that no run pays for another's writing.
 # Every round's parts are compared with split's and every joined file with the original.
@@ -15,9 +15,6 @@ set -euo pipefail
 bin="${HOXLEY_BENCH_BIN:?}"
 work="${HOXLEY_BENCH_WORK:?}/split"
 mb="${HOXLEY_BENCH_MB:-1024}"
-if ! [[ "${HOXLEY_BENCH_ROUNDS:-}" =~ ^[0-9]+$ ]] || [ "$HOXLEY_BENCH_ROUNDS" -lt 7 ]; then
-    export HOXLEY_BENCH_ROUNDS=7
-fi
 export HOXLEY_PROGRAM_DIR="$bin" QT_QPA_PLATFORM=offscreen
 export HOXLEY_TEST_MSGBOX="$work/messages.log" HOXLEY_TEST_ANSWERS=ok
 mkdir -p "$work/tools" "$work/ours"
