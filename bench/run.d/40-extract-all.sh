@@ -3,8 +3,8 @@
 # (HOXLEY_BENCH_ENTRIES) on its command line, its settings naming a fixed extraction folder,
 # until Extract All to Directory has written every entry into an empty folder, against unzip -q
 # of a ZIP holding the same entries, whole process against whole process, in interleaved
-# rounds. Each round's files are compared with the originals. Target: no slower than
-# unzip.
+# rounds. Each round's files are compared with the originals. Target: at most 0.8
+# times unzip -q.
 # Then the same over an existing copy: 10,000 one-byte entries (HOXLEY_BENCH_OVER_ENTRIES)
 # extracted into a folder that holds an earlier extraction of them, against unzip -o -q. Each
 # file the program replaces is on disk before it takes the old one's place (one flush of the
@@ -49,7 +49,7 @@ after "$theirs" sameFiles "$work/unzip"
 rounds "$ours" "$theirs"
 
 echo "Extract All of $entries one-byte entries into an empty folder, whole process"
-versus "$ours" "$theirs" 1.0
+versus "$ours" "$theirs" 0.8
 rm -rf "$work/ours" "$work/unzip" "$work/reference" "$archive" "$zip"
 
 over="${HOXLEY_BENCH_OVER_ENTRIES:-10000}"
