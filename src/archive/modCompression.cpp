@@ -3,6 +3,7 @@
 #include "archive/ArchiveWindow.h"
 #include "archive/KvlFormat.h"
 #include "archive/KvlSupport.h"
+#include "archive/PieceDeflate.h"
 #include "common/MainMod.h"
 #include "platform/fs/FdIo.h"
 #include "platform/pathname/PathName.h"
@@ -156,6 +157,42 @@ int deflatePiece(z_stream &zs, int flush, QByteArray &out, int64_t capacity,
     }
 }
 
+// A large input at a level that compresses, on more than one processor: one zlib stream of
+// pieces deflated side by side (piecedeflate::PieceDeflate), output limited to the capacity of
+// compress2's buffer as in deflatePieces.
+int32_t deflateSideBySide(qint64 length, int level, int64_t capacity, const ReadAt &read,
+                          const WritePiece &write,
+                          const std::function<void(qint64 done)> &afterPiece)
+{
+    piecedeflate::PieceDeflate deflater(level, piecedeflate::PieceDeflate::threads());
+    int64_t written = 0;
+    bool full = false;
+    const auto put = [&](const char *data, int64_t n) {
+        const int64_t fits = std::min(n, capacity - written);
+        if (fits > 0)
+            write(data, fits);
+        written += std::max<int64_t>(fits, 0);
+        full = full || fits < n;
+    };
+    const QByteArray header = deflater.header();
+    put(header.constData(), header.size());
+    qint64 done = 0;
+    while (done < length && !full) {
+        const qint64 n = std::min<qint64>(deflater.roundLength(), length - done);
+        const QByteArray round = read(done, n);
+        done += n;
+        const int err = deflater.deflateRound(round, done == length, put);
+        if (err != Z_OK)
+            return err;
+        afterPiece(done);
+    }
+    if (!full) {
+        const QByteArray trailer = deflater.trailer();
+        put(trailer.constData(), trailer.size());
+    }
+    return full ? Z_BUF_ERROR : Z_OK;
+}
+
 // compress2 over `length` bytes read in pieces: deflate with the same level and defaults, the
 // last piece with Z_FINISH, output limited to the capacity of compress2's buffer. Every piece
 // starts with a fresh output buffer (1 MiB, or the whole capacity when that is less), larger
@@ -173,6 +210,10 @@ int32_t deflatePieces(qint64 length, int level, const ReadAt &read, const WriteP
         }
         return Z_MEM_ERROR;
     }
+    const bool compresses = level == Z_DEFAULT_COMPRESSION || (level >= 1 && level <= 9);
+    if (compresses && length >= piecedeflate::PieceDeflate::From
+        && piecedeflate::PieceDeflate::threads() > 1)
+        return deflateSideBySide(length, level, capacity, read, write, afterPiece);
     z_stream zs{};
     int err = deflateInit(&zs, level);
     if (err != Z_OK)

@@ -7,8 +7,10 @@
 #include "archive/KvlOpen.h"
 #include "archive/modCompression.h"
 #include "archive/modEncrypt.h"
+#include "archive/PieceDeflate.h"
 #include "platform/vb/BinaryFile.h"
 #include "platform/vb/Error.h"
+#include "platform/vb/Faults.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -131,6 +133,78 @@ TEST_F(StreamCoding, CompressFileGivesCompress2sBlockAtEveryLevel)
             }
         }
     }
+}
+
+// From 4 MiB on, a level that compresses deflates pieces side by side: the block is one zlib
+// stream with the level's header that zlib's uncompress restores (its Adler-32 checked), about
+// as long as compress2's, and the same bytes whatever the number of threads; level 0 and a
+// refused level stay compress2's block. A read that fails part-way raises, and ends the threads.
+TEST_F(StreamCoding, ALargeFileIsOneStreamOfPiecesDeflatedSideBySide)
+{
+    using piecedeflate::PieceDeflate;
+    const qint64 from = PieceDeflate::From, piece = PieceDeflate::Piece;
+    const qint64 round = piece * PieceDeflate::threads();
+    const qint64 ragged = from + round + piece / 3;
+    const QByteArray noise = noiseBytes(ragged, 7), text = textBytes(ragged);
+    struct Case {
+        qint64 size;
+        const QByteArray *data;
+        int16_t level;
+    } const cases[] = {{from, &text, 9},   {from, &text, 6},      {from, &text, -1},
+                       {from, &text, 1},   {from, &noise, 6},     {from + 1, &text, 6},
+                       {ragged, &text, 6}, {ragged, &noise, 1},   {from, &text, 0},
+                       {from, &text, 10}};
+    FakeArchiveWindow busy;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString("%1 bytes of %2, level %3")
+                         .arg(c.size)
+                         .arg(c.data == &noise ? "noise" : "text")
+                         .arg(c.level)
+                         .toStdString());
+        const QByteArray plain = c.data->left(c.size);
+        const QString source = writeFile("in.bin", plain);
+        int expected = 0;
+        const QByteArray reference = compress2Block(plain, c.level, expected);
+        const int status = modCompression::CompressFile(source, path("b.blk"), c.level, busy);
+        const QByteArray block = readFile(path("b.blk"));
+        if (c.level == 0 || c.level == 10) {
+            EXPECT_EQ(status, expected);
+            EXPECT_TRUE(block == reference);
+            continue;
+        }
+        ASSERT_EQ(status, Z_OK);
+        EXPECT_EQ(block.left(6), reference.left(6));  // the length and the zlib header
+        // Each piece ends its last block on a byte boundary and starts a new one.
+        EXPECT_LE(block.size(), reference.size() + reference.size() / 500 + 40 * (c.size / piece + 1));
+        uLongf length = uLongf(plain.size());
+        QByteArray restored(plain.size(), '\0');
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef *>(restored.data()), &length,
+                             reinterpret_cast<const Bytef *>(block.constData() + 4),
+                             uLong(block.size() - 4)),
+                  Z_OK);
+        ASSERT_EQ(qint64(length), plain.size());
+        ASSERT_TRUE(restored == plain);
+    }
+
+    const auto deflateOn = [&](int threads) {
+        PieceDeflate deflater(6, threads);
+        QByteArray out = deflater.header();
+        for (qint64 at = 0; at < text.size(); at += deflater.roundLength())
+            EXPECT_EQ(deflater.deflateRound(text.mid(at, deflater.roundLength()),
+                                            at + deflater.roundLength() >= text.size(),
+                                            [&](const char *data, int64_t n) {
+                                                out.append(data, qsizetype(n));
+                                            }),
+                      Z_OK);
+        return out + deflater.trailer();
+    };
+    EXPECT_TRUE(deflateOn(1) == deflateOn(3));
+
+    const QString source = writeFile("in.bin", text);
+    vb::faults::reset();
+    vb::faults::failNthRead(2);
+    EXPECT_THROW(modCompression::CompressFile(source, path("b.blk"), 6, busy), vb::Error);
+    vb::faults::reset();
 }
 
 // A level zlib refuses: compress2's status, and a block of the head alone.
