@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveWindow.h"
 #include "platform/fs/FdIo.h"
+#include "platform/fs/FlushBehind.h"
 #include "platform/pathname/PathName.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Faults.h"
@@ -244,12 +245,24 @@ void readPart(const OpenFile &from, qint64 in, qint64 n, QByteArray &buffer,
 
 }  // namespace
 
+WriteBehind::WriteBehind(const OpenFile &to, qint64 start, Direction direction)
+    : to_(to), pushed_(start), on_(direction == Direction::Add)
+{
+}
+
+WriteBehind::~WriteBehind() = default;
+
 void WriteBehind::writtenTo(qint64 end)
 {
     if (!on_ || end - pushed_ < Step)
         return;
-    // Only a request to start writing: a failure shows at the flush, which waits for it.
-    ::sync_file_range(to_.fd, off_t(pushed_), off_t(end - pushed_), SYNC_FILE_RANGE_WRITE);
+    if (!flusher_)
+        flusher_ = std::make_unique<fs::FlushBehind>(to_.fd);
+    // Only requests: a failure shows at the add's own flush, which waits for the data.
+    if (flusher_->started())
+        flusher_->request();
+    else
+        ::sync_file_range(to_.fd, off_t(pushed_), off_t(end - pushed_), SYNC_FILE_RANGE_WRITE);
     pushed_ = end;
 }
 

@@ -4,8 +4,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class BusyProgress;
+
+namespace fs {
+class FlushBehind;
+}
 
 // The copy loop that adding and extracting share: a block of n bytes from one file into
 // another, in one part, in pieces of 1,000,000 bytes with progress, or (swap archives) in
@@ -78,16 +83,17 @@ private:
     OpenFile file_;
 };
 
-// Added data is flushed to disk when its add ends. Starting the disk on what was written while
-// the adds go on, every few megabytes, leaves that flush little to wait for. A copy does so
+// Added data is flushed to disk when its add ends. Flushing what was written on a thread of
+// its own while the adds go on, every few megabytes (fs::FlushBehind), leaves that flush little
+// to wait for; where the thread cannot be had, the disk is only started on it. A copy does so
 // within its block; a batch of adds, whose blocks of small files never reach a step alone, over
-// all of them.
+// all of them. The thread starts at the first step, so a small add has none.
 class WriteBehind {
 public:
-    WriteBehind(const OpenFile &to, qint64 start, Direction direction)
-        : to_(to), pushed_(start), on_(direction == Direction::Add)
-    {
-    }
+    WriteBehind(const OpenFile &to, qint64 start, Direction direction);
+    ~WriteBehind();
+    WriteBehind(const WriteBehind &) = delete;
+    WriteBehind &operator=(const WriteBehind &) = delete;
     // The file is written from the start up to the 0-based offset `end`.
     void writtenTo(qint64 end);
 
@@ -96,6 +102,7 @@ private:
     const OpenFile &to_;
     qint64 pushed_;
     const bool on_;
+    std::unique_ptr<fs::FlushBehind> flusher_;
 };
 
 // The same between two files the caller holds open.

@@ -1,4 +1,5 @@
 #include "platform/fs/FindData.h"
+#include "platform/fs/FlushBehind.h"
 #include "platform/fs/NewFile.h"
 #include "platform/fs/SameFile.h"
 #include "platform/fs/ShortPath.h"
@@ -268,4 +269,54 @@ TEST_F(Fs, ANewFileIsOnDiskBeforeItTakesItsName)
     EXPECT_EQ(hoxtest::namedBeforeFlushed(trace, targets), QStringList());
     EXPECT_EQ(readFile(folder + "/replaced"), QByteArray(70000, 'r'));
     EXPECT_EQ(namesIn(folder), QStringList({"placed", "replaced", "settings.ini"}));
+}
+
+// A file flushed behind its writer is flushed through a description of its own, which goes with
+// the object (its thread ended): the writer's descriptor is never the one whose flush could take
+// a write-back error away from the writer's own flush. A descriptor that is no regular file
+// gets no thread.
+TEST_F(Fs, AFileFlushedBehindItsWriterIsFlushedThroughADescriptionOfItsOwn)
+{
+    const QString file = writeFile("written.bin", QByteArray(1 << 20, 'x'));
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct stat written {};
+    ASSERT_EQ(::fstat(fd, &written), 0);
+    // The descriptors of this process open on the written file.
+    const auto openOnIt = [&] {
+        QStringList found;
+        for (const QString &name : QDir("/proc/self/fd").entryList(QDir::Files | QDir::System)) {
+            struct stat st {};
+            if (::stat(QFile::encodeName("/proc/self/fd/" + name).constData(), &st) == 0
+                && st.st_dev == written.st_dev && st.st_ino == written.st_ino)
+                found << name;
+        }
+        return found;
+    };
+    {
+        FlushBehind behind(fd);
+        ASSERT_TRUE(behind.started());
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_EQ(::write(fd, "more", 4), 4);
+            behind.request();
+        }
+        const QStringList open = openOnIt();
+        ASSERT_EQ(open.size(), 2);
+        const int other = open[0].toInt() == fd ? open[1].toInt() : open[0].toInt();
+        EXPECT_EQ(::fcntl(other, F_GETFL) & O_ACCMODE, O_RDONLY);
+        EXPECT_NE(::fcntl(other, F_GETFD) & FD_CLOEXEC, 0);
+    }
+    EXPECT_EQ(openOnIt(), QStringList{QString::number(fd)});
+    EXPECT_EQ(::fdatasync(fd), 0);
+    ::close(fd);
+
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    {
+        FlushBehind behind(pipeFds[1]);
+        EXPECT_FALSE(behind.started());
+        behind.request();
+    }
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
 }
