@@ -16,6 +16,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -532,21 +533,16 @@ static int openEntry(zipFile zf, const Run *run, const char *stored, const struc
                                    Z_DEFAULT_STRATEGY, NULL, 0, kMadeByUnix, 0, zip64);
 }
 
-/* Reads the whole file into pack->in and deflates it into pack->out, or leaves it to be stored
- * when that does not come out smaller. */
-static int packInMemory(Packer *pack, int fd, int store, int level, Packed *p)
+/* Deflates the `length` bytes of pack->in into pack->out, or leaves them to be stored when that
+ * does not come out smaller. */
+static void packBytes(Packer *pack, size_t length, int store, int level, Packed *p)
 {
-    size_t length = 0;
-    const int rc = readAll(fd, pack, &length);
-    if (rc != ZIP_OK)
-        return rc;
     p->size = length;
     p->crc = crc32(0, pack->in, (uInt)length);
     p->compressed = store || length == 0 ? 0 : deflateWhole(pack, level, length);
     p->method = p->compressed ? Z_DEFLATED : 0;
     if (!p->method)
         p->compressed = length;
-    return ZIP_OK;
 }
 
 /* Writes an entry packed in memory: `data` holds its p->compressed bytes as stored. */
@@ -563,9 +559,11 @@ static int writeWhole(const Run *run, zipFile zf, const Entry *e, const struct s
 static int packWhole(Run *run, zipFile zf, int fd, const Entry *e, const struct stat *st,
                      Packed *p)
 {
-    const int rc = packInMemory(&run->pack, fd, run->store, run->level, p);
+    size_t length = 0;
+    const int rc = readAll(fd, &run->pack, &length);
     if (rc != ZIP_OK)
         return rc == ZIP_ERR_READ ? fail(rc, "cannot read", e->source) : rc;
+    packBytes(&run->pack, length, run->store, run->level, p);
     return writeWhole(run, zf, e, st, p, p->method ? run->pack.out : run->pack.in);
 }
 
@@ -688,6 +686,7 @@ typedef struct Prepared {
     struct stat st;
     Packed packed;
     unsigned char *data; /* the bytes to store: deflated, or as read */
+    size_t dataSize;     /* the size of the buffer at data */
     size_t held;         /* what it holds of the budget */
 } Prepared;
 
@@ -744,6 +743,42 @@ static int holdBudget(Ahead *a, size_t j, Prepared *s, size_t cost)
     return held;
 }
 
+/* A worker's buffer of kChunk or more is pages of its own, which go back to the system once
+ * its entry is written: the allocator would keep them for the worker's thread, every worker
+ * its own. Pages that are never written (the end of an output buffer) take no memory. */
+static unsigned char *newBuffer(size_t size)
+{
+    if (size < kChunk)
+        return malloc(size);
+    void *p = mmap(NULL, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? NULL : p;
+}
+
+static void dropBuffer(unsigned char *p, size_t size)
+{
+    if (size < kChunk)
+        free(p);
+    else if (p)
+        munmap(p, size);
+}
+
+/* Reads the file whole into `in`, which has room for one byte more; 0 when it cannot be read or
+ * is not `size` bytes long any more. */
+static int readExactly(int fd, unsigned char *in, size_t size)
+{
+    size_t n = 0;
+    for (;;) {
+        const ssize_t got = read(fd, in + n, size + 1 - n);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0 && n == size;
+        n += (size_t)got;
+        if (n > size)
+            return 0;
+    }
+}
+
 /* Reads and packs entry j as packWhole would; 0 leaves it to the main thread. */
 static int prepare(Ahead *a, Packer *pack, size_t j, Prepared *s)
 {
@@ -753,34 +788,44 @@ static int prepare(Ahead *a, Packer *pack, size_t j, Prepared *s)
     if (fd < 0)
         return 0;
     int ready = 0;
-    if (fstat(fd, &s->st) == 0 && S_ISREG(s->st.st_mode) && s->st.st_size <= kWholeFileLimit) {
+    z_stream *z = NULL;
+    if (fstat(fd, &s->st) == 0 && S_ISREG(s->st.st_mode) && s->st.st_size <= kWholeFileLimit
+        && (run->store || (z = startDeflate(pack, run->level)))) {
         const size_t size = (size_t)s->st.st_size;
-        const size_t cost = size + 1 + (run->store ? 0 : compressBound((uLong)size));
+        /* pack->out gets the room that deflateWhole asks for, so it never grows it. */
+        pack->inSize = size + 1;
+        pack->outSize = z && size ? deflateBound(z, (uLong)size) : 0;
+        const size_t cost = pack->inSize + pack->outSize;
         if (cost <= kAheadBudget && holdBudget(a, j, s, cost)) {
-            /* One byte more than the file, so that readAll meets its end without growing. */
-            pack->inSize = size + 1;
-            pack->in = malloc(pack->inSize);
-            ready = pack->in
-                && packInMemory(pack, fd, run->store, run->level, &s->packed) == ZIP_OK
-                && s->packed.size == size;
+            pack->in = newBuffer(pack->inSize);
+            pack->out = pack->outSize ? newBuffer(pack->outSize) : NULL;
+            ready = pack->in && (pack->out || !pack->outSize) && readExactly(fd, pack->in, size);
+            if (ready)
+                packBytes(pack, size, run->store, run->level, &s->packed);
         }
     }
     close(fd);
-    if (ready) {
-        unsigned char **kept = s->packed.method ? &pack->out : &pack->in;
-        s->data = *kept;
-        *kept = NULL;
+    if (ready && s->packed.method) {
+        s->data = pack->out;
+        s->dataSize = pack->outSize;
+        dropBuffer(pack->in, pack->inSize);
+    } else if (ready) {
+        s->data = pack->in;
+        s->dataSize = pack->inSize;
+        dropBuffer(pack->out, pack->outSize);
+    } else {
+        dropBuffer(pack->in, pack->inSize);
+        dropBuffer(pack->out, pack->outSize);
     }
-    free(pack->in);
-    free(pack->out);
     pack->in = pack->out = NULL;
     pack->inSize = pack->outSize = 0;
-    if (ready && s->packed.method) {
-        unsigned char *trimmed = realloc(s->data, s->packed.compressed);
-        if (trimmed)
-            s->data = trimmed;
-    }
     return ready;
+}
+
+static void dropPrepared(Prepared *s)
+{
+    dropBuffer(s->data, s->dataSize);
+    s->data = NULL;
 }
 
 static void *workAhead(void *arg)
@@ -845,7 +890,7 @@ static void stopAhead(Ahead *a)
     for (int i = 0; i < a->workers; ++i)
         pthread_join(a->threads[i], NULL);
     for (size_t i = 0; i < a->window; ++i)
-        free(a->slots[i].data);
+        dropPrepared(&a->slots[i]);
     free(a->slots);
     pthread_cond_destroy(&a->changed);
     pthread_mutex_destroy(&a->lock);
@@ -880,8 +925,7 @@ static int packNext(Run *run, zipFile zf, Ahead *a, size_t i)
         pthread_cond_wait(&a->changed, &a->lock);
     pthread_mutex_unlock(&a->lock);
     const int rc = s->state == kSlotReady ? packPrepared(run, zf, e, s) : packEntry(run, zf, e);
-    free(s->data);
-    s->data = NULL;
+    dropPrepared(s);
     pthread_mutex_lock(&a->lock);
     a->held -= s->held;
     s->held = 0;
