@@ -787,14 +787,17 @@ static int prepare(Ahead *a, Packer *pack, size_t j, Prepared *s)
     const int fd = e->folder ? -1 : open(e->source, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return 0;
+    /* A file that says it is empty is left to the main thread: an empty one costs nothing, and
+     * one of the kernel's that says so (in /proc, say) is then read but once, as before. */
     int ready = 0;
     z_stream *z = NULL;
-    if (fstat(fd, &s->st) == 0 && S_ISREG(s->st.st_mode) && s->st.st_size <= kWholeFileLimit
+    if (fstat(fd, &s->st) == 0 && S_ISREG(s->st.st_mode) && s->st.st_size > 0
+        && s->st.st_size <= kWholeFileLimit
         && (run->store || (z = startDeflate(pack, run->level)))) {
         const size_t size = (size_t)s->st.st_size;
         /* pack->out gets the room that deflateWhole asks for, so it never grows it. */
         pack->inSize = size + 1;
-        pack->outSize = z && size ? deflateBound(z, (uLong)size) : 0;
+        pack->outSize = z ? deflateBound(z, (uLong)size) : 0;
         const size_t cost = pack->inSize + pack->outSize;
         if (cost <= kAheadBudget && holdBudget(a, j, s, cost)) {
             pack->in = newBuffer(pack->inSize);
