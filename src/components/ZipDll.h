@@ -10,6 +10,8 @@
  *
  * Both libraries run on the caller's thread and call the callbacks on it, one at a time, from
  * within ZpArchive or Wiz_SingleEntryUnzip. A second run started from a callback is refused.
+ * ZpArchive reads and deflates the files to come on threads of its own, one per processor (at
+ * most 8), which end before it returns; the archive is the same on any number of them.
  * A message handed to a print callback never begins with a line feed.
  */
 #ifndef HOXLEY_COMPONENTS_ZIPDLL_H

@@ -10,9 +10,13 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +41,14 @@ typedef struct Entry {
     int folder;
 } Entry;
 
+/* The buffers and the deflate state that pack files: the run's own, and one of each worker's. */
+typedef struct Packer {
+    unsigned char *in, *out;
+    size_t inSize, outSize;
+    z_stream z; /* one deflate state for all its files, reset for every one */
+    int zReady;
+} Packer;
+
 typedef struct Run {
     int verbose, quiet, junk, recurse, noFolders, store, level, update;
     Entry *entries;
@@ -45,10 +57,7 @@ typedef struct Run {
     dev_t archiveDev;
     ino_t archiveIno;
     int archiveExists;
-    unsigned char *in, *out;
-    size_t inSize, outSize;
-    z_stream z; /* one deflate state for the whole run, reset for every entry */
-    int zReady;
+    Packer pack;
 } Run;
 
 static void warn(const Run *run, const char *what, const char *name)
@@ -407,8 +416,9 @@ static int copyEntry(Run *run, unzFile old, zipFile zf)
                                 info.uncompressed_size >= 0xffffffffu) != ZIP_OK)
         rc = fail(ZIP_ERR_WRITE, "cannot write entry", name);
     int n;
-    while (rc == ZIP_OK && (n = unzReadCurrentFile(old, run->in, (unsigned)run->inSize)) > 0) {
-        if (zipWriteInFileInZip(zf, run->in, (unsigned)n) != ZIP_OK)
+    while (rc == ZIP_OK
+           && (n = unzReadCurrentFile(old, run->pack.in, (unsigned)run->pack.inSize)) > 0) {
+        if (zipWriteInFileInZip(zf, run->pack.in, (unsigned)n) != ZIP_OK)
             rc = fail(ZIP_ERR_WRITE, "cannot write entry", name);
     }
     if (rc == ZIP_OK && n < 0)
@@ -433,19 +443,19 @@ static int copyOldEntries(Run *run, unzFile old, zipFile zf)
     return ZIP_OK;
 }
 
-static int readAll(int fd, Run *run, size_t *length)
+static int readAll(int fd, Packer *pack, size_t *length)
 {
     size_t n = 0;
     for (;;) {
-        if (n == run->inSize) {
-            const size_t size = run->inSize * 2;
-            unsigned char *grown = realloc(run->in, size);
+        if (n == pack->inSize) {
+            const size_t size = pack->inSize * 2;
+            unsigned char *grown = realloc(pack->in, size);
             if (!grown)
                 return ZIP_ERR_MEM;
-            run->in = grown;
-            run->inSize = size;
+            pack->in = grown;
+            pack->inSize = size;
         }
-        const ssize_t got = read(fd, run->in + n, run->inSize - n);
+        const ssize_t got = read(fd, pack->in + n, pack->inSize - n);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -458,38 +468,46 @@ static int readAll(int fd, Run *run, size_t *length)
     return ZIP_OK;
 }
 
-/* The run's deflate state, ready for a new entry. Keeping one state saves allocating and
+/* The packer's deflate state, ready for a new entry. Keeping one state saves allocating and
  * clearing its buffers for every file; a reset state deflates exactly as a new one. */
-static z_stream *startDeflate(Run *run)
+static z_stream *startDeflate(Packer *pack, int level)
 {
-    if (run->zReady)
-        return deflateReset(&run->z) == Z_OK ? &run->z : NULL;
-    memset(&run->z, 0, sizeof run->z);
-    if (deflateInit2(&run->z, run->level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (pack->zReady)
+        return deflateReset(&pack->z) == Z_OK ? &pack->z : NULL;
+    memset(&pack->z, 0, sizeof pack->z);
+    if (deflateInit2(&pack->z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return NULL;
-    run->zReady = 1;
-    return &run->z;
+    pack->zReady = 1;
+    return &pack->z;
 }
 
-/* Raw deflate of the whole of `in` into run->out; 0 when it does not come out smaller. */
-static size_t deflateWhole(Run *run, size_t length)
+/* Raw deflate of the whole of `in` into pack->out; 0 when it does not come out smaller. */
+static size_t deflateWhole(Packer *pack, int level, size_t length)
 {
-    z_stream *z = startDeflate(run);
+    z_stream *z = startDeflate(pack, level);
     if (!z)
         return 0;
     const size_t bound = deflateBound(z, (uLong)length);
-    if (bound > run->outSize) {
-        unsigned char *grown = realloc(run->out, bound);
+    if (bound > pack->outSize) {
+        unsigned char *grown = realloc(pack->out, bound);
         if (!grown)
             return 0;
-        run->out = grown;
-        run->outSize = bound;
+        pack->out = grown;
+        pack->outSize = bound;
     }
-    z->next_in = run->in;
+    z->next_in = pack->in;
     z->avail_in = (uInt)length;
-    z->next_out = run->out;
+    z->next_out = pack->out;
     z->avail_out = (uInt)(length - 1 < bound ? length - 1 : bound);
     return deflate(z, Z_FINISH) == Z_STREAM_END ? z->total_out : 0;
+}
+
+static void endPacker(Packer *pack)
+{
+    free(pack->in);
+    free(pack->out);
+    if (pack->zReady)
+        deflateEnd(&pack->z);
 }
 
 typedef struct Packed {
@@ -515,20 +533,22 @@ static int openEntry(zipFile zf, const Run *run, const char *stored, const struc
                                    Z_DEFAULT_STRATEGY, NULL, 0, kMadeByUnix, 0, zip64);
 }
 
-static int packWhole(Run *run, zipFile zf, int fd, const Entry *e, const struct stat *st,
-                     Packed *p)
+/* Deflates the `length` bytes of pack->in into pack->out, or leaves them to be stored when that
+ * does not come out smaller. */
+static void packBytes(Packer *pack, size_t length, int store, int level, Packed *p)
 {
-    size_t length = 0;
-    int rc = readAll(fd, run, &length);
-    if (rc != ZIP_OK)
-        return rc == ZIP_ERR_READ ? fail(rc, "cannot read", e->source) : rc;
     p->size = length;
-    p->crc = crc32(0, run->in, (uInt)length);
-    p->compressed = run->store || length == 0 ? 0 : deflateWhole(run, length);
+    p->crc = crc32(0, pack->in, (uInt)length);
+    p->compressed = store || length == 0 ? 0 : deflateWhole(pack, level, length);
     p->method = p->compressed ? Z_DEFLATED : 0;
-    const unsigned char *data = p->method ? run->out : run->in;
     if (!p->method)
         p->compressed = length;
+}
+
+/* Writes an entry packed in memory: `data` holds its p->compressed bytes as stored. */
+static int writeWhole(const Run *run, zipFile zf, const Entry *e, const struct stat *st,
+                      const Packed *p, const unsigned char *data)
+{
     if (openEntry(zf, run, e->stored, st, p->method, 0) != ZIP_OK
         || zipWriteInFileInZip(zf, data, (unsigned)p->compressed) != ZIP_OK
         || zipCloseFileInZipRaw64(zf, p->size, p->crc) != ZIP_OK)
@@ -536,16 +556,27 @@ static int packWhole(Run *run, zipFile zf, int fd, const Entry *e, const struct 
     return ZIP_OK;
 }
 
-static int writeOut(zipFile zf, z_stream *z, Run *run, int finish)
+static int packWhole(Run *run, zipFile zf, int fd, const Entry *e, const struct stat *st,
+                     Packed *p)
+{
+    size_t length = 0;
+    const int rc = readAll(fd, &run->pack, &length);
+    if (rc != ZIP_OK)
+        return rc == ZIP_ERR_READ ? fail(rc, "cannot read", e->source) : rc;
+    packBytes(&run->pack, length, run->store, run->level, p);
+    return writeWhole(run, zf, e, st, p, p->method ? run->pack.out : run->pack.in);
+}
+
+static int writeOut(zipFile zf, z_stream *z, Packer *pack, int finish)
 {
     do {
-        z->next_out = run->out;
-        z->avail_out = (uInt)run->outSize;
+        z->next_out = pack->out;
+        z->avail_out = (uInt)pack->outSize;
         const int status = deflate(z, finish ? Z_FINISH : Z_NO_FLUSH);
         if (status == Z_STREAM_ERROR)
             return ZIP_ERR_WRITE;
-        const size_t n = run->outSize - z->avail_out;
-        if (n && zipWriteInFileInZip(zf, run->out, (unsigned)n) != ZIP_OK)
+        const size_t n = pack->outSize - z->avail_out;
+        if (n && zipWriteInFileInZip(zf, pack->out, (unsigned)n) != ZIP_OK)
             return ZIP_ERR_WRITE;
         if (finish && status == Z_STREAM_END)
             return ZIP_OK;
@@ -560,28 +591,29 @@ static int packStream(Run *run, zipFile zf, int fd, const Entry *e, const struct
     p->method = run->store ? 0 : Z_DEFLATED;
     if (openEntry(zf, run, e->stored, st, p->method, st->st_size >= 0xffffffffLL) != ZIP_OK)
         return fail(ZIP_ERR_WRITE, "cannot write the archive for", e->source);
-    z_stream *z = p->method ? startDeflate(run) : NULL;
+    Packer *pack = &run->pack;
+    z_stream *z = p->method ? startDeflate(pack, run->level) : NULL;
     if (p->method && !z)
         return ZIP_ERR_MEM;
     int rc = ZIP_OK;
     p->crc = crc32(0, NULL, 0);
     for (;;) {
-        const ssize_t got = read(fd, run->in, run->inSize);
+        const ssize_t got = read(fd, pack->in, pack->inSize);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
             rc = fail(ZIP_ERR_READ, "cannot read", e->source);
             break;
         }
-        p->crc = crc32(p->crc, run->in, (uInt)got);
+        p->crc = crc32(p->crc, pack->in, (uInt)got);
         p->size += (uint64_t)got;
         if (!p->method) {
-            if (got && zipWriteInFileInZip(zf, run->in, (unsigned)got) != ZIP_OK)
+            if (got && zipWriteInFileInZip(zf, pack->in, (unsigned)got) != ZIP_OK)
                 rc = ZIP_ERR_WRITE;
         } else {
-            z->next_in = run->in;
+            z->next_in = pack->in;
             z->avail_in = (uInt)got;
-            rc = writeOut(zf, z, run, got == 0);
+            rc = writeOut(zf, z, pack, got == 0);
         }
         if (rc != ZIP_OK || got == 0)
             break;
@@ -590,6 +622,17 @@ static int packStream(Run *run, zipFile zf, int fd, const Entry *e, const struct
     if (rc == ZIP_OK && zipCloseFileInZipRaw64(zf, p->size, p->crc) != ZIP_OK)
         rc = ZIP_ERR_WRITE;
     return rc == ZIP_ERR_WRITE ? failErrno(rc, "cannot write the archive for", e->source) : rc;
+}
+
+static void tellPacked(const Run *run, const Entry *e, const Packed *p)
+{
+    if (!run->verbose)
+        return;
+    if (p->method)
+        PRINT("  adding: %s (deflated %d%%)\n", e->stored,
+              p->size ? (int)(100 - p->compressed * 100 / p->size) : 0);
+    else
+        PRINT("  adding: %s (stored 0%%)\n", e->stored);
 }
 
 static int packEntry(Run *run, zipFile zf, const Entry *e)
@@ -614,15 +657,284 @@ static int packEntry(Run *run, zipFile zf, const Entry *e)
         Packed p = {0, 0, 0, 0};
         rc = st.st_size <= kWholeFileLimit ? packWhole(run, zf, fd, e, &st, &p)
                                            : packStream(run, zf, fd, e, &st, &p);
-        if (rc == ZIP_OK && run->verbose) {
-            if (p.method)
-                PRINT("  adding: %s (deflated %d%%)\n", e->stored,
-                      p.size ? (int)(100 - p.compressed * 100 / p.size) : 0);
-            else
-                PRINT("  adding: %s (stored 0%%)\n", e->stored);
+        if (rc == ZIP_OK)
+            tellPacked(run, e, &p);
+    }
+    close(fd);
+    return rc;
+}
+
+/* ---- Packing ahead on worker threads ---------------------------------------------------
+ * The main thread writes the entries in the list's order as above. Meanwhile up to kMaxWorkers
+ * threads open, read and deflate the regular files that come next, each as packWhole would,
+ * into buffers of their own. Nothing that a caller sees happens on them: no callback, no
+ * message, no write to the archive. A file that a worker cannot prepare (not opened or read,
+ * changed, too large for the budget) is left to the main thread, which packs it as though no
+ * worker had been there, messages and all. The threads end before ZpArchive returns. */
+
+enum {
+    kMaxWorkers = 8,
+    kAheadPerWorker = 4,    /* entries taken ahead of the one being written, per worker */
+    kAheadBudget = 32 << 20 /* bytes that the entries taken ahead hold, read and packed */
+};
+
+enum { kSlotBusy = 1, kSlotReady, kSlotLeft };
+
+/* An entry taken ahead: by a worker (busy, then ready or left) or by the main thread (left). */
+typedef struct Prepared {
+    int state;
+    struct stat st;
+    Packed packed;
+    unsigned char *data; /* the bytes to store: deflated, or as read */
+    size_t dataSize;     /* the size of the buffer at data */
+    size_t held;         /* what it holds of the budget */
+} Prepared;
+
+typedef struct Ahead {
+    const Run *run;
+    pthread_mutex_t lock;
+    pthread_cond_t changed; /* any of the counts or states below */
+    Prepared *slots;        /* entry i is slots[i % window] */
+    size_t window;
+    size_t next;    /* the first entry that no thread took */
+    size_t current; /* the entry being written: those before it are done */
+    size_t held;    /* bytes held by the entries taken */
+    int stop;
+    int workers;
+    pthread_t threads[kMaxWorkers];
+} Ahead;
+
+/* One worker for each processor that the process may run on, none on one processor nor for a
+ * run that only stores. */
+static int workersWanted(const Run *run)
+{
+    if (run->store || run->count < 2)
+        return 0;
+#ifdef HOXLEY_TEST_HOOKS
+    /* The tests compare runs on a given number of workers, 0 for none. */
+    const char *forced = getenv("HOXLEY_TEST_ZIP_WORKERS");
+    if (forced && forced[0]) {
+        const int n = atoi(forced);
+        return n < 0 ? 0 : n < kMaxWorkers ? n : kMaxWorkers;
+    }
+#endif
+    long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) < processors)
+        processors = CPU_COUNT(&cpus);
+    return processors < 2 ? 0 : processors < kMaxWorkers ? (int)processors : kMaxWorkers;
+}
+
+/* Holds `cost` bytes of the budget for entry j, waiting while the entries taken before hold
+ * too much. The entry being written never waits: the main thread waits for it, and packs it
+ * itself when the budget is spent. */
+static int holdBudget(Ahead *a, size_t j, Prepared *s, size_t cost)
+{
+    pthread_mutex_lock(&a->lock);
+    while (!a->stop && j != a->current && a->held + cost > kAheadBudget)
+        pthread_cond_wait(&a->changed, &a->lock);
+    const int held = !a->stop && a->held + cost <= kAheadBudget;
+    if (held) {
+        a->held += cost;
+        s->held = cost;
+    }
+    pthread_mutex_unlock(&a->lock);
+    return held;
+}
+
+/* A worker's buffer of kChunk or more is pages of its own, which go back to the system once
+ * its entry is written: the allocator would keep them for the worker's thread, every worker
+ * its own. Pages that are never written (the end of an output buffer) take no memory. */
+static unsigned char *newBuffer(size_t size)
+{
+    if (size < kChunk)
+        return malloc(size);
+    void *p = mmap(NULL, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? NULL : p;
+}
+
+static void dropBuffer(unsigned char *p, size_t size)
+{
+    if (size < kChunk)
+        free(p);
+    else if (p)
+        munmap(p, size);
+}
+
+/* Reads the file whole into `in`, which has room for one byte more; 0 when it cannot be read or
+ * is not `size` bytes long any more. */
+static int readExactly(int fd, unsigned char *in, size_t size)
+{
+    size_t n = 0;
+    for (;;) {
+        const ssize_t got = read(fd, in + n, size + 1 - n);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0 && n == size;
+        n += (size_t)got;
+        if (n > size)
+            return 0;
+    }
+}
+
+/* Reads and packs entry j as packWhole would; 0 leaves it to the main thread. */
+static int prepare(Ahead *a, Packer *pack, size_t j, Prepared *s)
+{
+    const Run *run = a->run;
+    const Entry *e = &run->entries[j];
+    const int fd = e->folder ? -1 : open(e->source, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    /* A file that says it is empty is left to the main thread: an empty one costs nothing, and
+     * one of the kernel's that says so (in /proc, say) is then read but once, as before. */
+    int ready = 0;
+    z_stream *z = NULL;
+    if (fstat(fd, &s->st) == 0 && S_ISREG(s->st.st_mode) && s->st.st_size > 0
+        && s->st.st_size <= kWholeFileLimit
+        && (run->store || (z = startDeflate(pack, run->level)))) {
+        const size_t size = (size_t)s->st.st_size;
+        /* pack->out gets the room that deflateWhole asks for, so it never grows it. */
+        pack->inSize = size + 1;
+        pack->outSize = z ? deflateBound(z, (uLong)size) : 0;
+        const size_t cost = pack->inSize + pack->outSize;
+        if (cost <= kAheadBudget && holdBudget(a, j, s, cost)) {
+            pack->in = newBuffer(pack->inSize);
+            pack->out = pack->outSize ? newBuffer(pack->outSize) : NULL;
+            ready = pack->in && (pack->out || !pack->outSize) && readExactly(fd, pack->in, size);
+            if (ready)
+                packBytes(pack, size, run->store, run->level, &s->packed);
         }
     }
     close(fd);
+    if (ready && s->packed.method) {
+        s->data = pack->out;
+        s->dataSize = pack->outSize;
+        dropBuffer(pack->in, pack->inSize);
+    } else if (ready) {
+        s->data = pack->in;
+        s->dataSize = pack->inSize;
+        dropBuffer(pack->out, pack->outSize);
+    } else {
+        dropBuffer(pack->in, pack->inSize);
+        dropBuffer(pack->out, pack->outSize);
+    }
+    pack->in = pack->out = NULL;
+    pack->inSize = pack->outSize = 0;
+    return ready;
+}
+
+static void dropPrepared(Prepared *s)
+{
+    dropBuffer(s->data, s->dataSize);
+    s->data = NULL;
+}
+
+static void *workAhead(void *arg)
+{
+    Ahead *a = arg;
+    Packer pack;
+    memset(&pack, 0, sizeof pack);
+    pthread_mutex_lock(&a->lock);
+    for (;;) {
+        while (!a->stop && a->next < a->run->count && a->next >= a->current + a->window)
+            pthread_cond_wait(&a->changed, &a->lock);
+        if (a->stop || a->next >= a->run->count)
+            break;
+        const size_t j = a->next++;
+        Prepared *s = &a->slots[j % a->window];
+        memset(s, 0, sizeof *s);
+        s->state = kSlotBusy;
+        pthread_mutex_unlock(&a->lock);
+        const int ready = prepare(a, &pack, j, s);
+        pthread_mutex_lock(&a->lock);
+        const size_t keep = ready ? (size_t)s->packed.compressed : 0;
+        a->held = a->held - s->held + keep;
+        s->held = keep;
+        s->state = ready ? kSlotReady : kSlotLeft;
+        pthread_cond_broadcast(&a->changed);
+    }
+    pthread_mutex_unlock(&a->lock);
+    endPacker(&pack);
+    return NULL;
+}
+
+static void startAhead(Ahead *a, const Run *run)
+{
+    memset(a, 0, sizeof *a);
+    a->run = run;
+    const int wanted = workersWanted(run);
+    a->window = (size_t)wanted * kAheadPerWorker;
+    a->slots = wanted ? calloc(a->window, sizeof *a->slots) : NULL;
+    if (!a->slots)
+        return;
+    pthread_mutex_init(&a->lock, NULL);
+    pthread_cond_init(&a->changed, NULL);
+    /* Signals stay with the caller's thread. */
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    while (a->workers < wanted
+           && pthread_create(&a->threads[a->workers], NULL, workAhead, a) == 0)
+        ++a->workers;
+    pthread_sigmask(SIG_SETMASK, &old, NULL);
+}
+
+/* Ends the workers and drops what they prepared and was not written. */
+static void stopAhead(Ahead *a)
+{
+    if (!a->slots)
+        return;
+    pthread_mutex_lock(&a->lock);
+    a->stop = 1;
+    pthread_cond_broadcast(&a->changed);
+    pthread_mutex_unlock(&a->lock);
+    for (int i = 0; i < a->workers; ++i)
+        pthread_join(a->threads[i], NULL);
+    for (size_t i = 0; i < a->window; ++i)
+        dropPrepared(&a->slots[i]);
+    free(a->slots);
+    pthread_cond_destroy(&a->changed);
+    pthread_mutex_destroy(&a->lock);
+}
+
+/* An entry that a worker packed: asked of the service callback and written as packEntry
+ * writes it. */
+static int packPrepared(Run *run, zipFile zf, const Entry *e, const Prepared *s)
+{
+    if (g_callbacks.service && g_callbacks.service(e->stored, (uint64_t)s->st.st_size))
+        return ZIP_ERR_ABORT;
+    const int rc = writeWhole(run, zf, e, &s->st, &s->packed, s->data);
+    if (rc == ZIP_OK)
+        tellPacked(run, e, &s->packed);
+    return rc;
+}
+
+/* Packs entry i as a worker prepared it, or else as packEntry does. */
+static int packNext(Run *run, zipFile zf, Ahead *a, size_t i)
+{
+    const Entry *e = &run->entries[i];
+    if (!a->workers)
+        return packEntry(run, zf, e);
+    Prepared *s = &a->slots[i % a->window];
+    pthread_mutex_lock(&a->lock);
+    if (a->next == i) {
+        a->next = i + 1;
+        memset(s, 0, sizeof *s);
+        s->state = kSlotLeft;
+    }
+    while (s->state == kSlotBusy)
+        pthread_cond_wait(&a->changed, &a->lock);
+    pthread_mutex_unlock(&a->lock);
+    const int rc = s->state == kSlotReady ? packPrepared(run, zf, e, s) : packEntry(run, zf, e);
+    dropPrepared(s);
+    pthread_mutex_lock(&a->lock);
+    a->held -= s->held;
+    s->held = 0;
+    a->current = i + 1;
+    pthread_cond_broadcast(&a->changed);
+    pthread_mutex_unlock(&a->lock);
     return rc;
 }
 
@@ -646,9 +958,12 @@ static char *askComment(void)
 
 static int fillArchive(Run *run, zipFile zf, unzFile old)
 {
+    Ahead ahead;
+    startAhead(&ahead, run);
     int rc = old ? copyOldEntries(run, old, zf) : ZIP_OK;
     for (size_t i = 0; rc == ZIP_OK && i < run->count; ++i)
-        rc = packEntry(run, zf, &run->entries[i]);
+        rc = packNext(run, zf, &ahead, i);
+    stopAhead(&ahead);
     char *comment = rc == ZIP_OK ? askComment() : NULL;
     if (zipClose(zf, comment) != ZIP_OK && rc == ZIP_OK)
         rc = fail(ZIP_ERR_WRITE, "cannot write", "the archive");
@@ -757,10 +1072,7 @@ static void endRun(Run *run)
     }
     free(run->entries);
     free(run->byName);
-    free(run->in);
-    free(run->out);
-    if (run->zReady)
-        deflateEnd(&run->z);
+    endPacker(&run->pack);
 }
 
 static int archive(Run *run, int32_t count, const char *zipPath, const ZipNameList *names)
@@ -778,10 +1090,10 @@ static int archive(Run *run, int32_t count, const char *zipPath, const ZipNameLi
         rc = fail(ZIP_ERR_NONE, "nothing to do", zipPath);
     if (rc == ZIP_OK)
         rc = checkNames(run);
-    run->inSize = run->outSize = kChunk;
-    run->in = malloc(run->inSize);
-    run->out = malloc(run->outSize);
-    if (rc == ZIP_OK && (!run->in || !run->out))
+    run->pack.inSize = run->pack.outSize = kChunk;
+    run->pack.in = malloc(run->pack.inSize);
+    run->pack.out = malloc(run->pack.outSize);
+    if (rc == ZIP_OK && (!run->pack.in || !run->pack.out))
         rc = ZIP_ERR_MEM;
     if (rc == ZIP_OK)
         rc = writeArchive(run, zipPath);

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <deque>
 #include <dlfcn.h>
 #include <string>
@@ -45,7 +46,16 @@ struct Recorder {
     QStringList replaced;
     QStringList listed;  // "<kind> <name> <method>"
     std::string comment;  // the zip comment callback's answer
+    QStringList serviced;  // "<name> <size>" of every zip service call
+    int stopAtService = 0;  // the zip service call (1: the first) that stops the run; 0: none
+    int threadsInService = 0;  // the most threads the process had in a zip service call
 };
+
+// The threads of this process.
+inline int threadCount()
+{
+    return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
 
 inline Recorder &recorder()
 {
@@ -87,6 +97,14 @@ inline void recordMessage(uint64_t, uint64_t, uint32_t, uint32_t, uint32_t, uint
                           char)
 {
     recorder().listed << QString("%1 %2 %3").arg(QChar(kind), name, method);
+}
+
+inline int32_t recordService(const char *name, uint64_t size)
+{
+    Recorder &r = recorder();
+    r.serviced << QString("%1 %2").arg(QString::fromLocal8Bit(name)).arg(size);
+    r.threadsInService = std::max(r.threadsInService, threadCount());
+    return r.serviced.size() == r.stopAtService;
 }
 
 inline char *recordComment(char *buffer)
@@ -141,7 +159,7 @@ inline int32_t zip(const QString &zipFile, const QStringList &names, ZipOptions 
     static const auto archive = function<ZpArchiveFn>("zip32.dll", "ZpArchive");
     if (!init || !set || !archive)
         return -1;
-    const ZipCallbacks callbacks{recordPrint, recordPassword, recordComment, nullptr};
+    const ZipCallbacks callbacks{recordPrint, recordPassword, recordComment, recordService};
     init(&callbacks);
     set(&options);
     std::vector<QByteArray> bytes;

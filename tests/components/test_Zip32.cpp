@@ -258,3 +258,157 @@ TEST_F(Zip32, EveryEntryIsDeflatedAsByAStateOfItsOwn)
     runTool("unzip", {"-tq", path("pin.zip")}, &exitCode);
     EXPECT_EQ(exitCode, 0);
 }
+
+namespace {
+
+// What a run left behind: its result, the archive (empty when none was written), what the
+// callbacks saw and the threads of the process.
+struct Outcome {
+    int32_t result = -1;
+    QByteArray archive;
+    QByteArray printed;
+    QStringList serviced;
+    QStringList temps;
+    int workers = 0;       // threads above the process's own in the service calls
+    int threadsLeft = -1;  // threads above the process's own once the run returned
+};
+
+class Zip32Workers : public Zip32 {
+protected:
+    // Many files of mixed sizes in folders, an empty one, a tiny one; apart from them files
+    // around what the workers may hold, the largest one that is read whole and one above that.
+    void SetUp() override
+    {
+        Zip32::SetUp();
+        writeBytes(path("in/mix/empty"), {});
+        writeBytes(path("in/mix/tiny.txt"), "tiny\n");
+        for (int folder = 0; folder < 6; ++folder) {
+            for (int file = 0; file < 10; ++file) {
+                const int size = (folder * 10 + file) * 7919 % (300 << 10);
+                const QString name = QString("in/mix/d%1/f%1%2").arg(folder).arg(file);
+                if (file % 3)
+                    writeBytes(path(name + ".txt"), text(size, folder * 10 + file));
+                else
+                    writeBytes(path(name + ".bin"), noise(size));
+            }
+        }
+        writeBytes(path("in/large/near.txt"), text(15 << 20, 1));
+        writeBytes(path("in/large/limit.txt"), text(16 << 20, 2));
+        writeBytes(path("in/large/stream.txt"), text(17 << 20, 3));
+        QDir().mkpath(path("out"));
+    }
+
+    // Packs into out/out.zip (which holds `before` first, when given) on `workers` workers.
+    Outcome run(int workers, const QStringList &names, const ZipOptions &options,
+                const QByteArray &before = {}, int stopAtService = 0)
+    {
+        setEnv("HOXLEY_TEST_ZIP_WORKERS", QString::number(workers));
+        const QString archive = path("out/out.zip");
+        QFile::remove(archive);
+        if (!before.isEmpty())
+            writeBytes(archive, before);
+        recorder() = Recorder{};
+        recorder().stopAtService = stopAtService;
+        const int threads = threadCount();
+        Outcome o;
+        o.result = zip(archive, names, options);
+        o.threadsLeft = threadCount() - threads;
+        o.workers = recorder().threadsInService - threads;
+        if (QFileInfo::exists(archive) && readFile(archive) != before)
+            o.archive = readFile(archive);
+        o.printed = recorder().printed;
+        o.serviced = recorder().serviced;
+        o.temps = QDir(path("out")).entryList({".hoxzip-*"}, QDir::Hidden | QDir::Files);
+        return o;
+    }
+
+    // The run on each number of workers against the run on none.
+    void expectSameOnWorkers(const QStringList &names, const ZipOptions &options,
+                             const QByteArray &before = {}, int stopAtService = 0)
+    {
+        const Outcome alone = run(0, names, options, before, stopAtService);
+        EXPECT_EQ(alone.workers, 0);
+        EXPECT_FALSE(alone.serviced.isEmpty());
+        for (const int workers : {1, 8}) {
+            SCOPED_TRACE(workers);
+            const Outcome o = run(workers, names, options, before, stopAtService);
+            EXPECT_EQ(o.result, alone.result);
+            EXPECT_TRUE(o.archive == alone.archive);
+            EXPECT_EQ(o.printed, alone.printed);
+            EXPECT_EQ(o.serviced, alone.serviced);
+            EXPECT_EQ(o.temps, QStringList());
+            EXPECT_EQ(o.workers, options.flag[ZIP_OPT_STORE] ? 0 : workers);
+            EXPECT_EQ(o.threadsLeft, 0);
+        }
+    }
+};
+
+}  // namespace
+
+// Workers only read and deflate ahead: whatever the options, the archive, the messages and the
+// service calls are those of the run without them, and no thread outlives the run.
+TEST_F(Zip32Workers, TheArchiveIsTheSameOnAnyNumberOfWorkers)
+{
+    const QByteArray in = path("in").toLocal8Bit();
+    const auto flags = [&](std::initializer_list<int> on, int level = 0) {
+        ZipOptions o = withFlags(on, &in);
+        o.level = uint8_t(level);
+        return o;
+    };
+    // An archive to update: one entry that this run stores again, one that it keeps.
+    const QByteArray old = makeZip({TestEntry("mix/tiny.txt", "old tiny"),
+                                    TestEntry("kept.txt", QByteArray(3000, 'k')).withMethod(8)});
+    const struct {
+        const char *what;
+        QStringList names;
+        ZipOptions options;
+        QByteArray before;
+    } cases[] = {
+        {"recursing at the default level", {"querty", "mix", "large"}, flags({ZIP_OPT_RECURSE}),
+         {}},
+        {"level 1", {"mix"}, flags({ZIP_OPT_RECURSE}, 1), {}},
+        {"level 9", {"mix"}, flags({ZIP_OPT_RECURSE}, 9), {}},
+        {"stored", {"mix", "large"}, flags({ZIP_OPT_RECURSE, ZIP_OPT_STORE}), {}},
+        {"junked and verbose", {"querty", "mix"},
+         flags({ZIP_OPT_RECURSE, ZIP_OPT_JUNK, ZIP_OPT_VERBOSE}), {}},
+        {"without folders, quiet", {"mix"},
+         flags({ZIP_OPT_RECURSE, ZIP_OPT_NO_FOLDERS, ZIP_OPT_QUIET}), {}},
+        {"updating", {"mix"}, flags({ZIP_OPT_RECURSE, ZIP_OPT_UPDATE, ZIP_OPT_VERBOSE}), old},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        expectSameOnWorkers(c.names, c.options, c.before);
+    }
+    // The archive the workers helped to write is whole.
+    ASSERT_EQ(run(8, {"mix", "large"}, flags({ZIP_OPT_RECURSE})).result, ZIP_OK);
+    int exitCode = -1;
+    runTool("unzip", {"-tq", path("out/out.zip")}, &exitCode);
+    EXPECT_EQ(exitCode, 0);
+}
+
+// A file that cannot be read in the middle, or the service callback stopping the run part-way,
+// ends it as it ends without workers: the same message and calls, no archive, no thread left.
+TEST_F(Zip32Workers, ARunCutShortEndsAsWithoutWorkers)
+{
+    for (int i = 0; i < 40; ++i)
+        writeBytes(path(QString("in/cut/f%1.txt").arg(i, 2, 10, QChar('0'))), text(20000, i));
+    // A regular file of size 0 whose first read fails, for root as well.
+    QFile::link("/proc/self/mem", path("in/cut/f20-unreadable"));
+    const QByteArray in = path("in").toLocal8Bit();
+    const ZipOptions options = withFlags({ZIP_OPT_RECURSE}, &in);
+
+    expectSameOnWorkers({"cut"}, options);
+    const Outcome unreadable = run(8, {"cut"}, options);
+    EXPECT_EQ(unreadable.result, ZIP_ERR_READ);
+    EXPECT_EQ(unreadable.printed,
+              "zip error: cannot read: " + path("in/cut/f20-unreadable") + "\n");
+    EXPECT_EQ(unreadable.serviced.size(), 22);  // the folder, f00 to f19 and the unreadable one
+    EXPECT_TRUE(unreadable.archive.isEmpty());
+
+    expectSameOnWorkers({"cut"}, options, {}, 5);
+    const Outcome stopped = run(8, {"cut"}, options, {}, 5);
+    EXPECT_EQ(stopped.result, ZIP_ERR_ABORT);
+    EXPECT_EQ(stopped.serviced.size(), 5);
+    EXPECT_EQ(stopped.printed, "");
+    EXPECT_TRUE(stopped.archive.isEmpty());
+}
