@@ -50,13 +50,18 @@
 
 namespace {
 
-// Lets the event loop run until `done` holds or the time is up; gives the last answer.
+// Lets the event loop run until `done` holds or the time is up; true once it held (asked
+// again, a passing state such as a process asleep may be gone).
 bool waitFor(const std::function<bool()> &done, int ms = 10000)
 {
     QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
+    for (;;) {
+        if (done())
+            return true;
+        if (deadline.hasExpired())
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
+    }
 }
 
 const char tipsOff[] = "[TipSettings]\nReport=0\n";
