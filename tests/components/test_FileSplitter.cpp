@@ -751,6 +751,27 @@ TEST_F(FileSplitter, WhatItWroteIsFlushedBeforeTheNameOthersLookForAppears)
     EXPECT_EQ(readFile(file), bytesOf(17825795, 17));
 }
 
+// The thread that flushes a large part or joined file while it is written ends with the split
+// or join that started it, also with a join that fails once it has written much.
+TEST_F(FileSplitter, NoThreadOutlivesASplitOrAJoin)
+{
+    const auto threads = [] {
+        return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    const qsizetype before = threads();
+    const QByteArray bytes = bytesOf(20 << 20, 19);
+    const QString file = writeFile("l/f", bytes);
+    ASSERT_EQ(split(file, 2), 0) << c.errorText(object);
+    EXPECT_EQ(threads(), before);
+    QFile second(file + ".002");  // its last byte changed: the join fails at its end
+    ASSERT_TRUE(second.open(QIODevice::ReadWrite) && second.seek(second.size() - 1));
+    second.write(QByteArray(1, char(~bytes.back())));
+    second.close();
+    ASSERT_EQ(join(file), FILESPLIT_ERR_BAD_FILE) << c.errorText(object);
+    EXPECT_EQ(threads(), before);
+    EXPECT_EQ(readFile(file), bytes);
+}
+
 // A temporary folder that a live run made and still holds open is left alone by a clean-up of
 // the folder around it; once the run lets go, the clean-up removes it.
 TEST_F(FileSplitter, ATemporaryFolderThatARunHoldsIsLeftAlone)
