@@ -67,10 +67,11 @@ static int32_t failErrno(FileSplitObject *o, int err, const char *what, const ch
  * WRITE_BEHIND bytes; what is asked while it flushes makes one flush after. It flushes through
  * a descriptor of its own, a new open of the file, never the writer's: a write-back error it
  * meets is still reported to the writer's own flush on that file (each open of a file is told
- * of such an error once). The writer's flushes and their order decide as they would without
- * it. Where no descriptor of its own can be had, or no thread, the writing to disk is only
- * started. The thread is started for the first file that needs it and ends with the split or
- * join (stopFlusher). */
+ * of such an error once). The writer's flushes and their order stay what they would be without
+ * it; an error it met is handed to the writer too (endFlushes), for a flush through an open
+ * made later would not hear of it. Where no descriptor of its own can be had, or no thread, the
+ * writing to disk is only started. The thread is started for the first file that needs it and
+ * ends with the split or join (stopFlusher). */
 typedef struct {
     pthread_mutex_t lock;
     pthread_cond_t asked, idle;
@@ -186,17 +187,16 @@ static void flushSoon(Flusher *f, int out)
     pthread_mutex_unlock(&f->lock);
 }
 
-/* Ends the flushing of the file written: waits for a flush at work and closes the thread's
- * descriptor. Returns the first error a flush of it met, 0 when none did: an error no open of
- * the file made later hears of. */
+/* Ends the flushing of the file written: waits until the flushes asked for are done and
+ * closes the thread's descriptor. Returns the first error a flush of it met, 0 when none did:
+ * an error that no open of the file made later hears of. */
 static int endFlushes(Flusher *f)
 {
     f->unavailable = 0;
     if (f->fd < 0)
         return 0;
     pthread_mutex_lock(&f->lock);
-    f->wanted = 0;
-    while (f->busy)
+    while (f->busy || f->wanted)
         pthread_cond_wait(&f->idle, &f->lock);
     const int fd = f->fd, err = f->error;
     f->fd = -1;

@@ -710,7 +710,7 @@ TEST_F(FileSplitter, WhatItWroteIsFlushedBeforeTheNameOthersLookForAppears)
         std::map<QString, bool> dirty;  // by path: written or given a name since its last flush
         std::map<QString, bool> borrowed;  // by descriptor: opened by /proc/self/fd
         std::map<QString, QString> pending;  // by thread: a call cut in two by another's
-        int flushes = 0, appeared = 0;
+        int flushes = 0, theirs = 0, appeared = 0;
         for (QString line : QString::fromUtf8(readFile(trace)).split('\n')) {
             if (const QRegularExpressionMatch m = cut.match(line); m.hasMatch()) {
                 pending[m.captured(1)] = m.captured(2);
@@ -731,7 +731,9 @@ TEST_F(FileSplitter, WhatItWroteIsFlushedBeforeTheNameOthersLookForAppears)
                 dirty[path] = true;
             else if (name == "copy_file_range")
                 dirty[written.match(rest).captured(1)] = true;
-            else if ((name == "fsync" || name == "fdatasync") && !borrowed[fd])
+            else if ((name == "fsync" || name == "fdatasync") && borrowed[fd])
+                ++theirs;
+            else if (name == "fsync" || name == "fdatasync")
                 flushes += dirty[path] ? 1 : 0, dirty[path] = false;
             else if (name.startsWith("renameat")) {
                 const QRegularExpressionMatch to = renamed.match(rest);
@@ -747,6 +749,7 @@ TEST_F(FileSplitter, WhatItWroteIsFlushedBeforeTheNameOthersLookForAppears)
         }
         EXPECT_EQ(appeared, 1);
         EXPECT_GE(flushes, run.operation[0] == "split" ? 4 : 1);  // parts, their folder, list
+        EXPECT_GE(theirs, 1);
     }
     EXPECT_EQ(readFile(file), bytesOf(17825795, 17));
 }
@@ -770,6 +773,26 @@ TEST_F(FileSplitter, NoThreadOutlivesASplitOrAJoin)
     ASSERT_EQ(join(file), FILESPLIT_ERR_BAD_FILE) << c.errorText(object);
     EXPECT_EQ(threads(), before);
     EXPECT_EQ(readFile(file), bytes);
+}
+
+// A split's parts are flushed at its end through new opens of them, which hear only of
+// write-back errors no one was told of: an error the thread that flushed a part while it was
+// written met (a failing fdatasync) is the split's failure, and the set split before stays.
+TEST_F(FileSplitter, AnErrorMetWhileAPartWasFlushedFailsTheSplit)
+{
+    const QByteArray before = bytesOf(3000, 20), after = bytesOf(17 << 20, 21);
+    const QString file = writeFile("w/f", before);
+    ASSERT_EQ(split(file, 3), 0) << c.errorText(object);
+    writeFile("w/f", after);
+    const Child child = runChild({"split", file, "2"}, "fdatasync:error=EIO:when=1");
+    EXPECT_EQ(child.result, FILESPLIT_ERR_PATH_ACCESS);
+    EXPECT_EQ(child.output, "A fragment cannot be written from " + file
+                                + ": Input/output error");
+    EXPECT_EQ(partsIn(path("w"), "f"), setOf("f", 3, true));
+    EXPECT_EQ(leftovers(path("w")), "");
+    QFile::remove(file);
+    ASSERT_EQ(join(file), 0) << c.errorText(object);
+    EXPECT_EQ(readFile(file), before);
 }
 
 // A temporary folder that a live run made and still holds open is left alone by a clean-up of
