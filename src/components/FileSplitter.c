@@ -669,7 +669,7 @@ static int32_t writeParts(Work *w, int in, int folderFd, SetRecord *r, mode_t mo
         int ok = copyBytes(w, in, chunk * i, length, fd, &crc) == 0;
         int err = errno;
         /* The part's flush below opens it again, and so hears only of errors no one was told
-         * of: one the flushes while it was written met is its failure here. */
+         * of: an error that the flushes while it was written met fails it here. */
         const int flushed = endFlushes(&w->flusher);
         if (close(fd) != 0 && ok) {
             ok = 0;
