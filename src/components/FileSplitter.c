@@ -64,25 +64,27 @@ static int32_t failErrno(FileSplitObject *o, int err, const char *what, const ch
 /* Flushes, on a thread of its own, what was written so far of the file being written, while
  * the writing goes on: what a flush costs grows with what was written since the last one, so
  * the writer's own flush at the end then waits for little. The thread is asked after every
- * WRITE_BEHIND bytes; what is asked while it flushes makes one flush after. It flushes through
- * a descriptor of its own, a new open of the file, never the writer's: a write-back error it
- * meets is still reported to the writer's own flush on that file (each open of a file is told
- * of such an error once). The writer's flushes and their order stay what they would be without
- * it; an error it met is handed to the writer too (endFlushes), for a flush through an open
- * made later would not hear of it. Where no descriptor of its own can be had, or no thread, the
- * writing to disk is only started. The thread is started for the first file that needs it and
- * ends with the split or join (stopFlusher). */
+ * WRITE_BEHIND bytes; what is asked while it flushes makes one flush after. A file the writer
+ * is done with is flushed once more while the next one is written (letGo). The thread flushes
+ * through a descriptor of its own, a new open of the file, never the writer's: a write-back
+ * error it meets is still reported to the writer's own flush on that file (each open of a file
+ * is told of such an error once). The writer's flushes and their order stay what they would be
+ * without it; an error it met is handed to the writer too (waitForFlushes), for a flush
+ * through an open made later would not hear of it. Where no descriptor of its own can be had,
+ * or no thread, the writing to disk is only started. The thread is started for the first file
+ * that needs it and ends with the split or join (stopFlusher). */
 typedef struct {
     pthread_mutex_t lock;
     pthread_cond_t asked, idle;
     pthread_t thread;
     int state; /* FLUSHER_NONE, _RUNNING or _UNAVAILABLE */
     int fd; /* its own descriptor of the file being written; -1 when there is none */
+    int last; /* its own of the file let go, to flush once more and close; -1 when none */
     int unavailable; /* none can be had for the file being written */
-    int wanted; /* a flush was asked for since the last one began */
+    int wanted; /* a flush of fd was asked for since the last one began */
     int busy; /* a flush is at work */
     int ending;
-    int error; /* the first error a flush of the file being written met */
+    int error; /* the first error a flush met since waitForFlushes last told one */
 } Flusher;
 
 enum { FLUSHER_NONE, FLUSHER_RUNNING, FLUSHER_UNAVAILABLE };
@@ -102,18 +104,23 @@ static void *flushWhenAsked(void *context)
     Flusher *f = context;
     pthread_mutex_lock(&f->lock);
     for (;;) {
-        while (!f->wanted && !f->ending)
+        while (!f->wanted && f->last < 0 && !f->ending)
             pthread_cond_wait(&f->asked, &f->lock);
-        if (f->ending)
+        if (!f->wanted && f->last < 0)
             break;
-        f->wanted = 0;
+        const int closing = f->last >= 0, fd = closing ? f->last : f->fd;
+        if (!closing)
+            f->wanted = 0;
         f->busy = 1;
-        const int fd = f->fd;
         pthread_mutex_unlock(&f->lock);
         const int err = fdatasync(fd) == 0 ? 0 : errno;
+        if (closing)
+            close(fd);
         pthread_mutex_lock(&f->lock);
         if (err && !f->error)
             f->error = err;
+        if (closing)
+            f->last = -1;
         f->busy = 0;
         pthread_cond_signal(&f->idle);
     }
@@ -187,22 +194,41 @@ static void flushSoon(Flusher *f, int out)
     pthread_mutex_unlock(&f->lock);
 }
 
-/* Ends the flushing of the file written: waits until the flushes asked for are done and
- * closes the thread's descriptor. Returns the first error a flush of it met, 0 when none did:
- * an error that no open of the file made later hears of. */
-static int endFlushes(Flusher *f)
+/* The writer is done with the file being written: the thread flushes it once more as soon as
+ * it can, and closes its descriptor, while the writer goes on (once a file let go before has
+ * been flushed). */
+static void letGo(Flusher *f)
 {
     f->unavailable = 0;
     if (f->fd < 0)
+        return;
+    pthread_mutex_lock(&f->lock);
+    while (f->last >= 0)
+        pthread_cond_wait(&f->idle, &f->lock);
+    f->last = f->fd;
+    f->fd = -1;
+    f->wanted = 0;
+    pthread_cond_signal(&f->asked);
+    pthread_mutex_unlock(&f->lock);
+}
+
+/* Waits until every flush asked for is done, and ends the flushing of the file being written.
+ * Returns the first error a flush met since the last call, 0 when none did: an error that no
+ * open of the file made later hears of. */
+static int waitForFlushes(Flusher *f)
+{
+    f->unavailable = 0;
+    if (f->state != FLUSHER_RUNNING)
         return 0;
     pthread_mutex_lock(&f->lock);
-    while (f->busy || f->wanted)
+    while (f->busy || f->wanted || f->last >= 0)
         pthread_cond_wait(&f->idle, &f->lock);
     const int fd = f->fd, err = f->error;
     f->fd = -1;
     f->error = 0;
     pthread_mutex_unlock(&f->lock);
-    close(fd);
+    if (fd >= 0)
+        close(fd);
     return err;
 }
 
@@ -210,7 +236,7 @@ static void stopFlusher(Flusher *f)
 {
     if (f->state != FLUSHER_RUNNING)
         return;
-    endFlushes(f);
+    waitForFlushes(f);
     pthread_mutex_lock(&f->lock);
     f->ending = 1;
     pthread_cond_signal(&f->asked);
@@ -225,7 +251,7 @@ static void stopFlusher(Flusher *f)
 static int32_t openPlace(Work *w, const char *path)
 {
     w->dirFd = -1;
-    w->flusher.fd = -1;
+    w->flusher.fd = w->flusher.last = -1;
     w->path = path;
     const char *slash = strrchr(path, '/');
     w->leaf = slash ? slash + 1 : path;
@@ -668,21 +694,21 @@ static int32_t writeParts(Work *w, int in, int folderFd, SetRecord *r, mode_t mo
         uint32_t crc = (uint32_t)crc32(0L, Z_NULL, 0);
         int ok = copyBytes(w, in, chunk * i, length, fd, &crc) == 0;
         int err = errno;
-        /* The part's flush below opens it again, and so hears only of errors no one was told
-         * of: an error that the flushes while it was written met fails it here. */
-        const int flushed = endFlushes(&w->flusher);
+        letGo(&w->flusher);
         if (close(fd) != 0 && ok) {
             ok = 0;
             err = errno;
-        } else if (flushed && ok) {
-            ok = 0;
-            err = flushed;
         }
         if (!ok)
             return failErrno(w->o, err, "A fragment cannot be written from", w->path);
         r->parts[i].size = (uint64_t)length;
         r->parts[i].crc = crc;
     }
+    /* Each part's flush below opens it again, and so hears only of errors no one was told of:
+     * an error that the flushes while they were written met fails them here. */
+    const int flushed = waitForFlushes(&w->flusher);
+    if (flushed)
+        return failErrno(w->o, flushed, "A fragment cannot be written from", w->path);
     for (int i = 0; i < r->count; ++i) {
         snprintf(name, sizeof name, "%03d", i + 1);
         if (flushFile(folderFd, name) != 0)
@@ -890,7 +916,7 @@ static int32_t joinInFolder(Work *w)
         rc = failErrno(w->o, errno, "Cannot create a file beside", w->path);
     if (!rc)
         rc = appendParts(w, state == RECORD_READ ? &r : NULL, count, fd);
-    endFlushes(&w->flusher); /* an error they met is also told to the flush of fd below */
+    waitForFlushes(&w->flusher); /* an error they met is also told to the flush of fd below */
     if (!rc && exists && S_ISREG(old.st_mode) && fchmod(fd, old.st_mode & 07777) != 0)
         rc = failErrno(w->o, errno, "Cannot keep the permissions of", w->path);
     if (!rc && fsync(fd) != 0)
