@@ -7,6 +7,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -29,8 +31,8 @@ typedef char TempName[32];
 
 /* Copies go through a buffer of this size, small enough that a piece read is still in the
  * processor's cache when its check sum is taken and when it is written. Each time this much
- * more was written into a file, its writing to disk is started, so that the flush at its end
- * waits for little more. */
+ * more was written into a file, what was written of it so far is flushed on a thread of its
+ * own (Flusher), so that the flush at its end waits for little more. */
 enum { BUFFER_SIZE = 256 << 10, WRITE_BEHIND = 8 << 20 };
 
 static int32_t fail(FileSplitObject *o, int32_t code, const char *format, ...)
@@ -59,6 +61,34 @@ static int32_t failErrno(FileSplitObject *o, int err, const char *what, const ch
     return fail(o, code, "%s %s: %s", what, path, strerror(err));
 }
 
+/* Flushes, on a thread of its own, what was written so far of the file being written, while
+ * the writing goes on: what a flush costs grows with what was written since the last one, so
+ * the writer's own flush at the end then waits for little. The thread is asked after every
+ * WRITE_BEHIND bytes; what is asked while it flushes makes one flush after. A file the writer
+ * is done with is flushed once more while the next one is written (letGo). The thread flushes
+ * through a descriptor of its own, a new open of the file, never the writer's: a write-back
+ * error it meets is still reported to the writer's own flush on that file (each open of a file
+ * is told of such an error once). The writer's flushes and their order stay what they would be
+ * without it; an error it met is handed to the writer too (waitForFlushes), for a flush
+ * through an open made later would not hear of it. Where no descriptor of its own can be had,
+ * or no thread, the writing to disk is only started. The thread is started for the first file
+ * that needs it and ends with the split or join (stopFlusher). */
+typedef struct {
+    pthread_mutex_t lock;
+    pthread_cond_t asked, idle;
+    pthread_t thread;
+    int state; /* FLUSHER_NONE, _RUNNING or _UNAVAILABLE */
+    int fd; /* its own descriptor of the file being written; -1 when there is none */
+    int last; /* its own of the file let go, to flush once more and close; -1 when none */
+    int unavailable; /* none can be had for the file being written */
+    int wanted; /* a flush of fd was asked for since the last one began */
+    int busy; /* a flush is at work */
+    int ending;
+    int error; /* the first error a flush met since waitForFlushes last told one */
+} Flusher;
+
+enum { FLUSHER_NONE, FLUSHER_RUNNING, FLUSHER_UNAVAILABLE };
+
 /* One split or join: the file's folder, opened, the file's last part and the path as given. */
 typedef struct {
     FileSplitObject *o;
@@ -66,11 +96,162 @@ typedef struct {
     const char *leaf;
     const char *path;
     unsigned char *buffer;
+    Flusher flusher;
 } Work;
+
+static void *flushWhenAsked(void *context)
+{
+    Flusher *f = context;
+    pthread_mutex_lock(&f->lock);
+    for (;;) {
+        while (!f->wanted && f->last < 0 && !f->ending)
+            pthread_cond_wait(&f->asked, &f->lock);
+        if (!f->wanted && f->last < 0)
+            break;
+        const int closing = f->last >= 0, fd = closing ? f->last : f->fd;
+        if (!closing)
+            f->wanted = 0;
+        f->busy = 1;
+        pthread_mutex_unlock(&f->lock);
+        const int err = fdatasync(fd) == 0 ? 0 : errno;
+        if (closing)
+            close(fd);
+        pthread_mutex_lock(&f->lock);
+        if (err && !f->error)
+            f->error = err;
+        if (closing)
+            f->last = -1;
+        f->busy = 0;
+        pthread_cond_signal(&f->idle);
+    }
+    pthread_mutex_unlock(&f->lock);
+    return NULL;
+}
+
+/* Starts the thread, with every signal blocked: they are for the caller's threads. */
+static void startFlusher(Flusher *f)
+{
+    f->state = FLUSHER_UNAVAILABLE;
+    if (pthread_mutex_init(&f->lock, NULL) != 0)
+        return;
+    if (pthread_cond_init(&f->asked, NULL) != 0) {
+        pthread_mutex_destroy(&f->lock);
+        return;
+    }
+    if (pthread_cond_init(&f->idle, NULL) != 0) {
+        pthread_cond_destroy(&f->asked);
+        pthread_mutex_destroy(&f->lock);
+        return;
+    }
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    const int started = pthread_create(&f->thread, NULL, flushWhenAsked, f) == 0;
+    pthread_sigmask(SIG_SETMASK, &before, NULL);
+    if (started) {
+        f->state = FLUSHER_RUNNING;
+        return;
+    }
+    pthread_cond_destroy(&f->idle);
+    pthread_cond_destroy(&f->asked);
+    pthread_mutex_destroy(&f->lock);
+}
+
+/* A new open of the file that `fd` is open on, to read; -1 when none can be had. */
+static int openAgain(int fd)
+{
+    char name[32];
+    snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
+    const int again = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    struct stat mine, its;
+    if (again >= 0 && (fstat(again, &mine) != 0 || fstat(fd, &its) != 0
+                       || mine.st_dev != its.st_dev || mine.st_ino != its.st_ino)) {
+        close(again);
+        return -1;
+    }
+    return again;
+}
+
+/* Has what was written so far into `out` flushed soon (or its writing to disk started). */
+static void flushSoon(Flusher *f, int out)
+{
+    if (f->state == FLUSHER_NONE)
+        startFlusher(f);
+    if (f->fd < 0 && !f->unavailable && f->state == FLUSHER_RUNNING) {
+        const int fd = openAgain(out);
+        pthread_mutex_lock(&f->lock);
+        f->fd = fd;
+        pthread_mutex_unlock(&f->lock);
+        f->unavailable = fd < 0;
+    }
+    if (f->fd < 0) {
+        sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+        return;
+    }
+    pthread_mutex_lock(&f->lock);
+    f->wanted = 1;
+    pthread_cond_signal(&f->asked);
+    pthread_mutex_unlock(&f->lock);
+}
+
+/* The writer is done with the file being written: the thread flushes it once more as soon as
+ * it can, and closes its descriptor, while the writer goes on (once a file let go before has
+ * been flushed). */
+static void letGo(Flusher *f)
+{
+    f->unavailable = 0;
+    if (f->fd < 0)
+        return;
+    pthread_mutex_lock(&f->lock);
+    while (f->last >= 0)
+        pthread_cond_wait(&f->idle, &f->lock);
+    f->last = f->fd;
+    f->fd = -1;
+    f->wanted = 0;
+    pthread_cond_signal(&f->asked);
+    pthread_mutex_unlock(&f->lock);
+}
+
+/* Waits until every flush asked for is done, and ends the flushing of the file being written.
+ * Returns the first error a flush met since the last call, 0 when none did: an error that no
+ * open of the file made later hears of. */
+static int waitForFlushes(Flusher *f)
+{
+    f->unavailable = 0;
+    if (f->state != FLUSHER_RUNNING)
+        return 0;
+    pthread_mutex_lock(&f->lock);
+    while (f->busy || f->wanted || f->last >= 0)
+        pthread_cond_wait(&f->idle, &f->lock);
+    const int fd = f->fd, err = f->error;
+    f->fd = -1;
+    f->error = 0;
+    pthread_mutex_unlock(&f->lock);
+    if (fd >= 0)
+        close(fd);
+    return err;
+}
+
+static void stopFlusher(Flusher *f)
+{
+    if (f->state != FLUSHER_RUNNING)
+        return;
+    waitForFlushes(f);
+    pthread_mutex_lock(&f->lock);
+    f->ending = 1;
+    pthread_cond_signal(&f->asked);
+    pthread_mutex_unlock(&f->lock);
+    pthread_join(f->thread, NULL);
+    pthread_cond_destroy(&f->idle);
+    pthread_cond_destroy(&f->asked);
+    pthread_mutex_destroy(&f->lock);
+    f->state = FLUSHER_NONE;
+}
 
 static int32_t openPlace(Work *w, const char *path)
 {
     w->dirFd = -1;
+    w->flusher.fd = w->flusher.last = -1;
     w->path = path;
     const char *slash = strrchr(path, '/');
     w->leaf = slash ? slash + 1 : path;
@@ -93,6 +274,7 @@ static int32_t openPlace(Work *w, const char *path)
 
 static void closePlace(Work *w)
 {
+    stopFlusher(&w->flusher);
     if (w->dirFd >= 0)
         close(w->dirFd);
     free(w->buffer);
@@ -125,7 +307,7 @@ static int writeAll(int fd, const unsigned char *bytes, size_t size)
  * errno (EIO when the file ends early). */
 static int copyBytes(Work *w, int in, off_t offset, off_t length, int out, uint32_t *crc)
 {
-    off_t unstarted = 0;
+    off_t unflushed = 0;
     while (length != 0) {
         const size_t step = length < 0 || length > BUFFER_SIZE ? BUFFER_SIZE : (size_t)length;
         const ssize_t done = pread(in, w->buffer, step, offset);
@@ -140,10 +322,10 @@ static int copyBytes(Work *w, int in, off_t offset, off_t length, int out, uint3
         *crc = (uint32_t)crc32_z(*crc, w->buffer, (z_size_t)done);
         if (writeAll(out, w->buffer, (size_t)done) != 0)
             return -1;
-        unstarted += done;
-        if (unstarted >= WRITE_BEHIND) {
-            sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
-            unstarted = 0;
+        unflushed += done;
+        if (unflushed >= WRITE_BEHIND) {
+            flushSoon(&w->flusher, out);
+            unflushed = 0;
         }
         offset += done;
         if (length > 0)
@@ -496,8 +678,8 @@ static int flushFile(int folderFd, const char *name)
 
 /* Writes the parts of `in` (r->total bytes) into the new folder as 001, 002, ..., each with the
  * permissions `mode`, then flushes them and the folder. The flushes come once every part is
- * written: the writing of each to disk was started while it was copied, so they wait for
- * little, and they share the file system's commits. */
+ * written: most of each was flushed while it was copied, so they wait for little, and they
+ * share the file system's commits. */
 static int32_t writeParts(Work *w, int in, int folderFd, SetRecord *r, mode_t mode)
 {
     const off_t size = (off_t)r->total, chunk = size / r->count;
@@ -512,6 +694,7 @@ static int32_t writeParts(Work *w, int in, int folderFd, SetRecord *r, mode_t mo
         uint32_t crc = (uint32_t)crc32(0L, Z_NULL, 0);
         int ok = copyBytes(w, in, chunk * i, length, fd, &crc) == 0;
         int err = errno;
+        letGo(&w->flusher);
         if (close(fd) != 0 && ok) {
             ok = 0;
             err = errno;
@@ -521,6 +704,11 @@ static int32_t writeParts(Work *w, int in, int folderFd, SetRecord *r, mode_t mo
         r->parts[i].size = (uint64_t)length;
         r->parts[i].crc = crc;
     }
+    /* Each part's flush below opens it again, and so hears only of errors no one was told of:
+     * an error that the flushes while they were written met fails them here. */
+    const int flushed = waitForFlushes(&w->flusher);
+    if (flushed)
+        return failErrno(w->o, flushed, "A fragment cannot be written from", w->path);
     for (int i = 0; i < r->count; ++i) {
         snprintf(name, sizeof name, "%03d", i + 1);
         if (flushFile(folderFd, name) != 0)
@@ -587,7 +775,7 @@ static int32_t split(FileSplitObject *o)
 {
     if (!o->splitSource || !o->countSet)
         return fail(o, FILESPLIT_ERR_BAD_CALL, "SplitSourceFile and FragmentCount must be set");
-    Work w = {o, -1, NULL, NULL, NULL};
+    Work w = {.o = o, .dirFd = -1};
     int32_t rc = openPlace(&w, o->splitSource);
     if (!rc)
         rc = splitInFolder(&w);
@@ -728,6 +916,7 @@ static int32_t joinInFolder(Work *w)
         rc = failErrno(w->o, errno, "Cannot create a file beside", w->path);
     if (!rc)
         rc = appendParts(w, state == RECORD_READ ? &r : NULL, count, fd);
+    waitForFlushes(&w->flusher); /* an error they met is also told to the flush of fd below */
     if (!rc && exists && S_ISREG(old.st_mode) && fchmod(fd, old.st_mode & 07777) != 0)
         rc = failErrno(w->o, errno, "Cannot keep the permissions of", w->path);
     if (!rc && fsync(fd) != 0)
@@ -746,7 +935,7 @@ static int32_t join(FileSplitObject *o)
 {
     if (!o->joinTarget)
         return fail(o, FILESPLIT_ERR_BAD_CALL, "JoinTargetFile must be set");
-    Work w = {o, -1, NULL, NULL, NULL};
+    Work w = {.o = o, .dirFd = -1};
     int32_t rc = openPlace(&w, o->joinTarget);
     if (!rc)
         rc = joinInFolder(&w);

@@ -677,7 +677,10 @@ TEST_F(FileSplitter, ASmallerSplitRemovesEveryOlderPartAboveItsCount)
 // The order of a split's and a join's system calls (strace -y names the file of each
 // descriptor): every file the run wrote, and every folder it made a name in, is flushed before
 // the name that others look for appears (the list of the parts for a split, the target for a
-// join); only the folder of that name is left, as the rename itself changes it.
+// join); only the folder of that name is left, as the rename itself changes it. The flushes
+// that count are the run's own: those of the thread that flushes while the parts and the
+// target are written (through descriptors it opens by /proc/self/fd, each part and the target
+// being large enough for it) decide nothing.
 TEST_F(FileSplitter, WhatItWroteIsFlushedBeforeTheNameOthersLookForAppears)
 {
     const QString folder = path("o"), file = folder + "/f", trace = path("trace.txt");
@@ -685,14 +688,16 @@ TEST_F(FileSplitter, WhatItWroteIsFlushedBeforeTheNameOthersLookForAppears)
     ASSERT_EQ(split(file, 3), 0) << c.errorText(object);  // the set that the split replaces
     writeFile("o/f", bytesOf(17825795, 17));  // the target that the join replaces
     const QRegularExpression call(
-        "^(?:\\d+ +)?(\\w+)\\((?:\\d+|AT_FDCWD)(?:<([^>]*)>)?(?:, (.*))?\\) += (-?\\d+)");
+        "^(?:\\d+ +)?(\\w+)\\((\\d+|AT_FDCWD)(?:<([^>]*)>)?(?:, (.*))?\\) += +(-?\\d+)");
+    const QRegularExpression cut("^(\\d+) +(.*) <unfinished \\.\\.\\.>$");
+    const QRegularExpression resumed("^(\\d+) +<\\.\\.\\. \\w+ resumed>(.*)$");
     const QRegularExpression created("^\"([^\"]+)\", [A-Z_|]*O_CREAT");
     const QRegularExpression written("^.*?, (?:NULL|\\[\\d+\\]), \\d+<([^>]*)>");
     const QRegularExpression renamed("^\"[^\"]+\", \\d+<([^>]*)>, \"([^\"]+)\"");
     const struct {
         QStringList operation;
         const char *name;  // the name others look for
-    } runs[] = {{{"split", file, "4"}, "f.000"}, {{"join", file}, "f"}};
+    } runs[] = {{{"split", file, "2"}, "f.000"}, {{"join", file}, "f"}};
     for (const auto &run : runs) {
         SCOPED_TRACE(run.name);
         QProcess p;
@@ -703,18 +708,31 @@ TEST_F(FileSplitter, WhatItWroteIsFlushedBeforeTheNameOthersLookForAppears)
         ASSERT_TRUE(p.waitForFinished(120000));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
         std::map<QString, bool> dirty;  // by path: written or given a name since its last flush
-        int flushes = 0, appeared = 0;
-        for (const QString &line : QString::fromUtf8(readFile(trace)).split('\n')) {
-            const QRegularExpressionMatch m = call.match(line);
-            if (!m.hasMatch() || m.captured(4).toLongLong() < 0)
+        std::map<QString, bool> borrowed;  // by descriptor: opened by /proc/self/fd
+        std::map<QString, QString> pending;  // by thread: a call cut in two by another's
+        int flushes = 0, theirs = 0, appeared = 0;
+        for (QString line : QString::fromUtf8(readFile(trace)).split('\n')) {
+            if (const QRegularExpressionMatch m = cut.match(line); m.hasMatch()) {
+                pending[m.captured(1)] = m.captured(2);
                 continue;
-            const QString name = m.captured(1), path = m.captured(2), rest = m.captured(3);
+            }
+            if (const QRegularExpressionMatch m = resumed.match(line); m.hasMatch())
+                line = pending[m.captured(1)] + m.captured(2);
+            const QRegularExpressionMatch m = call.match(line);
+            if (!m.hasMatch() || m.captured(5).toLongLong() < 0)
+                continue;
+            const QString name = m.captured(1), fd = m.captured(2), path = m.captured(3),
+                          rest = m.captured(4);
+            if (name == "openat")
+                borrowed[m.captured(5)] = rest.startsWith("\"/proc/self/fd/");
             if (name == "openat" && created.match(rest).hasMatch())
                 dirty[path] = true;
             else if (name == "mkdirat" || name == "write" || name == "pwrite64")
                 dirty[path] = true;
             else if (name == "copy_file_range")
                 dirty[written.match(rest).captured(1)] = true;
+            else if ((name == "fsync" || name == "fdatasync") && borrowed[fd])
+                ++theirs;
             else if (name == "fsync" || name == "fdatasync")
                 flushes += dirty[path] ? 1 : 0, dirty[path] = false;
             else if (name.startsWith("renameat")) {
@@ -730,9 +748,51 @@ TEST_F(FileSplitter, WhatItWroteIsFlushedBeforeTheNameOthersLookForAppears)
             }
         }
         EXPECT_EQ(appeared, 1);
-        EXPECT_GE(flushes, run.operation[0] == "split" ? 6 : 1);  // parts, their folder, list
+        EXPECT_GE(flushes, run.operation[0] == "split" ? 4 : 1);  // parts, their folder, list
+        EXPECT_GE(theirs, 1);
     }
     EXPECT_EQ(readFile(file), bytesOf(17825795, 17));
+}
+
+// The thread that flushes a large part or joined file while it is written ends with the split
+// or join that started it, also with a join that fails once it has written much.
+TEST_F(FileSplitter, NoThreadOutlivesASplitOrAJoin)
+{
+    const auto threads = [] {
+        return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    const qsizetype before = threads();
+    const QByteArray bytes = bytesOf(20 << 20, 19);
+    const QString file = writeFile("l/f", bytes);
+    ASSERT_EQ(split(file, 2), 0) << c.errorText(object);
+    EXPECT_EQ(threads(), before);
+    QFile second(file + ".002");  // its last byte changed: the join fails at its end
+    ASSERT_TRUE(second.open(QIODevice::ReadWrite) && second.seek(second.size() - 1));
+    second.write(QByteArray(1, char(~bytes.back())));
+    second.close();
+    ASSERT_EQ(join(file), FILESPLIT_ERR_BAD_FILE) << c.errorText(object);
+    EXPECT_EQ(threads(), before);
+    EXPECT_EQ(readFile(file), bytes);
+}
+
+// A split's parts are flushed at its end through new opens of them, which hear only of
+// write-back errors no one was told of: an error the thread that flushed a part while it was
+// written met (a failing fdatasync) is the split's failure, and the set split before stays.
+TEST_F(FileSplitter, AnErrorMetWhileAPartWasFlushedFailsTheSplit)
+{
+    const QByteArray before = bytesOf(3000, 20), after = bytesOf(17 << 20, 21);
+    const QString file = writeFile("w/f", before);
+    ASSERT_EQ(split(file, 3), 0) << c.errorText(object);
+    writeFile("w/f", after);
+    const Child child = runChild({"split", file, "2"}, "fdatasync:error=EIO:when=1");
+    EXPECT_EQ(child.result, FILESPLIT_ERR_PATH_ACCESS);
+    EXPECT_EQ(child.output, "A fragment cannot be written from " + file
+                                + ": Input/output error");
+    EXPECT_EQ(partsIn(path("w"), "f"), setOf("f", 3, true));
+    EXPECT_EQ(leftovers(path("w")), "");
+    QFile::remove(file);
+    ASSERT_EQ(join(file), 0) << c.errorText(object);
+    EXPECT_EQ(readFile(file), before);
 }
 
 // A temporary folder that a live run made and still holds open is left alone by a clean-up of
