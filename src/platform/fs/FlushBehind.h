@@ -11,9 +11,10 @@
 // merely starting the write-back does not take that cost away.
 //
 // The thread flushes through an open file description of its own (the file opened again
-// through /proc), never the writer's: Linux reports a write-back error once to each description,
-// so one the thread meets is still reported to the writer's final flush, which alone decides
-// whether the data is on disk. The thread's own results count for nothing.
+// through /proc), never the writer's: Linux reports a write-back error once to each description
+// open when it happened, so one the thread meets is still reported to the writer's final flush
+// (made through a description opened before the writes, as the writer's own is), which alone
+// decides whether the data is on disk. The thread's own results count for nothing.
 namespace fs {
 
 class FlushBehind {
