@@ -86,7 +86,7 @@ PieceDeflate::PieceDeflate(int level, int threads) : level_(level == Z_DEFAULT_C
 {
     const int count = std::max(threads, 1);
     for (int i = 0; i < count; ++i)
-        states_.push_back(new State(level));
+        states_.push_back(std::make_unique<State>(level));
     for (int i = 1; i < count; ++i)
         workers_.emplace_back([this, i] { work(std::size_t(i)); });
 }
@@ -100,8 +100,6 @@ PieceDeflate::~PieceDeflate()
     start_.notify_all();
     for (std::thread &worker : workers_)
         worker.join();
-    for (State *state : states_)
-        delete state;
 }
 
 QByteArray PieceDeflate::header() const

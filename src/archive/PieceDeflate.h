@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -68,7 +69,7 @@ private:
     void runJobs(State &state);
 
     int level_;
-    std::vector<State *> states_;
+    std::vector<std::unique_ptr<State>> states_;
     std::vector<std::thread> workers_;
     std::vector<Job> jobs_;
     QByteArray tail_;  // the last 32 KiB of the rounds before
