@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace kvlsupport {
@@ -108,6 +109,16 @@ void CreateFreshFile(const QString &path)
     // Noted in the run's scratch record, so a killed run's copy goes at the next start.
     if (!fs::createFreshFile(path))
         throw vb::Error(vb::errPathFileAccess, path, "Path/File access error");
+}
+
+int processorsToRunOn()
+{
+    static const int count = [] {
+        cpu_set_t cpus;
+        CPU_ZERO(&cpus);
+        return ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+    }();
+    return count;
 }
 
 }  // namespace kvlsupport

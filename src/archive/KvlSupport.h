@@ -56,4 +56,9 @@ private:
     bool utf8_ = true;
 };
 
+// The processors the process may run on (its affinity), looked at once; 0 when that cannot be
+// told. The engine's second threads (writing ahead, deflating side by side) only pay on more
+// than one.
+int processorsToRunOn();
+
 }  // namespace kvlsupport

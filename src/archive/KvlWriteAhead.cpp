@@ -1,22 +1,17 @@
 #include "archive/KvlWriteAhead.h"
 
+#include "archive/KvlSupport.h"
 #include "platform/fs/FdIo.h"
 
 #include <algorithm>
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 namespace kvlwriteahead {
 
 bool WriteAhead::pays()
 {
-    static const bool several = [] {
-        cpu_set_t cpus;
-        CPU_ZERO(&cpus);
-        return ::sched_getaffinity(0, sizeof cpus, &cpus) != 0 || CPU_COUNT(&cpus) > 1;
-    }();
-    return several;
+    return kvlsupport::processorsToRunOn() != 1;
 }
 
 WriteAhead::WriteAhead(int archiveFd)

@@ -1,7 +1,8 @@
 #include "archive/PieceDeflate.h"
 
+#include "archive/KvlSupport.h"
+
 #include <algorithm>
-#include <sched.h>
 #include <zlib.h>
 
 namespace piecedeflate {
@@ -72,14 +73,7 @@ struct PieceDeflate::State {
 
 int PieceDeflate::threads()
 {
-    static const int count = [] {
-        cpu_set_t cpus;
-        CPU_ZERO(&cpus);
-        if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0)
-            return 1;
-        return std::clamp(CPU_COUNT(&cpus), 1, 8);
-    }();
-    return count;
+    return std::clamp(kvlsupport::processorsToRunOn(), 1, 8);
 }
 
 PieceDeflate::PieceDeflate(int level, int threads) : level_(level == Z_DEFAULT_COMPRESSION ? 6 : level)
