@@ -20,8 +20,11 @@ OwnProgramFolder::OwnProgramFolder()
                      qPrintable(dir_.errorString()));
         std::exit(2);
     }
+    // Only what the build made there, its programs and libraries: a Settings.ini a run of the
+    // program left (and its lock) is the user's, and a test writing its own through a link
+    // would change it.
     const QDir build(buildProgramFolder());
-    for (const QString &name : build.entryList(QDir::Files | QDir::Hidden)) {
+    for (const QString &name : build.entryList(QDir::Files | QDir::Executable | QDir::Hidden)) {
         if (!QFile::link(build.filePath(name), dir_.filePath(name))) {
             std::fprintf(stderr, "cannot link %s into %s\n", qPrintable(name),
                          qPrintable(dir_.path()));

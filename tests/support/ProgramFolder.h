@@ -9,8 +9,9 @@ namespace hoxtest {
 // loads are built. Tests read from it and never write into it.
 QString buildProgramFolder();
 
-// A program folder of the test program's own: links to every file of the build's program
-// folder in a fresh temporary folder, made the program folder (HOXLEY_PROGRAM_DIR) for the
+// A program folder of the test program's own: links to the programs and libraries of the
+// build's program folder (not the settings a run of the program left there) in a fresh
+// temporary folder, made the program folder (HOXLEY_PROGRAM_DIR) for the
 // whole run, so the settings and whatever else a test writes there go with it at the end.
 class OwnProgramFolder {
 public:
